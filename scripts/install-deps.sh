@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The one list of what marlow needs to build, run and test on Debian 12.
+# Installs only what is missing, so it is cheap to call before every build.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  # Qt 6.4 and friends
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-websockets-dev qt6-httpserver-dev qt6-5compat-dev qt6-svg-dev qt6-translations-l10n
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-window
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+  qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
+  qt6-qpa-plugins qt6-wayland libqt6svg6 libqt6sql6-sqlite
+  # coroutines and the credential store
+  qcoro-qt6-dev qtkeychain-qt6-dev
+  # fonts and icons the views use
+  fonts-noto-cjk fonts-material-design-icons-iconfont
+  # desktop services the client talks to, and what the tests start of them
+  dbus dbus-x11 gnome-keyring xvfb xauth x11-apps imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

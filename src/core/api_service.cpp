@@ -1,0 +1,413 @@
+#include "api_service.h"
+
+#include "json_read.h"
+#include "log_service.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/preference_store.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+ApiService *s_instance = nullptr;
+
+std::optional<ApiService::Setup> &pendingSetup()
+{
+    static std::optional<ApiService::Setup> setup;
+    return setup;
+}
+
+ApiService::Setup desktopSetup()
+{
+    QString error;
+    auto server = ServerAddress::parse(QStringLiteral(MARLOW_DEFAULT_SERVER), &error);
+    if (!server)
+        qFatal("%s", qPrintable(error));
+    return {*server, std::make_shared<KeychainCredentialStore>(),
+            std::make_shared<SettingsPreferenceStore>(), &Clock::system()};
+}
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+const QString kLoginFailed = QStringLiteral("登录失败");
+
+// The reply's text under key when it holds one, else the fallback.
+QString replyText(const QJsonValue &reply, const QString &key, const QString &fallback)
+{
+    if (key.isEmpty() || !reply.isObject())
+        return fallback;
+    const QJsonValue v = reply.toObject().value(key);
+    return v.isString() ? v.toString() : fallback;
+}
+
+QJsonObject requireObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw ApiError::fault(QStringLiteral("type 'List' is not a subtype of type 'Map<String, dynamic>'"));
+    return value.toObject();
+}
+
+} // namespace
+
+ApiService::ApiService(Setup setup, QObject *parent)
+    : QObject(parent)
+    , m_server(std::move(setup.server))
+    , m_baseText(m_server.baseText())
+    , m_credentials(std::move(setup.credentials))
+    , m_preferences(std::move(setup.preferences))
+    , m_clock(setup.clock ? setup.clock : &Clock::system())
+    , m_network(new QNetworkAccessManager(this))
+{
+    // No reply may leave our origin with the sign-in token on it.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    initSessionId();
+}
+
+ApiService::~ApiService() = default;
+
+ApiService &ApiService::instance()
+{
+    if (!s_instance) {
+        auto &pending = pendingSetup();
+        // Lives for the whole run: its network manager must outlast every reply.
+        s_instance = new ApiService(pending ? std::move(*pending) : desktopSetup());
+        pending.reset();
+    }
+    return *s_instance;
+}
+
+void ApiService::configure(Setup setup)
+{
+    Q_ASSERT_X(!s_instance, "ApiService::configure", "configure before the first use");
+    pendingSetup() = std::move(setup);
+}
+
+void ApiService::initSessionId()
+{
+    const qint64 millis = m_clock->currentMSecsSinceEpoch();
+    qint64 micros = m_clock->currentUSecsSinceEpoch() % 9000;
+    if (micros < 0)
+        micros += 9000;
+    m_sessionId = QString::number(millis) + QLatin1Char('-') + QString::number(micros + 1000);
+    print(QStringLiteral("📱 会话ID已生成: ") + m_sessionId);
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiService::headers(bool includeAuth) const
+{
+    QList<QPair<QByteArray, QByteArray>> list;
+    list.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    if (includeAuth && m_token)
+        list.append(qMakePair(QByteArray("Authorization"), "Bearer " + m_token->toUtf8()));
+    if (!m_sessionId.isEmpty())
+        list.append(qMakePair(QByteArray("X-Session-ID"), m_sessionId.toUtf8()));
+    return list;
+}
+
+QCoro::Task<HttpResponse> ApiService::send(QByteArray method, QString path, bool auth,
+                                           std::optional<QByteArray> body)
+{
+    return sendWithin(std::move(method), std::move(path), auth, std::move(body), 0ms);
+}
+
+QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path, bool auth,
+                                                 std::optional<QByteArray> body,
+                                                 std::chrono::milliseconds timeout)
+{
+    QNetworkRequest request(QUrl(m_baseText + path));
+    for (const auto &[name, value] : headers(auth))
+        request.setRawHeader(name, value);
+    // Every call is its own connection, as the server expects.
+    request.setRawHeader("Connection", "close");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    if (method == "GET")
+        reply.reset(m_network->get(request));
+    else
+        reply.reset(m_network->sendCustomRequest(request, method, body.value_or(QByteArray())));
+    if (timeout > 0ms)
+        QTimer::singleShot(timeout, reply.get(), &QNetworkReply::abort);
+
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw ApiError::transport(reply->errorString(), reply->error());
+    HttpResponse response;
+    response.status = status.toInt();
+    response.body = reply->readAll();
+    response.contentType = reply->rawHeader("Content-Type");
+    co_return response;
+}
+
+QJsonValue ApiService::parseBody(const QByteArray &body)
+{
+    // Wrapped so a bare number or null at the top level parses too.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        throw ApiError::decoding(error.error != QJsonParseError::NoError
+                                     ? error.errorString()
+                                     : QStringLiteral("Unexpected end of input"));
+    return doc.array().at(0);
+}
+
+bool ApiService::isTransientHandshakeError(const ApiError &error)
+{
+    if (error.kind() != ApiError::Kind::Transport)
+        return false;
+    switch (error.networkError()) {
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    default:
+        break;
+    }
+    const QString lower = error.description().toLower();
+    return lower.contains(QLatin1String("handshakeexception"))
+           || lower.contains(QLatin1String("connection terminated during handshake"))
+           || lower.contains(QLatin1String("connection closed before full header was received"));
+}
+
+QCoro::Task<HttpResponse> ApiService::getWithRetry(QString path, bool auth)
+{
+    try {
+        co_return co_await send("GET", path, auth, std::nullopt);
+    } catch (const ApiError &error) {
+        if (!isTransientHandshakeError(error))
+            throw;
+    }
+    print(QStringLiteral("⚠️ [ApiService] GET 握手异常，第 %1 次失败，%2ms 后重试: %3")
+              .arg(1)
+              .arg(500)
+              .arg(redactSecrets(m_baseText + path)));
+    co_await QCoro::sleepFor(500ms);
+    co_return co_await send("GET", path, auth, std::nullopt);
+}
+
+QCoro::Task<QJsonValue> ApiService::runChecked(CallRow row, std::optional<OrderedJson> body)
+{
+    std::optional<QByteArray> bytes;
+    if (body)
+        bytes = body->toJson();
+    const HttpResponse response = co_await send(row.method, row.path, row.auth, std::move(bytes));
+    if (response.status != 200) {
+        const QJsonValue reply = row.statusFailureKey.isEmpty() ? QJsonValue() : parseBody(response.body);
+        throw ApiError::raised(replyText(reply, row.statusFailureKey, row.statusFailureText))
+            .withStatus(response.status);
+    }
+    const QJsonValue reply = parseBody(response.body);
+    if (row.successFlag != SuccessFlag::Ignored) {
+        const QJsonValue flag = requireObject(reply).value(QStringLiteral("success"));
+        const bool refused = row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true)
+                                                                        : flag == QJsonValue(false);
+        if (refused)
+            throw ApiError::raised(replyText(reply, row.flagFailureKey, row.flagFailureText));
+    }
+    co_return reply;
+}
+
+QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, std::optional<OrderedJson> body)
+{
+    const QString prefix = row.wrapPrefix;
+    try {
+        co_return co_await runChecked(std::move(row), std::move(body));
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description()).withStatus(error.httpStatus());
+    }
+}
+
+QCoro::Task<QJsonObject> ApiService::callForResult(CallRow row, std::optional<OrderedJson> body)
+{
+    const QString prefix = row.wrapPrefix;
+    QString message;
+    try {
+        const QJsonValue reply = co_await runChecked(std::move(row), std::move(body));
+        co_return requireObject(reply);
+    } catch (const ApiError &error) {
+        // The call's own refusals carry their text; everything else is caught by the catch-all.
+        message = error.kind() == ApiError::Kind::Raised ? error.message() : prefix + error.description();
+    }
+    co_return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}};
+}
+
+QCoro::Task<std::optional<QJsonValue>> ApiService::callOrDefault(CallRow row, QString consoleLine,
+                                                                 std::optional<OrderedJson> body)
+{
+    try {
+        co_return co_await runChecked(std::move(row), std::move(body));
+    } catch (const ApiError &error) {
+        // A refusal by status or flag gives the default silently.
+        if (error.kind() != ApiError::Kind::Raised)
+            print(consoleLine + error.description());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ApiService::loadToken()
+{
+    const QString key = QString::fromLatin1(kTokenKey);
+    print(QStringLiteral("🔐 [ApiService] 开始从本地存储加载 Token..."));
+    const CredentialStore::ReadResult read = co_await m_credentials->read(key);
+    if (read.status == CredentialStore::ReadResult::Status::Failed) {
+        // An unavailable store is not a corrupted token: nothing is deleted.
+        print(QStringLiteral("❌ [ApiService] 加载 Token 失败: ") + read.error);
+        co_return std::nullopt;
+    }
+    QString token = read.status == CredentialStore::ReadResult::Status::Found ? read.value : QString();
+    if (token.isEmpty()) {
+        const std::optional<QString> old = m_preferences->value(key);
+        if (old && !old->isEmpty()) {
+            const CredentialStore::WriteResult moved = co_await m_credentials->write(key, *old);
+            // The old copy goes only once the store holds the token.
+            if (moved.ok())
+                m_preferences->remove(key);
+            else
+                print(QStringLiteral("❌ 保存 Token 失败: ") + moved.error);
+            token = *old;
+        }
+    }
+    if (token.isEmpty()) {
+        print(QStringLiteral("⚠️ [ApiService] Token 为空或 null"));
+        co_return std::nullopt;
+    }
+    print(QStringLiteral("🔐 [ApiService] 从本地存储加载 Token 成功，长度: %1").arg(token.size()));
+    co_return token;
+}
+
+QCoro::Task<> ApiService::saveToken(QString token)
+{
+    const auto result = co_await m_credentials->write(QString::fromLatin1(kTokenKey), token);
+    if (result.ok())
+        print(QStringLiteral("🔐 Token 已保存到本地存储"));
+    else
+        print(QStringLiteral("❌ 保存 Token 失败: ") + result.error);
+}
+
+QCoro::Task<> ApiService::clearToken()
+{
+    const QString key = QString::fromLatin1(kTokenKey);
+    const auto result = co_await m_credentials->remove(key);
+    m_preferences->remove(key);
+    if (result.ok())
+        print(QStringLiteral("🔐 Token 已从本地存储清除"));
+    else
+        print(QStringLiteral("❌ 清除 Token 失败: ") + result.error);
+}
+
+QCoro::Task<bool> ApiService::loadSavedToken()
+{
+    const std::optional<QString> saved = co_await loadToken();
+    if (saved && !saved->isEmpty()) {
+        m_token = saved;
+        print(QStringLiteral("✅ 自动登录：已加载保存的 Token"));
+        co_return true;
+    }
+    print(QStringLiteral("⚠️ 未找到保存的 Token"));
+    co_return false;
+}
+
+QCoro::Task<User> ApiService::login(QString username, QString password)
+{
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("username"), username},
+                                                  {QStringLiteral("password"), password}});
+    try {
+        const HttpResponse response = co_await send("POST", QStringLiteral("/api/auth/login"), false, body.toJson());
+        if (response.status != 200)
+            throw ApiError::raised(replyText(parseBody(response.body), QStringLiteral("error"), kLoginFailed))
+                .withStatus(response.status);
+        const QJsonObject reply = requireObject(parseBody(response.body));
+        if (reply.value(QStringLiteral("success")) == QJsonValue(false))
+            throw ApiError::raised(replyText(reply, QStringLiteral("message"), kLoginFailed));
+        // The user is read before the token is committed, so a malformed reply leaves no token behind.
+        m_token.reset();
+        const std::optional<QString> token = jsonread::optString(reply, QStringLiteral("token"));
+        if (!token)
+            throw ApiError::fault(QStringLiteral("登录响应缺少 token"));
+        const User user = User::fromJson(reply);
+        m_token = token;
+        co_await saveToken(*token);
+        co_return user;
+    } catch (const ApiError &error) {
+        // Exceptions reach the caller unchanged; only faults are wrapped.
+        if (error.isException())
+            throw;
+        throw ApiError::raised(QStringLiteral("网络错误: ") + error.description());
+    }
+}
+
+QCoro::Task<> ApiService::logout()
+{
+    try {
+        co_await sendWithin("POST", QStringLiteral("/api/auth/logout"), true, QByteArray(), m_logoutTimeout);
+    } catch (...) {
+        // Sign-out goes on whatever the server says.
+    }
+    m_token.reset();
+    co_await clearToken();
+}
+
+QCoro::Task<User> ApiService::getUserProfile()
+{
+    CallRow row;
+    row.path = QStringLiteral("/api/user/profile");
+    row.statusFailureText = QStringLiteral("获取用户信息失败");
+    const QString prefix = row.wrapPrefix;
+    const QJsonValue reply = co_await callRaising(std::move(row));
+    try {
+        const QJsonObject whole = requireObject(reply);
+        const QJsonValue inner = whole.value(QStringLiteral("user"));
+        QJsonObject object = (inner.isUndefined() || inner.isNull()) ? whole : requireObject(inner);
+        object.insert(QStringLiteral("token"), m_token ? QJsonValue(*m_token) : QJsonValue());
+        co_return User::fromJson(object);
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description());
+    }
+}
+
+QString ApiService::buildProtectedFileUrl(const QString &path) const
+{
+    const QString normalized = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+    if (!m_token || m_token->isEmpty())
+        return m_baseText + normalized;
+    const QString joiner = normalized.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
+    return m_baseText + normalized + joiner + QStringLiteral("token=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(*m_token, "!*'()"));
+}
+
+QString ApiService::fileDownloadUrl(qint64 fileId) const
+{
+    return m_baseText + QStringLiteral("/api/file/") + QString::number(fileId) + QStringLiteral("/download?token=")
+           + m_token.value_or(QString());
+}
+
+std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
+{
+    if (!path || path->isEmpty()) {
+        print(QStringLiteral("🖼️ [getFullAvatarUrl] 输入为空，返回 null"));
+        return std::nullopt;
+    }
+    if (path->startsWith(QLatin1String("http"))) {
+        print(QStringLiteral("🖼️ [getFullAvatarUrl] 已是完整URL，直接返回: ") + *path);
+        return path;
+    }
+    const QString full = ApiService::instance().baseText() + *path;
+    print(QStringLiteral("🖼️ [getFullAvatarUrl] 拼接完整URL: ") + full);
+    return full;
+}

@@ -1,0 +1,88 @@
+#include "json_read.h"
+
+#include "api_error.h"
+
+#include <QVariant>
+
+namespace jsonread {
+
+namespace {
+
+QString kindName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double: return isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
+    case QJsonValue::String: return QStringLiteral("String");
+    case QJsonValue::Array: return QStringLiteral("List");
+    case QJsonValue::Object: return QStringLiteral("Map");
+    default: return QStringLiteral("Null");
+    }
+}
+
+[[noreturn]] void wrongKind(const QString &key, const QJsonValue &value, const char *expected)
+{
+    throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type '%2' (key \"%3\")")
+                              .arg(kindName(value), QString::fromLatin1(expected), key));
+}
+
+} // namespace
+
+bool isInteger(const QJsonValue &value)
+{
+    return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
+}
+
+std::optional<QString> optString(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString())
+        wrongKind(key, v, "String?");
+    return v.toString();
+}
+
+std::optional<qint64> optInt(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!isInteger(v))
+        wrongKind(key, v, "int?");
+    return v.toInteger();
+}
+
+std::optional<bool> optBool(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isBool())
+        wrongKind(key, v, "bool?");
+    return v.toBool();
+}
+
+std::optional<qint64> lenientInt(const QJsonValue &value)
+{
+    if (isInteger(value))
+        return value.toInteger();
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    QString text;
+    if (value.isString())
+        text = value.toString();
+    else if (value.isDouble())
+        text = QString::number(value.toDouble());
+    else if (value.isBool())
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    else
+        return std::nullopt;
+    bool ok = false;
+    const qint64 parsed = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace jsonread

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+// Strict readers of server replies. A key that is missing or null is absent;
+// a present value of the wrong kind is a fault (ApiError::fault), so a reply
+// the client does not understand never turns into silently wrong data.
+namespace jsonread {
+
+// True for a JSON number written without a fraction or exponent.
+bool isInteger(const QJsonValue &value);
+
+std::optional<QString> optString(const QJsonObject &object, const QString &key);
+std::optional<qint64> optInt(const QJsonObject &object, const QString &key);
+std::optional<bool> optBool(const QJsonObject &object, const QString &key);
+
+// The lenient id rule: an integer as it comes, a text parsed as a decimal
+// integer; anything else, or a failed parse, is absent.
+std::optional<qint64> lenientInt(const QJsonValue &value);
+
+} // namespace jsonread

@@ -1,0 +1,159 @@
+#include "tessel_app_state.h"
+
+#include "core/api_service.h"
+#include "core/async.h"
+#include "core/log_service.h"
+#include "core/notification_service.h"
+#include "core/websocket_service.h"
+#include "platform/appearance_source.h"
+
+TesselAppState::TesselAppState(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+{
+    Q_ASSERT(m_services.api && m_services.notifications && m_services.socket);
+    if (m_services.appearance)
+        connect(m_services.appearance, &AppearanceSource::prefersDarkChanged, this,
+                &TesselAppState::appearanceChanged);
+}
+
+TesselAppState::~TesselAppState()
+{
+    disconnectWebSocket();
+}
+
+void TesselAppState::start()
+{
+    runDetached(initializeServices(), QStringLiteral("initializeServices"));
+    runDetached(checkSavedToken(), QStringLiteral("checkSavedToken"));
+}
+
+TesselAppState::FirstPage TesselAppState::firstPage() const
+{
+    if (m_isLoading)
+        return FirstPage::Progress;
+    return m_isLoggedIn && m_loggedInUser ? FirstPage::Main : FirstPage::Login;
+}
+
+QString TesselAppState::loggedInUsername() const
+{
+    return m_loggedInUser ? m_loggedInUser->username : QString();
+}
+
+bool TesselAppState::darkMode() const
+{
+    return m_services.appearance && m_services.appearance->prefersDark();
+}
+
+ColorScheme TesselAppState::colorScheme() const
+{
+    return ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), darkMode());
+}
+
+QCoro::Task<> TesselAppState::initializeServices()
+{
+    QPointer<TesselAppState> self(this);
+    NotificationService *notifications = m_services.notifications;
+    try {
+        co_await notifications->initialize();
+        if (!self)
+            co_return;
+        notifications->setOnNotificationTap([self](const QString &payload) {
+            if (self)
+                self->handleNotificationTapped(payload);
+        });
+        const std::optional<QString> launch = co_await notifications->getNotificationAppLaunchDetails();
+        if (!self)
+            co_return;
+        if (launch)
+            handleNotificationTapped(*launch);
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ 通知服务初始化失败: ") + describeFailure(error));
+    }
+}
+
+QCoro::Task<> TesselAppState::checkSavedToken()
+{
+    QPointer<TesselAppState> self(this);
+    ApiService *api = m_services.api;
+    try {
+        const bool hasToken = co_await api->loadSavedToken();
+        if (!self)
+            co_return;
+        if (hasToken) {
+            bool refused = false;
+            try {
+                const User user = co_await api->getUserProfile();
+                if (!self)
+                    co_return;
+                finishLoading(true, user);
+                if (user.id)
+                    connectWebSocket(QString::number(*user.id), api->token().value_or(QString()));
+                co_return;
+            } catch (const ApiError &error) {
+                print(QStringLiteral("❌ 自动登录获取用户信息失败: ") + error.description());
+                // Only a token the server refuses is dropped; offline keeps the sign-in.
+                refused = error.httpStatus() == 401 || error.httpStatus() == 403;
+            }
+            if (refused) {
+                co_await api->logout();
+                if (!self)
+                    co_return;
+            }
+        }
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ 自动登录检查失败: ") + describeFailure(error));
+    }
+    if (self)
+        finishLoading(false, std::nullopt);
+}
+
+void TesselAppState::finishLoading(bool loggedIn, std::optional<User> user)
+{
+    m_isLoggedIn = loggedIn;
+    m_loggedInUser = std::move(user);
+    m_isLoading = false;
+    emit firstPageChanged();
+    emit savedLoginChecked();
+}
+
+void TesselAppState::connectWebSocket(const QString &userId, const QString &token)
+{
+    m_services.socket->connectTo(userId, token);
+}
+
+void TesselAppState::disconnectWebSocket()
+{
+    m_services.socket->disconnect();
+}
+
+void TesselAppState::handleNotificationTapped(const QString &payload)
+{
+    if (!m_isMainPageReady) {
+        m_pendingNotificationPayload = payload; // the newest wins
+        return;
+    }
+    emit notificationRouted(payload);
+}
+
+void TesselAppState::onMainPageReady()
+{
+    m_isMainPageReady = true;
+    emit mainPageReadyChanged();
+    flushPendingNotificationPayload();
+}
+
+void TesselAppState::onMainPageDisposed()
+{
+    m_isMainPageReady = false;
+    emit mainPageReadyChanged();
+}
+
+void TesselAppState::flushPendingNotificationPayload()
+{
+    if (!m_pendingNotificationPayload || m_pendingNotificationPayload->isEmpty())
+        return;
+    const QString payload = *m_pendingNotificationPayload;
+    m_pendingNotificationPayload.reset();
+    handleNotificationTapped(payload);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/color_scheme.h"
+#include "core/user.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class ApiService;
+class AppearanceSource;
+class NotificationService;
+class WebSocketService;
+
+// The root of the client, alive for the whole run: decides the first page
+// from the saved sign-in, follows the desktop's light or dark look, and holds
+// a tapped notification's payload until a main page is up.
+class TesselAppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by main")
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY firstPageChanged)
+    Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY firstPageChanged)
+    Q_PROPERTY(FirstPage firstPage READ firstPage NOTIFY firstPageChanged)
+    Q_PROPERTY(QString loggedInUsername READ loggedInUsername NOTIFY firstPageChanged)
+    Q_PROPERTY(bool darkMode READ darkMode NOTIFY appearanceChanged)
+    Q_PROPERTY(ColorScheme colorScheme READ colorScheme NOTIFY appearanceChanged)
+    Q_PROPERTY(bool isMainPageReady READ isMainPageReady NOTIFY mainPageReadyChanged)
+
+public:
+    enum class FirstPage { Progress, Main, Login };
+    Q_ENUM(FirstPage)
+
+    static constexpr unsigned kSeedColor = 0xFF667EEA;
+
+    struct Services
+    {
+        ApiService *api = nullptr;
+        NotificationService *notifications = nullptr;
+        WebSocketService *socket = nullptr;
+        AppearanceSource *appearance = nullptr; // may be null: light
+    };
+
+    explicit TesselAppState(Services services, QObject *parent = nullptr);
+    ~TesselAppState() override;
+
+    // Starts the notification set-up and the saved-login check side by side.
+    void start();
+
+    bool isLoading() const { return m_isLoading; }
+    bool isLoggedIn() const { return m_isLoggedIn; }
+    FirstPage firstPage() const;
+    std::optional<User> loggedInUser() const { return m_loggedInUser; }
+    QString loggedInUsername() const;
+    bool darkMode() const;
+    ColorScheme colorScheme() const;
+    bool isMainPageReady() const { return m_isMainPageReady; }
+    std::optional<QString> pendingNotificationPayload() const { return m_pendingNotificationPayload; }
+
+    // Every main page reports its first frame and its end.
+    Q_INVOKABLE void onMainPageReady();
+    Q_INVOKABLE void onMainPageDisposed();
+
+    // The notification router's entry: holds the payload while no main page is up.
+    void handleNotificationTapped(const QString &payload);
+
+signals:
+    void firstPageChanged();
+    void appearanceChanged();
+    void mainPageReadyChanged();
+    // A payload that passed the gate, for the router behind it.
+    void notificationRouted(const QString &payload);
+    // The saved-login check has ended, whichever way.
+    void savedLoginChecked();
+
+private:
+    QCoro::Task<> initializeServices();
+    QCoro::Task<> checkSavedToken();
+    void flushPendingNotificationPayload();
+    void connectWebSocket(const QString &userId, const QString &token);
+    void disconnectWebSocket();
+    void finishLoading(bool loggedIn, std::optional<User> user);
+
+    Services m_services;
+    bool m_isLoading = true;
+    bool m_isLoggedIn = false;
+    std::optional<User> m_loggedInUser;
+    std::optional<QString> m_pendingNotificationPayload;
+    bool m_isMainPageReady = false;
+};
