@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds from scratch under AddressSanitizer and UBSan with warnings as errors,
+# and runs every suite. Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+cd "$root"
+rm -rf build/ci
+cmake --preset ci
+cmake --build --preset ci -j"$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$root/tests/asan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+"$root/scripts/desktop-session.sh" ctest --preset ci -j"$(nproc)"

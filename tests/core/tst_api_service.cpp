@@ -1,0 +1,507 @@
+// The server client against the in-process test server: headers, the token's
+// keeping, sign-in, sign-out, the profile, the retried GET, the three failure
+// styles and the address rules.
+
+#include "core/api_service.h"
+#include "fakes.h"
+#include "await_task.h"
+#include "test_http_server.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTest>
+
+using Status = CredentialStore::ReadResult::Status;
+
+class TestApiService : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHttpServer> m_server;
+    std::shared_ptr<FakeCredentialStore> m_credentials;
+    std::shared_ptr<MemoryPreferenceStore> m_preferences;
+    FakeClock m_clock{1'700'000'000'123, 567};
+    std::unique_ptr<ApiService> m_api;
+
+    ServerAddress address(const TestHttpServer &server) const
+    {
+        return ServerAddress{QUrl(server.baseUrl().toString() + QStringLiteral("/ai"))};
+    }
+
+    void makeApi() { m_api = std::make_unique<ApiService>(ApiService::Setup{address(*m_server), m_credentials, m_preferences, &m_clock}); }
+
+    void route(const QByteArray &method, const QString &path, int status, const QByteArray &body)
+    {
+        m_server->addRoute(method, QStringLiteral("/ai") + path, ScriptedResponse::json(status, body));
+    }
+
+    // Signs in against a scripted reply so the client holds `token`.
+    void signIn(const QString &token)
+    {
+        route("POST", QStringLiteral("/api/auth/login"), 200,
+              QStringLiteral(R"({"success":true,"token":"%1","user_id":1,"username":"li"})").arg(token).toUtf8());
+        awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+        m_server->clearRequests();
+    }
+
+    template <typename T>
+    static QString failureOf(QCoro::Task<T> task)
+    {
+        try {
+            awaitTask(std::move(task));
+        } catch (const ApiError &error) {
+            return error.description();
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // getFullAvatarUrl reads the process-wide instance.
+        ApiService::configure({ServerAddress{QUrl(QStringLiteral("https://assistant.test/ai"))},
+                               std::make_shared<FakeCredentialStore>(), std::make_shared<MemoryPreferenceStore>(),
+                               &m_clock});
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->listen());
+        m_credentials = std::make_shared<FakeCredentialStore>();
+        m_preferences = std::make_shared<MemoryPreferenceStore>();
+        makeApi();
+    }
+
+    void cleanup()
+    {
+        m_api.reset();
+        m_server.reset();
+    }
+
+    void sessionIdIsMillisecondsAndFourDigits()
+    {
+        QCOMPARE(m_api->sessionId(), QStringLiteral("1700000000123-%1").arg(1'700'000'000'123'567LL % 9000 + 1000));
+        static const QRegularExpression shape(QStringLiteral("^\\d{13}-\\d{4}$"));
+        QVERIFY(shape.match(m_api->sessionId()).hasMatch());
+    }
+
+    void headersFollowTheToken_data()
+    {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("includeAuth");
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::addColumn<QByteArray>("authorization");
+        const QByteArrayList all{"Content-Type", "Authorization", "X-Session-ID"};
+        const QByteArrayList noAuth{"Content-Type", "X-Session-ID"};
+        QTest::newRow("no token") << std::optional<QString>() << true << noAuth << QByteArray();
+        QTest::newRow("token") << std::optional<QString>(QStringLiteral("abc")) << true << all << QByteArray("Bearer abc");
+        QTest::newRow("empty token still sent") << std::optional<QString>(QString()) << true << all << QByteArray("Bearer ");
+        QTest::newRow("auth not wanted") << std::optional<QString>(QStringLiteral("abc")) << false << noAuth << QByteArray();
+    }
+
+    void headersFollowTheToken()
+    {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(bool, includeAuth);
+        QFETCH(QByteArrayList, names);
+        QFETCH(QByteArray, authorization);
+        if (token)
+            signIn(*token);
+        route("GET", QStringLiteral("/api/ping"), 200, "{}");
+        const HttpResponse reply = awaitTask(m_api->send("GET", QStringLiteral("/api/ping"), includeAuth, std::nullopt));
+        QCOMPARE(reply.status, 200);
+
+        const auto headers = m_api->headers(includeAuth);
+        QByteArrayList sentNames;
+        for (const auto &header : headers)
+            sentNames << header.first;
+        QCOMPARE(sentNames, names);
+
+        const RecordedRequest request = m_server->requests().constLast();
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.header("X-Session-ID"), m_api->sessionId().toUtf8());
+        QCOMPARE(request.hasHeader("Authorization"), !authorization.isNull());
+        // The server trims trailing blanks of header values; what was sent is in headers().
+        QCOMPARE(request.header("Authorization"), authorization.trimmed());
+        if (!authorization.isNull())
+            QCOMPARE(headers.at(1).second, authorization);
+        // No connection is kept for a later call.
+        QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
+    }
+
+    void loginOutcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure"); // empty: signs in
+        QTest::newRow("signed in") << 200 << QByteArray(R"({"success":true,"token":"t1","user_id":7,"username":"li"})") << QString();
+        QTest::newRow("success flag absent") << 200 << QByteArray(R"({"token":"t1","id":7,"username":"li"})") << QString();
+        QTest::newRow("refused with message") << 200 << QByteArray(R"({"success":false,"message":"密码错误"})")
+                                              << QStringLiteral("Exception: 密码错误");
+        QTest::newRow("refused without message") << 200 << QByteArray(R"({"success":false})") << QStringLiteral("Exception: 登录失败");
+        QTest::newRow("status with error") << 401 << QByteArray(R"({"error":"用户不存在"})") << QStringLiteral("Exception: 用户不存在");
+        QTest::newRow("status without error") << 500 << QByteArray(R"({"message":"x"})") << QStringLiteral("Exception: 登录失败");
+        QTest::newRow("no token is a fault") << 200 << QByteArray(R"({"success":true,"user_id":7})")
+                                             << QStringLiteral("Exception: 网络错误: 登录响应缺少 token");
+        QTest::newRow("malformed user is a fault") << 200 << QByteArray(R"({"token":"t1","id":"7"})")
+                                                   << QStringLiteral("Exception: 网络错误: type 'String' is not a subtype of type 'int?' (key \"id\")");
+        QTest::newRow("not json passes unwrapped") << 200 << QByteArray("<html>") << QStringLiteral("FormatException: ");
+    }
+
+    void loginOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        route("POST", QStringLiteral("/api/auth/login"), status, body);
+
+        if (failure.isEmpty()) {
+            const User user = awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+            QCOMPARE(user.id, std::optional<qint64>(7));
+            QCOMPARE(user.token, QStringLiteral("t1"));
+            QCOMPARE(m_api->token(), std::optional<QString>(QStringLiteral("t1")));
+            QCOMPARE(m_credentials->entries.value(QStringLiteral("auth_token")), QStringLiteral("t1"));
+        } else {
+            const QString got = failureOf(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+            QVERIFY2(got.startsWith(failure), qPrintable(got));
+            // A failed sign-in leaves no token in memory or in the store.
+            QVERIFY(!m_api->token());
+            QVERIFY(!m_credentials->entries.contains(QStringLiteral("auth_token")));
+        }
+        const RecordedRequest request = m_server->requests().constFirst();
+        QCOMPARE(request.path, QStringLiteral("/ai/api/auth/login"));
+        QCOMPARE(request.body, QByteArray(R"({"username":"li","password":"pw"})"));
+        QVERIFY(!request.hasHeader("Authorization"));
+    }
+
+    void loginTransportFailureIsUnwrapped()
+    {
+        m_server->addRoute("POST", QStringLiteral("/ai/api/auth/login"), ScriptedResponse::closeBeforeReply());
+        const QString got = failureOf(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+        QVERIFY2(!got.startsWith(QLatin1String("Exception:")), qPrintable(got));
+        QVERIFY2(!got.isEmpty(), "the transport's own description");
+    }
+
+    void logoutClearsWhateverTheServerDoes_data()
+    {
+        QTest::addColumn<int>("mode"); // 0 answers, 1 unreachable, 2 never answers
+        QTest::newRow("answers") << 0;
+        QTest::newRow("unreachable") << 1;
+        QTest::newRow("never answers") << 2;
+    }
+
+    void logoutClearsWhateverTheServerDoes()
+    {
+        QFETCH(int, mode);
+        signIn(QStringLiteral("t1"));
+        m_preferences->setValue(QStringLiteral("auth_token"), QStringLiteral("old"));
+        m_api->setLogoutTimeout(std::chrono::milliseconds(400));
+        if (mode == 0)
+            route("POST", QStringLiteral("/api/auth/logout"), 200, "{}");
+        else if (mode == 1)
+            m_server->close();
+        else
+            m_server->addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::neverAnswer());
+
+        QElapsedTimer timer;
+        timer.start();
+        awaitTask(m_api->logout());
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(!m_api->token());
+        QVERIFY(!m_credentials->entries.contains(QStringLiteral("auth_token")));
+        QVERIFY(!m_preferences->value(QStringLiteral("auth_token")));
+        if (mode == 0)
+            QCOMPARE(m_server->requests().constLast().header("Authorization"), QByteArray("Bearer t1"));
+    }
+
+    void profileReadsInnerOrFlatReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("inner user") << QByteArray(R"({"success":true,"user":{"id":3,"username":"wang","token":"server"}})");
+        QTest::newRow("flat") << QByteArray(R"({"id":3,"username":"wang","token":"server"})");
+        QTest::newRow("success flag ignored") << QByteArray(R"({"success":false,"id":3,"username":"wang"})");
+    }
+
+    void profileReadsInnerOrFlatReply()
+    {
+        QFETCH(QByteArray, body);
+        signIn(QStringLiteral("mine"));
+        route("GET", QStringLiteral("/api/user/profile"), 200, body);
+        const User user = awaitTask(m_api->getUserProfile());
+        QCOMPARE(user.id, std::optional<qint64>(3));
+        QCOMPARE(user.username, QStringLiteral("wang"));
+        // Always the client's own token, never the server's.
+        QCOMPARE(user.token, QStringLiteral("mine"));
+        QCOMPARE(m_server->requests().constLast().header("Authorization"), QByteArray("Bearer mine"));
+    }
+
+    void profileFailuresAreWrapped_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("failedStatus");
+        QTest::newRow("refused token") << 401 << QByteArray(R"({"error":"x"})")
+                                       << QStringLiteral("Exception: 网络错误: Exception: 获取用户信息失败") << 401;
+        QTest::newRow("server error") << 500 << QByteArray("oops")
+                                      << QStringLiteral("Exception: 网络错误: Exception: 获取用户信息失败") << 500;
+        QTest::newRow("wrong kind") << 200 << QByteArray(R"({"id":3,"username":5})")
+                                    << QStringLiteral("Exception: 网络错误: type 'int' is not a subtype of type 'String?' (key \"username\")") << 0;
+    }
+
+    void profileFailuresAreWrapped()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        QFETCH(int, failedStatus);
+        route("GET", QStringLiteral("/api/user/profile"), status, body);
+        try {
+            awaitTask(m_api->getUserProfile());
+            QFAIL("no failure");
+        } catch (const ApiError &error) {
+            QCOMPARE(error.description(), failure);
+            QCOMPARE(error.httpStatus(), failedStatus);
+        }
+    }
+
+    void savedToken_data()
+    {
+        QTest::addColumn<QString>("stored");      // in the credential store
+        QTest::addColumn<QString>("oldPreference");
+        QTest::addColumn<QString>("readFailure");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::addColumn<bool>("preferenceKept");
+        QTest::newRow("in the store") << "t1" << "" << "" << true << "t1" << false;
+        QTest::newRow("moved from the old key") << "" << "t0" << "" << true << "t0" << false;
+        QTest::newRow("store wins over old key") << "t1" << "t0" << "" << true << "t1" << true;
+        QTest::newRow("nothing saved") << "" << "" << "" << false << "" << false;
+        // A locked or missing keyring is not a corrupted token: nothing is deleted.
+        QTest::newRow("store unavailable") << "t1" << "t0" << "locked" << false << "t1" << true;
+    }
+
+    void savedToken()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, oldPreference);
+        QFETCH(QString, readFailure);
+        QFETCH(bool, loaded);
+        QFETCH(QString, storedAfter);
+        QFETCH(bool, preferenceKept);
+        if (!stored.isEmpty())
+            m_credentials->entries.insert(QStringLiteral("auth_token"), stored);
+        if (!oldPreference.isEmpty())
+            m_preferences->setValue(QStringLiteral("auth_token"), oldPreference);
+        m_credentials->failReadWith = readFailure;
+
+        QCOMPARE(awaitTask(m_api->loadSavedToken()), loaded);
+        QCOMPARE(m_api->token().has_value(), loaded);
+        if (loaded)
+            QCOMPARE(*m_api->token(), storedAfter);
+        QCOMPARE(m_credentials->entries.value(QStringLiteral("auth_token")), storedAfter);
+        QCOMPARE(m_preferences->value(QStringLiteral("auth_token")).has_value(), preferenceKept);
+    }
+
+    void failedMoveKeepsTheOldKey()
+    {
+        m_preferences->setValue(QStringLiteral("auth_token"), QStringLiteral("t0"));
+        m_credentials->failWriteWith = QStringLiteral("denied");
+        QVERIFY(awaitTask(m_api->loadSavedToken()));
+        QCOMPARE(m_api->token(), std::optional<QString>(QStringLiteral("t0")));
+        QCOMPARE(m_preferences->value(QStringLiteral("auth_token")), std::optional<QString>(QStringLiteral("t0")));
+    }
+
+    void retriedGet()
+    {
+        // Refused at first; the server is back before the retry.
+        const quint16 port = m_server->port();
+        m_server->close();
+        QTimer::singleShot(200, m_server.get(), [this, port] { QVERIFY(m_server->listen(port)); });
+        m_server->addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, "[]"));
+        QElapsedTimer timer;
+        timer.start();
+        const HttpResponse reply = awaitTask(m_api->getWithRetry(QStringLiteral("/api/reminders"), true));
+        QCOMPARE(reply.status, 200);
+        QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
+        QCOMPARE(m_server->requests(QStringLiteral("/ai/api/reminders")).size(), 1);
+    }
+
+    void retriedGetStopsAfterTwo_data()
+    {
+        QTest::addColumn<QList<ScriptedResponse>>("responses");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("status 500 is a reply") << QList<ScriptedResponse>{ScriptedResponse::json(500, "{}")} << 1 << false;
+        QTest::newRow("two refusals") << QList<ScriptedResponse>() << 0 << true;
+    }
+
+    void retriedGetStopsAfterTwo()
+    {
+        QFETCH(QList<ScriptedResponse>, responses);
+        QFETCH(int, requests);
+        QFETCH(bool, fails);
+        const QString path = QStringLiteral("/ai/api/reminders");
+        if (responses.isEmpty())
+            m_server->close();
+        else
+            m_server->addRoute("GET", path, responses);
+        QElapsedTimer timer;
+        timer.start();
+        bool failed = false;
+        try {
+            awaitTask(m_api->getWithRetry(QStringLiteral("/api/reminders"), true));
+        } catch (const ApiError &error) {
+            failed = true;
+            QCOMPARE(error.kind(), ApiError::Kind::Transport);
+        }
+        QCOMPARE(failed, fails);
+        QCOMPARE(m_server->requests(path).size(), requests);
+        // Refusals are retried once, after the pause.
+        if (fails)
+            QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
+    }
+
+    void failureStyles_data()
+    {
+        QTest::addColumn<int>("flag"); // SuccessFlag
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("raised");   // description in the raise style, empty: success
+        QTest::addColumn<QString>("resultMessage");
+        QTest::addColumn<bool>("defaultPrints");
+        const int mustBeTrue = int(SuccessFlag::MustBeTrue);
+        const int mustNotBeFalse = int(SuccessFlag::MustNotBeFalse);
+        const int ignored = int(SuccessFlag::Ignored);
+        QTest::newRow("ok") << mustBeTrue << 200 << QByteArray(R"({"success":true,"n":1})") << QString() << QString() << false;
+        QTest::newRow("flag absent, must be true") << mustBeTrue << 200 << QByteArray(R"({"n":1})")
+                                                   << QStringLiteral("Exception: 网络错误: Exception: 固定") << QStringLiteral("固定") << false;
+        QTest::newRow("flag absent, must not be false") << mustNotBeFalse << 200 << QByteArray(R"({"n":1})") << QString() << QString() << false;
+        QTest::newRow("flag false with message") << mustNotBeFalse << 200 << QByteArray(R"({"success":false,"message":"不行"})")
+                                                 << QStringLiteral("Exception: 网络错误: Exception: 不行") << QStringLiteral("不行") << false;
+        QTest::newRow("flag ignored") << ignored << 200 << QByteArray(R"({"success":false,"n":1})") << QString() << QString() << false;
+        QTest::newRow("status with reply text") << ignored << 403 << QByteArray(R"({"message":"无权"})")
+                                                << QStringLiteral("Exception: 网络错误: Exception: 无权") << QStringLiteral("无权") << false;
+        QTest::newRow("201 is a failure") << ignored << 201 << QByteArray(R"({})")
+                                          << QStringLiteral("Exception: 网络错误: Exception: 固定") << QStringLiteral("固定") << false;
+        QTest::newRow("reply not json") << ignored << 200 << QByteArray("nope")
+                                        << QStringLiteral("Exception: 网络错误: FormatException: ") << QStringLiteral("网络错误: FormatException: ") << true;
+    }
+
+    void failureStyles()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, raised);
+        QFETCH(QString, resultMessage);
+        QFETCH(bool, defaultPrints);
+        Q_UNUSED(defaultPrints);
+        route("POST", QStringLiteral("/api/thing"), status, body);
+        CallRow row;
+        row.method = "POST";
+        row.path = QStringLiteral("/api/thing");
+        row.successFlag = SuccessFlag(flag);
+        row.statusFailureKey = QStringLiteral("message");
+        row.statusFailureText = QStringLiteral("固定");
+        row.flagFailureText = QStringLiteral("固定");
+        const OrderedJson payload = OrderedJson::object({{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}});
+
+        const QString got = failureOf(m_api->callRaising(row, payload));
+        if (raised.isEmpty())
+            QCOMPARE(got, QStringLiteral("<no failure>"));
+        else
+            QVERIFY2(got.startsWith(raised), qPrintable(got));
+        // The body goes out in the order it was written.
+        QCOMPARE(m_server->requests().constLast().body, QByteArray(R"({"b":1,"a":2})"));
+
+        const QJsonObject result = awaitTask(m_api->callForResult(row, payload));
+        if (raised.isEmpty()) {
+            QCOMPARE(result.value(QStringLiteral("n")).toInt(), 1);
+        } else {
+            QCOMPARE(result.value(QStringLiteral("success")), QJsonValue(false));
+            QVERIFY2(result.value(QStringLiteral("message")).toString().startsWith(resultMessage),
+                     qPrintable(result.value(QStringLiteral("message")).toString()));
+        }
+
+        const auto fallback = awaitTask(m_api->callOrDefault(row, QStringLiteral("❌ 失败: "), payload));
+        QCOMPARE(fallback.has_value(), raised.isEmpty());
+    }
+
+    void redirectToAnotherOriginIsNotFollowed()
+    {
+        TestHttpServer other;
+        QVERIFY(other.listen());
+        other.addRoute("GET", QStringLiteral("/steal"), ScriptedResponse::json(200, "{}"));
+        ScriptedResponse redirect = ScriptedResponse::json(302, "");
+        redirect.extraHeaders.append({"Location", other.baseUrl().toString().toUtf8() + "/steal"});
+        route("GET", QStringLiteral("/api/user/profile"), 302, "");
+        m_server->clearRoutes();
+        m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"), redirect);
+        signIn(QStringLiteral("secret"));
+        m_server->clearRoutes();
+        m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"), redirect);
+
+        const QString got = failureOf(m_api->getUserProfile());
+        QVERIFY2(!got.isEmpty() && got != QLatin1String("<no failure>"), qPrintable(got));
+        QTest::qWait(100);
+        QCOMPARE(other.requests().size(), 0);
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString base = QStringLiteral("http://127.0.0.1:%1/ai");
+        QTest::newRow("relative, no token") << QString() << "uploads/a.png" << base + "/uploads/a.png";
+        QTest::newRow("token encoded") << "a b+c/d" << "/uploads/a.png" << base + "/uploads/a.png?token=a%20b%2Bc%2Fd";
+        QTest::newRow("kept marks") << "x!*'()~-_." << "/f" << base + "/f?token=x!*'()~-_.";
+        QTest::newRow("joined with &") << "t" << "/f?id=1" << base + "/f?id=1&token=t";
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        if (!token.isEmpty())
+            signIn(token);
+        QCOMPARE(m_api->buildProtectedFileUrl(path), expected.arg(m_server->port()));
+    }
+
+    void downloadAddressKeepsTheTokenAsItIs()
+    {
+        signIn(QStringLiteral("a+b/c"));
+        QCOMPARE(m_api->fileDownloadUrl(42),
+                 QStringLiteral("http://127.0.0.1:%1/ai/api/file/42/download?token=a+b/c").arg(m_server->port()));
+    }
+
+    void fullAvatarUrl_data()
+    {
+        QTest::addColumn<std::optional<QString>>("path");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("absent") << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("empty") << std::optional<QString>(QString()) << std::optional<QString>();
+        QTest::newRow("absolute") << std::optional<QString>(QStringLiteral("https://cdn/x.png"))
+                                  << std::optional<QString>(QStringLiteral("https://cdn/x.png"));
+        QTest::newRow("server path, no slash added") << std::optional<QString>(QStringLiteral("uploads/a.png"))
+                                                     << std::optional<QString>(QStringLiteral("https://assistant.test/aiuploads/a.png"));
+        QTest::newRow("server path") << std::optional<QString>(QStringLiteral("/uploads/a.png"))
+                                     << std::optional<QString>(QStringLiteral("https://assistant.test/ai/uploads/a.png"));
+    }
+
+    void fullAvatarUrl()
+    {
+        QFETCH(std::optional<QString>, path);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(getFullAvatarUrl(path), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "tst_api_service.moc"

@@ -1,0 +1,153 @@
+// The root state: the saved-login check and the held notification payload.
+
+#include "core/api_service.h"
+#include "core/notification_service.h"
+#include "core/websocket_service.h"
+#include "fakes.h"
+#include "shell/tessel_app_state.h"
+#include "test_http_server.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestTesselAppState : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHttpServer> m_server;
+    std::shared_ptr<FakeCredentialStore> m_credentials;
+    std::shared_ptr<MemoryPreferenceStore> m_preferences;
+    FakeClock m_clock;
+    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<WebSocketService> m_socket;
+    std::unique_ptr<TesselAppState> m_state;
+
+    void startAndWait()
+    {
+        m_state = std::make_unique<TesselAppState>(
+            TesselAppState::Services{m_api.get(), m_notifications.get(), m_socket.get(), nullptr});
+        QSignalSpy checked(m_state.get(), &TesselAppState::savedLoginChecked);
+        m_state->start();
+        // With a token, the progress page stays until the server answers.
+        if (m_credentials->entries.contains(QStringLiteral("auth_token")))
+            QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Progress);
+        if (checked.isEmpty())
+            QVERIFY(checked.wait(5000));
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->listen());
+        m_credentials = std::make_shared<FakeCredentialStore>();
+        m_preferences = std::make_shared<MemoryPreferenceStore>();
+        m_api = std::make_unique<ApiService>(ApiService::Setup{
+            ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))}, m_credentials, m_preferences, &m_clock});
+        m_api->setLogoutTimeout(std::chrono::milliseconds(500));
+        m_notifications = std::make_unique<NotificationService>();
+        m_socket = std::make_unique<WebSocketService>();
+    }
+
+    void cleanup()
+    {
+        m_state.reset();
+        m_api.reset();
+        m_server.reset();
+    }
+
+    void withoutTokenShowsSignIn()
+    {
+        QSignalSpy connects(m_socket.get(), &WebSocketService::connectRequested);
+        startAndWait();
+        QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Login);
+        QCOMPARE(connects.size(), 0);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void savedTokenSignsIn()
+    {
+        m_credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+        m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                           ScriptedResponse::json(200, R"({"user":{"id":42,"username":"li","theme":"dark"}})"));
+        QSignalSpy connects(m_socket.get(), &WebSocketService::connectRequested);
+        startAndWait();
+        QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Main);
+        QCOMPARE(m_state->loggedInUser()->username, QStringLiteral("li"));
+        QCOMPARE(connects.size(), 1);
+        QCOMPARE(connects.at(0).at(0).toString(), QStringLiteral("42"));
+        QCOMPARE(m_server->requests().constFirst().header("Authorization"), QByteArray("Bearer tok"));
+    }
+
+    void failedProfile_data()
+    {
+        QTest::addColumn<int>("status"); // 0: server unreachable
+        QTest::addColumn<bool>("tokenDropped");
+        QTest::newRow("refused 401") << 401 << true;
+        QTest::newRow("refused 403") << 403 << true;
+        // Offline or a server fault keeps the sign-in for the next start.
+        QTest::newRow("server error") << 500 << false;
+        QTest::newRow("unreachable") << 0 << false;
+    }
+
+    void failedProfile()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, tokenDropped);
+        m_credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+        if (status == 0)
+            m_server->close();
+        else
+            m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"), ScriptedResponse::json(status, "{}"));
+        m_server->addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
+        QSignalSpy connects(m_socket.get(), &WebSocketService::connectRequested);
+        startAndWait();
+        QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Login);
+        QCOMPARE(connects.size(), 0);
+        QCOMPARE(m_credentials->entries.contains(QStringLiteral("auth_token")), !tokenDropped);
+        QCOMPARE(m_server->requests(QStringLiteral("/ai/api/auth/logout")).size(), tokenDropped ? 1 : 0);
+    }
+
+    void payloadWaitsForTheMainPage()
+    {
+        m_notifications->setLaunchPayload(QStringLiteral(R"({"type":"reminder","id":1})"));
+        startAndWait();
+        QTRY_VERIFY(m_notifications->hasTapCallback());
+        QSignalSpy routed(m_state.get(), &TesselAppState::notificationRouted);
+
+        // The launch payload and a later tap: the newest wins, once.
+        QCOMPARE(m_state->pendingNotificationPayload(), QStringLiteral(R"({"type":"reminder","id":1})"));
+        m_notifications->deliverTap(QStringLiteral(R"({"type":"new_messages"})"));
+        QCOMPARE(routed.size(), 0);
+        m_state->onMainPageReady();
+        QCOMPARE(routed.size(), 1);
+        QCOMPARE(routed.at(0).at(0).toString(), QStringLiteral(R"({"type":"new_messages"})"));
+        QVERIFY(!m_state->pendingNotificationPayload());
+
+        // While a main page is up, taps go straight through; an empty one is the fallback.
+        m_notifications->deliverTap(QString());
+        QCOMPARE(routed.size(), 2);
+        QCOMPARE(routed.at(1).at(0).toString(), QStringLiteral(R"({"type":"notification_fallback"})"));
+
+        // After sign-out the next tap waits for the next main page.
+        m_state->onMainPageDisposed();
+        m_notifications->deliverTap(QStringLiteral(R"({"type":"reminder","id":2})"));
+        QCOMPARE(routed.size(), 2);
+        m_state->onMainPageReady();
+        QCOMPARE(routed.size(), 3);
+        QCOMPARE(routed.at(2).at(0).toString(), QStringLiteral(R"({"type":"reminder","id":2})"));
+    }
+
+    void closingTheRootDisconnects()
+    {
+        startAndWait();
+        QSignalSpy disconnected(m_socket.get(), &WebSocketService::disconnected);
+        m_state.reset();
+        QCOMPARE(disconnected.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTesselAppState)
+#include "tst_tessel_app_state.moc"

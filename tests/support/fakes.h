@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/preference_store.h"
+
+#include <QMap>
+#include <QStringList>
+
+// A clock the test moves by hand.
+class FakeClock final : public Clock
+{
+public:
+    explicit FakeClock(qint64 msecs = 1'700'000'000'000, qint64 extraMicros = 0)
+        : m_micros(msecs * 1000 + extraMicros) {}
+    qint64 currentMSecsSinceEpoch() const override { return m_micros / 1000; }
+    qint64 currentUSecsSinceEpoch() const override { return m_micros; }
+    void setMSecsSinceEpoch(qint64 msecs) { m_micros = msecs * 1000; }
+    void setUSecsSinceEpoch(qint64 micros) { m_micros = micros; }
+    void advance(qint64 msecs) { m_micros += msecs * 1000; }
+
+private:
+    qint64 m_micros;
+};
+
+class MemoryPreferenceStore final : public PreferenceStore
+{
+public:
+    std::optional<QString> value(const QString &key) const override
+    {
+        if (!m_values.contains(key))
+            return std::nullopt;
+        return m_values.value(key);
+    }
+    void setValue(const QString &key, const QString &value) override { m_values.insert(key, value); }
+    void remove(const QString &key) override { m_values.remove(key); }
+
+    QMap<QString, QString> m_values;
+};
+
+// An in-memory credential store that can be told to fail each kind of call.
+class FakeCredentialStore final : public CredentialStore
+{
+public:
+    QCoro::Task<ReadResult> read(QString key) override
+    {
+        calls << QStringLiteral("read:") + key;
+        if (!failReadWith.isEmpty())
+            co_return ReadResult{ReadResult::Status::Failed, {}, failReadWith};
+        if (!entries.contains(key))
+            co_return ReadResult{ReadResult::Status::Absent, {}, {}};
+        co_return ReadResult{ReadResult::Status::Found, entries.value(key), {}};
+    }
+    QCoro::Task<WriteResult> write(QString key, QString value) override
+    {
+        calls << QStringLiteral("write:") + key;
+        if (!failWriteWith.isEmpty())
+            co_return WriteResult{failWriteWith};
+        entries.insert(key, value);
+        co_return WriteResult{};
+    }
+    QCoro::Task<WriteResult> remove(QString key) override
+    {
+        calls << QStringLiteral("remove:") + key;
+        if (!failRemoveWith.isEmpty())
+            co_return WriteResult{failRemoveWith};
+        entries.remove(key);
+        co_return WriteResult{};
+    }
+
+    QMap<QString, QString> entries;
+    QString failReadWith;
+    QString failWriteWith;
+    QString failRemoveWith;
+    QStringList calls;
+};
