@@ -8,12 +8,12 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   # Qt 6.4 and friends
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-websockets-dev qt6-httpserver-dev qt6-5compat-dev qt6-svg-dev qt6-translations-l10n
+  qt6-websockets-dev qt6-5compat-dev qt6-svg-dev qt6-translations-l10n
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-window
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
-  qt6-qpa-plugins qt6-wayland libqt6svg6 libqt6sql6-sqlite
+  qt6-qpa-plugins qt6-wayland libqt6svg6 libsecret-1-0 tzdata
   # coroutines and the credential store
   qcoro-qt6-dev qtkeychain-qt6-dev
   # fonts and icons the views use
