@@ -10,7 +10,8 @@
 // the client does not understand never turns into silently wrong data.
 namespace jsonread {
 
-// True for a JSON number written without a fraction or exponent.
+// True for a number Qt holds as an integer: any integral value, so 7.0 counts too
+// (Qt keeps no trace of how the number was written).
 bool isInteger(const QJsonValue &value);
 
 std::optional<QString> optString(const QJsonObject &object, const QString &key);
