@@ -1,40 +1,108 @@
 #pragma once
 
+#include "notification_schedule.h"
+
 #include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
-// The one local-notification service. This build carries what the root view
-// needs of it (initialisation once, the tap callback, the launch payload);
-// showing, scheduling and the desktop notification daemon come with the
-// notification work.
+class Clock;
+class NotificationCenter;
+struct NotificationResponse;
+
+// The one local-notification service: registers the reminder category and
+// asks for permission once, shows a notification now with the user's sound,
+// keeps scheduled notifications (in its own file, since the desktop service
+// has no schedule) and shows them when they fall due, cancels, lists the
+// pending ids, gives the launching notification's payload, and hands a
+// tapped notification's payload to the one tap callback.
 class NotificationService : public QObject
 {
     Q_OBJECT
 public:
     using TapCallback = std::function<void(const QString &payload)>;
+    // Gives the result map of the user's settings call ({"success":..., "settings":{...}}).
+    using SettingsSource = std::function<QCoro::Task<QJsonObject>()>;
 
+    struct Setup
+    {
+        NotificationCenter *center = nullptr; // not owned, outlives the service; none: nothing can be shown
+        QString scheduleFilePath;             // empty: the schedule lasts this run only
+        const Clock *clock = nullptr;         // none: the system clock
+        SettingsSource userSettings;          // none: the default sound
+    };
+
+    static constexpr auto kCategoryId = "reminder_category";
+    static constexpr auto kDismissActionId = "dismiss_action";
+    static constexpr auto kOpenActionId = "open_action";
+    static constexpr auto kFallbackPayload = "{\"type\":\"notification_fallback\"}";
+    // How often due entries are looked for, so a machine waking from sleep fires what fell due.
+    static constexpr int kDueCheckIntervalMs = 60000;
+
+    // The desktop service: the freedesktop notification daemon, the schedule in the data folder.
     static NotificationService &instance();
+    // No center and a schedule in memory: for tests that need only the tap callback.
     explicit NotificationService(QObject *parent = nullptr);
+    explicit NotificationService(Setup setup, QObject *parent = nullptr);
+    ~NotificationService() override;
 
-    // Does its work once; later calls return at once.
+    static QString defaultScheduleFilePath();
+    // The id of a notification shown at once: the whole seconds since the epoch,
+    // kept to 32 bits by wrapping (negative from 2038-01-19 on).
+    static qint32 idForInstant(qint64 msecsSinceEpoch);
+
+    // Does its work once; a failure reaches the caller and the next call tries again.
     QCoro::Task<> initialize();
     bool isInitialized() const { return m_initialized; }
 
-    void setOnNotificationTap(TapCallback callback) { m_onTap = std::move(callback); }
-    bool hasTapCallback() const { return bool(m_onTap); }
+    QCoro::Task<> showNotification(QString title, QString body, QString payload);
+    // Refuses (NotificationError) an id outside 32 bits and an instant that is not in the future.
+    QCoro::Task<> scheduleNotification(qint64 id, QString title, QString body, QString payload,
+                                       QDateTime scheduledTime);
+    // Removes the pending entry and closes a shown notification with that id.
+    QCoro::Task<> cancelNotification(qint32 id);
+    QCoro::Task<QSet<qint32>> getPendingNotificationIds();
 
     // The payload of the notification that launched the application, if any.
     QCoro::Task<std::optional<QString>> getNotificationAppLaunchDetails();
+    // A launching payload handed over from outside (the desktop daemon cannot
+    // start the client itself); an empty text stands for one without payload.
     void setLaunchPayload(std::optional<QString> payload) { m_launchPayload = std::move(payload); }
 
-    // Hands a tapped notification's payload to the callback; an empty payload
-    // becomes the fallback payload.
+    void setOnNotificationTap(TapCallback callback) { m_onTap = std::move(callback); }
+    bool hasTapCallback() const { return bool(m_onTap); }
+    void setUserSettingsSource(SettingsSource source) { m_userSettings = std::move(source); }
+
+    // A plain tap on a notification with this payload.
     void deliverTap(const QString &payload);
 
+    // Shows every entry whose instant has come. The timers run it; tests run it after moving the clock.
+    QCoro::Task<> checkDueNotifications();
+
 private:
+    struct UserSound
+    {
+        QString type = QStringLiteral("default");
+        QString volume = QStringLiteral("0.7");
+    };
+
+    void onNotificationTapped(const NotificationResponse &response);
+    QCoro::Task<UserSound> readUserSound();
+    void armTimers();
+    void runDueCheck();
+
+    NotificationCenter *m_center = nullptr;
+    const Clock *m_clock = nullptr;
+    SettingsSource m_userSettings;
+    NotificationSchedule m_schedule;
+    QTimer m_periodicCheck;
+    QTimer m_nextDue;
     bool m_initialized = false;
     TapCallback m_onTap;
     std::optional<QString> m_launchPayload;
