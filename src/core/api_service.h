@@ -89,6 +89,69 @@ public:
     QString buildProtectedFileUrl(const QString &path) const;
     QString fileDownloadUrl(qint64 fileId) const; // callers check that a token exists
 
+    // Chat, security-code, category and quick-button calls
+    // (api_chat_calls.cpp; the records come from chat_records.h).
+    QCoro::Task<struct ChatResponse> sendMessage(QString message, std::optional<qint64> fileId = std::nullopt);
+    QCoro::Task<> setSecurityCode(QString code, QString confirmation);
+    QCoro::Task<struct ChatResponse> verifySecurityCodeAndResume(QString code);
+    QCoro::Task<> requestSecurityResetCode();
+    QCoro::Task<struct ChatResponse> resetSecurityCode(QString verificationCode, QString newCode,
+                                                       QString confirmation);
+    QCoro::Task<QList<QJsonObject>> getCustomCategories();
+    QCoro::Task<QJsonObject> addCustomCategory(QString name);
+    QCoro::Task<QJsonObject> deleteCustomCategory(qint64 id); // {"success": true, "affected_tasks": n}
+    QCoro::Task<QList<QJsonObject>> getEnabledSystemCategories();
+    QCoro::Task<> hideButton(QString buttonName);
+    QCoro::Task<> showButton(QString buttonName);
+    QCoro::Task<QStringList> getHiddenButtons();                    // empty on any failure
+    QCoro::Task<> recordButtonUsage(QString buttonName);             // never fails
+    QCoro::Task<QHash<QString, qint64>> getButtonUsageStats();       // empty on any failure
+    // End of chat, security-code, category and quick-button calls
+
+    // Account and user calls (api_account_calls.cpp).
+    // Registration sets the token from the reply (an absent one clears it) and stores a present one.
+    QCoro::Task<User> registerWithVerification(QString email, QString password, QString username,
+                                               QString verificationCode);
+    // codeType "register" or "reset_password"; gives the reply as it comes.
+    QCoro::Task<QJsonObject> sendVerificationCode(QString codeType, QString email);
+    QCoro::Task<> resetPassword(QString email, QString newPassword, QString verificationCode);
+    QCoro::Task<> changePassword(QString newPassword, QString oldPassword);
+    // On success the token is gone from memory and from the store.
+    QCoro::Task<> deleteAccount(QString confirmText, QString password);
+    // {"success": true, "settings": {...}} or {"success": false, "message": text}; never fails.
+    QCoro::Task<QJsonObject> getUserSettings();
+    // Gives the profile fetched after the update.
+    QCoro::Task<User> updateUserTheme(QString theme);
+    // Sends only the values given.
+    QCoro::Task<> updateUserProfile(std::optional<QString> phone = std::nullopt,
+                                    std::optional<QString> chatBackground = std::nullopt);
+    // An empty value returns to the default look.
+    QCoro::Task<> updateAIAvatar(QString avatarValue);
+    // Uploads a local image file as Base64; gives the server's "avatar_url".
+    QCoro::Task<QString> uploadAvatar(QString imagePath);
+    // End of account and user calls
+
+    // Reminder calls (api_reminder_calls.cpp). Lists hold the server's
+    // reminder maps unchanged; the ack and snooze replies are decoded by their
+    // declared character set.
+    QCoro::Task<QList<QJsonObject>> getReminders(); // retried once after a handshake failure
+    QCoro::Task<QList<QJsonObject>> getUnconfirmedPersonalReminders(); // empty on any failure
+    QCoro::Task<QList<QJsonObject>> getUnconfirmedFriendReminders();   // empty on any failure
+    // Gives the new reminder's id, when the reply names one.
+    QCoro::Task<std::optional<qint64>> addReminder(QString message, QString remindTime, QString repeatType);
+    QCoro::Task<> updateReminder(QString content, qint64 id, QString remindTime, QString repeatType);
+    QCoro::Task<> deleteReminder(qint64 id);
+    // {"success", "message", "reminder_id"}; never fails.
+    QCoro::Task<QJsonObject> createFriendReminder(QString content, qint64 friendId, QString remindTime,
+                                                  QString repeatType = QStringLiteral("once"));
+    // The reply as it comes, or {"success": false, "message": text}; never fails.
+    QCoro::Task<QJsonObject> confirmPersonalReminder(qint64 reminderId);
+    QCoro::Task<QJsonObject> confirmFriendReminder(qint64 reminderId); // {"success", "message"}; never fails
+    QCoro::Task<QJsonObject> recordReminderAck(qint64 reminderId);     // the reply, or {"success": false}
+    // snoozeType "minutes" (60 minutes) or "tomorrow_same_time"; the reply, or a failure map.
+    QCoro::Task<QJsonObject> snoozeReminderV2(qint64 id, QString snoozeType);
+    // End of reminder calls
+
     // The shared reply mechanism.
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth,
