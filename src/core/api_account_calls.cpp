@@ -20,82 +20,14 @@ CallRow accountRow(const char *method, const char *path, bool auth)
     return row;
 }
 
-// What these rows say beyond CallRow: a second reply key for the refusal text
-// ("message", else "error") and successes that leave the body unread.
-struct AccountRow
-{
-    CallRow row;
-    QString fallbackKey;   // read when the row's own key holds no text
-    bool readsBody = true; // false: status 200 alone is the success
-};
-
-QJsonObject requireObject(const QJsonValue &value)
-{
-    if (!value.isObject())
-        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'")
-                                  .arg(value.isArray() ? QStringLiteral("List") : QStringLiteral("scalar")));
-    return value.toObject();
-}
-
-// The refusal text: the reply's text under key, else under fallbackKey, else the row's text.
-QString refusalText(const QJsonValue &reply, const QString &key, const QString &fallbackKey, const QString &text)
-{
-    for (const QString &name : {key, fallbackKey}) {
-        if (name.isEmpty())
-            continue;
-        const QJsonValue value = requireObject(reply).value(name);
-        if (value.isString())
-            return value.toString();
-    }
-    return text;
-}
-
-// Status, parse and flag as the row says; a refusal is thrown as ApiError::raised, unwrapped.
-QCoro::Task<QJsonValue> checkedCall(ApiService *api, AccountRow spec, std::optional<OrderedJson> body)
-{
-    std::optional<QByteArray> bytes;
-    if (body)
-        bytes = body->toJson();
-    const HttpResponse response = co_await api->send(spec.row.method, spec.row.path, spec.row.auth, std::move(bytes));
-    if (response.status != 200) {
-        const bool readsReply = !spec.row.statusFailureKey.isEmpty();
-        const QJsonValue reply = readsReply ? ApiService::parseBody(response.body) : QJsonValue();
-        throw ApiError::raised(readsReply ? refusalText(reply, spec.row.statusFailureKey, spec.fallbackKey,
-                                                        spec.row.statusFailureText)
-                                          : spec.row.statusFailureText)
-            .withStatus(response.status);
-    }
-    if (!spec.readsBody)
-        co_return QJsonValue();
-    const QJsonValue reply = ApiService::parseBody(response.body);
-    if (spec.row.successFlag != SuccessFlag::Ignored) {
-        const QJsonValue flag = requireObject(reply).value(QStringLiteral("success"));
-        const bool refused = spec.row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true)
-                                                                        : flag == QJsonValue(false);
-        if (refused)
-            throw ApiError::raised(refusalText(reply, spec.row.flagFailureKey, spec.fallbackKey, spec.row.flagFailureText));
-    }
-    co_return reply;
-}
-
-// Raise style: every failure comes out as "Exception: " + the row's prefix + the inner description.
-QCoro::Task<QJsonValue> raisingCall(ApiService *api, AccountRow spec, std::optional<OrderedJson> body)
-{
-    const QString prefix = spec.row.wrapPrefix;
-    try {
-        co_return co_await checkedCall(api, std::move(spec), std::move(body));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description()).withStatus(error.httpStatus());
-    }
-}
-
 // A call whose failure text is the reply's "error", else the fixed text, and whose success is status 200.
-AccountRow bodilessRow(const char *path, const QString &failure)
+CallRow bodilessRow(const char *path, const QString &failure)
 {
     CallRow row = accountRow("POST", path, true);
     row.statusFailureKey = QStringLiteral("error");
     row.statusFailureText = failure;
-    return AccountRow{row, {}, false};
+    row.readsBody = false;
+    return row;
 }
 
 // A failure of the file itself, as the platform would name it.
@@ -146,7 +78,7 @@ QCoro::Task<User> ApiService::registerWithVerification(QString email, QString pa
                                                   {QStringLiteral("verification_code"), verificationCode}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
     try {
-        const QJsonObject object = requireObject(reply);
+        const QJsonObject object = requireReplyObject(reply);
         const std::optional<QString> token = jsonread::optString(object, QStringLiteral("token"));
         // The user is read before the token changes, so a malformed reply leaves the token as it was.
         const User user = User::fromJson(object);
@@ -164,15 +96,15 @@ QCoro::Task<QJsonObject> ApiService::sendVerificationCode(QString codeType, QStr
     CallRow row = accountRow("POST", "/api/verification/send-code", false);
     row.statusFailureKey = QStringLiteral("message");
     row.statusFailureText = QStringLiteral("发送验证码失败");
+    row.fallbackKey = QStringLiteral("error");
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("contact_type"), QStringLiteral("email")},
                                                   {QStringLiteral("contact_value"), email},
                                                   {QStringLiteral("code_type"), codeType}});
-    const AccountRow spec{row, QStringLiteral("error"), true};
-    const QJsonValue reply = co_await raisingCall(this, spec, body);
+    const QJsonValue reply = co_await callRaising(std::move(row), body);
     try {
         // Callers read the reply's own "success" and "message".
-        co_return requireObject(reply);
+        co_return requireReplyObject(reply);
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
@@ -180,21 +112,21 @@ QCoro::Task<QJsonObject> ApiService::sendVerificationCode(QString codeType, QStr
 
 QCoro::Task<> ApiService::resetPassword(QString email, QString newPassword, QString verificationCode)
 {
-    AccountRow spec = bodilessRow("/api/auth/reset-password", QStringLiteral("重置密码失败"));
-    spec.row.auth = false;
+    CallRow row = bodilessRow("/api/auth/reset-password", QStringLiteral("重置密码失败"));
+    row.auth = false;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("contact_type"), QStringLiteral("email")},
                                                   {QStringLiteral("contact_value"), email},
                                                   {QStringLiteral("verification_code"), verificationCode},
                                                   {QStringLiteral("new_password"), newPassword}});
-    co_await raisingCall(this, spec, body);
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::changePassword(QString newPassword, QString oldPassword)
 {
     const OrderedJson body = OrderedJson::object({{QStringLiteral("old_password"), oldPassword},
                                                   {QStringLiteral("new_password"), newPassword}});
-    const AccountRow spec = bodilessRow("/api/user/change-password", QStringLiteral("修改密码失败"));
-    co_await raisingCall(this, spec, body);
+    CallRow row = bodilessRow("/api/user/change-password", QStringLiteral("修改密码失败"));
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
@@ -205,10 +137,10 @@ QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
     row.statusFailureText = QStringLiteral("删除账号失败");
     row.flagFailureKey = QStringLiteral("message");
     row.flagFailureText = QStringLiteral("删除账号失败");
+    row.fallbackKey = QStringLiteral("error");
     const OrderedJson body = OrderedJson::object({{QStringLiteral("password"), password},
                                                   {QStringLiteral("confirm_text"), confirmText}});
-    const AccountRow spec{row, QStringLiteral("error"), true};
-    co_await raisingCall(this, spec, body);
+    co_await callRaising(std::move(row), body);
     // Only a confirmed deletion drops the sign-in.
     m_token.reset();
     co_await clearToken();
@@ -225,9 +157,9 @@ QCoro::Task<QJsonObject> ApiService::getUserSettings()
     const QString prefix = row.wrapPrefix;
     QString message;
     try {
-        const AccountRow spec{row, {}, true};
-        const QJsonValue reply = co_await checkedCall(this, spec, std::nullopt);
-        const QJsonValue settings = requireObject(reply).value(QStringLiteral("settings"));
+        // Run unwrapped: this call prints its caught failures before shaping them.
+        const QJsonValue reply = co_await runChecked(std::move(row), std::nullopt);
+        const QJsonValue settings = requireReplyObject(reply).value(QStringLiteral("settings"));
         co_return QJsonObject{{QStringLiteral("success"), true},
                               {QStringLiteral("settings"),
                                settings.isUndefined() || settings.isNull() ? QJsonValue(QJsonObject()) : settings}};
@@ -244,11 +176,11 @@ QCoro::Task<QJsonObject> ApiService::getUserSettings()
 
 QCoro::Task<User> ApiService::updateUserTheme(QString theme)
 {
-    const AccountRow spec = bodilessRow("/api/user/update-profile", QStringLiteral("更新主题失败"));
-    const QString prefix = spec.row.wrapPrefix;
+    CallRow row = bodilessRow("/api/user/update-profile", QStringLiteral("更新主题失败"));
+    const QString prefix = row.wrapPrefix;
     try {
         const OrderedJson body = OrderedJson::object({{QStringLiteral("theme"), theme}});
-        co_await checkedCall(this, spec, body);
+        co_await runChecked(std::move(row), body);
         // The profile call's own failure comes wrapped once more.
         co_return co_await getUserProfile();
     } catch (const ApiError &error) {
@@ -263,15 +195,15 @@ QCoro::Task<> ApiService::updateUserProfile(std::optional<QString> phone, std::o
         body.insert(QStringLiteral("phone"), *phone);
     if (chatBackground)
         body.insert(QStringLiteral("chat_background"), *chatBackground);
-    const AccountRow spec = bodilessRow("/api/user/update-profile", QStringLiteral("更新资料失败"));
-    co_await raisingCall(this, spec, body);
+    CallRow row = bodilessRow("/api/user/update-profile", QStringLiteral("更新资料失败"));
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::updateAIAvatar(QString avatarValue)
 {
     const OrderedJson body = OrderedJson::object({{QStringLiteral("ai_avatar_url"), avatarValue}});
-    const AccountRow spec = bodilessRow("/api/user/update-ai-avatar", QStringLiteral("更新AI头像失败"));
-    co_await raisingCall(this, spec, body);
+    CallRow row = bodilessRow("/api/user/update-ai-avatar", QStringLiteral("更新AI头像失败"));
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<QString> ApiService::uploadAvatar(QString imagePath)
@@ -299,7 +231,7 @@ QCoro::Task<QString> ApiService::uploadAvatar(QString imagePath)
         throw ApiError::raised(prefix + tooLarge);
     }
     try {
-        const std::optional<QString> url = jsonread::optString(requireObject(reply), QStringLiteral("avatar_url"));
+        const std::optional<QString> url = jsonread::optString(requireReplyObject(reply), QStringLiteral("avatar_url"));
         if (!url)
             throw ApiError::raised(QStringLiteral("服务器返回的avatar_url为空"));
         co_return *url;

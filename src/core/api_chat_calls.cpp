@@ -10,19 +10,6 @@
 
 namespace {
 
-// The kind of a JSON value as fault texts name it.
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return jsonread::isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("List");
-    case QJsonValue::Object: return QStringLiteral("Map");
-    default: return QStringLiteral("Null");
-    }
-}
-
 CallRow postRow(const char *path)
 {
     CallRow row;
@@ -36,32 +23,6 @@ OrderedJson emptyObject()
     return OrderedJson(OrderedJson::Object{});
 }
 
-// The reply's text under key when it is present and not null, else nothing.
-std::optional<QString> replyKey(const QJsonValue &reply, const QString &key)
-{
-    if (!reply.isObject())
-        throw ApiError::fault(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(kindName(reply)));
-    const QJsonValue value = reply.toObject().value(key);
-    // A value that is not text cannot be shown: the fallback stands in for it.
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
-QString messageElseError(const QJsonValue &reply, const QString &fallback)
-{
-    if (auto message = replyKey(reply, QStringLiteral("message")))
-        return *message;
-    return replyKey(reply, QStringLiteral("error")).value_or(fallback);
-}
-
-QJsonObject asObject(const QJsonValue &value)
-{
-    if (!value.isObject())
-        throw ApiError::fault(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(kindName(value)));
-    return value.toObject();
-}
-
 // A list key of the reply: absent or null gives an empty list.
 QJsonArray listKey(const QJsonObject &reply, const QString &key)
 {
@@ -70,7 +31,7 @@ QJsonArray listKey(const QJsonObject &reply, const QString &key)
         return {};
     if (!value.isArray())
         throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
-                                  .arg(kindName(value), key));
+                                  .arg(jsonKindName(value), key));
     return value.toArray();
 }
 
@@ -78,55 +39,30 @@ QList<QJsonObject> objectList(const QJsonObject &reply, const QString &key)
 {
     QList<QJsonObject> objects;
     for (const QJsonValue &element : listKey(reply, key))
-        objects.append(asObject(element));
+        objects.append(requireReplyObject(element));
     return objects;
 }
 
 ChatResponse chatResponseOf(const QJsonValue &reply, const QString &wrapPrefix)
 {
     try {
-        return ChatResponse::fromJson(asObject(reply));
+        return ChatResponse::fromJson(requireReplyObject(reply));
     } catch (const ApiError &error) {
         throw ApiError::raised(wrapPrefix + error.description());
     }
 }
 
-// The security-code calls read the body before the status, so a body that is
-// not JSON fails them whatever the status; their refusal text is the reply's
-// "message", else its "error", else the row's text.
-QCoro::Task<QJsonValue> runSecurityRow(ApiService *api, CallRow row, OrderedJson body)
-{
-    try {
-        const HttpResponse response = co_await api->send(row.method, row.path, row.auth, body.toJson());
-        const QJsonValue reply = ApiService::parseBody(response.body);
-        if (response.status != 200)
-            throw ApiError::raised(messageElseError(reply, row.statusFailureText)).withStatus(response.status);
-        if (asObject(reply).value(QStringLiteral("success")) == QJsonValue(false))
-            throw ApiError::raised(messageElseError(reply, row.flagFailureText));
-        co_return reply;
-    } catch (const ApiError &error) {
-        throw ApiError::raised(row.wrapPrefix + error.description()).withStatus(error.httpStatus());
-    }
-}
-
-// Calls whose reply body is never read: status 200 is the whole success.
-QCoro::Task<> runBodilessRow(ApiService *api, CallRow row, OrderedJson body)
-{
-    try {
-        const HttpResponse response = co_await api->send(row.method, row.path, row.auth, body.toJson());
-        if (response.status != 200)
-            throw ApiError::raised(row.statusFailureText).withStatus(response.status);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(row.wrapPrefix + error.description()).withStatus(error.httpStatus());
-    }
-}
-
+// The security-code calls read the body whatever the status, so a body that
+// is not JSON fails them; their refusal text is the reply's "message", else
+// its "error", else the row's text.
 CallRow securityRow(const char *path, const QString &failure)
 {
     CallRow row = postRow(path);
     row.successFlag = SuccessFlag::MustNotBeFalse;
+    row.statusFailureKey = QStringLiteral("message");
     row.statusFailureText = failure;
     row.flagFailureText = failure;
+    row.fallbackKey = QStringLiteral("error");
     return row;
 }
 
@@ -142,10 +78,12 @@ CallRow categoryRow(const char *path, const QString &failure, bool readsBodyOnSt
     return row;
 }
 
+// Calls whose reply body is never read: status 200 is the whole success.
 CallRow buttonRow(const char *path, const QString &failure)
 {
     CallRow row = postRow(path);
     row.statusFailureText = failure;
+    row.readsBody = false;
     return row;
 }
 
@@ -161,24 +99,13 @@ QCoro::Task<ChatResponse> ApiService::sendMessage(QString message, std::optional
     CallRow row = postRow("/api/ai/chat");
     row.statusFailureKey = QStringLiteral("error");
     row.statusFailureText = QStringLiteral("发送失败");
+    // An expired sign-in has its own text; that reply's body is not read.
+    row.statusTexts = {{401, QStringLiteral("未登录或登录已过期")}};
     OrderedJson body = OrderedJson::object({{QStringLiteral("message"), message}});
     if (fileId)
         body.insert(QStringLiteral("file_id"), *fileId);
     const QString prefix = row.wrapPrefix;
-    QJsonValue reply;
-    try {
-        const HttpResponse response = co_await send(row.method, row.path, row.auth, body.toJson());
-        // An expired sign-in has its own text; that reply's body is not read.
-        if (response.status == 401)
-            throw ApiError::raised(QStringLiteral("未登录或登录已过期")).withStatus(401);
-        if (response.status != 200)
-            throw ApiError::raised(replyKey(parseBody(response.body), row.statusFailureKey)
-                                       .value_or(row.statusFailureText))
-                .withStatus(response.status);
-        reply = parseBody(response.body);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description()).withStatus(error.httpStatus());
-    }
+    const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
     co_return chatResponseOf(reply, prefix);
 }
 
@@ -187,33 +114,34 @@ QCoro::Task<> ApiService::setSecurityCode(QString code, QString confirmation)
     // Bodies are built before the co_await: g++ 12 miscompiles braced lists inside one.
     const OrderedJson body = OrderedJson::object(
         {{QStringLiteral("security_code"), code}, {QStringLiteral("confirm_security_code"), confirmation}});
-    co_await runSecurityRow(this, securityRow("/api/security/set-code", QStringLiteral("设置安全验证码失败")), body);
+    CallRow row = securityRow("/api/security/set-code", QStringLiteral("设置安全验证码失败"));
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<ChatResponse> ApiService::verifySecurityCodeAndResume(QString code)
 {
-    const CallRow row = securityRow("/api/security/verify-and-resume", QStringLiteral("验证码校验失败"));
+    CallRow row = securityRow("/api/security/verify-and-resume", QStringLiteral("验证码校验失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("security_code"), code}});
-    const QJsonValue reply = co_await runSecurityRow(this, row, body);
+    const QJsonValue reply = co_await callRaising(std::move(row), body);
     co_return chatResponseOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::requestSecurityResetCode()
 {
-    co_await runSecurityRow(
-        this, securityRow("/api/security/request-reset-code", QStringLiteral("发送重置验证码失败")), emptyObject());
+    CallRow row = securityRow("/api/security/request-reset-code", QStringLiteral("发送重置验证码失败"));
+    co_await callRaising(std::move(row), emptyObject());
 }
 
 QCoro::Task<ChatResponse> ApiService::resetSecurityCode(QString verificationCode, QString newCode,
                                                         QString confirmation)
 {
-    const CallRow row = securityRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
+    CallRow row = securityRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("verification_code"), verificationCode},
                                                   {QStringLiteral("new_security_code"), newCode},
                                                   {QStringLiteral("confirm_security_code"), confirmation}});
-    const QJsonValue reply = co_await runSecurityRow(this, row, body);
+    const QJsonValue reply = co_await callRaising(std::move(row), body);
     co_return chatResponseOf(reply, prefix);
 }
 
@@ -223,7 +151,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getCustomCategories()
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
     try {
-        co_return objectList(asObject(reply), QStringLiteral("categories"));
+        co_return objectList(requireReplyObject(reply), QStringLiteral("categories"));
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
@@ -237,7 +165,7 @@ QCoro::Task<QJsonObject> ApiService::addCustomCategory(QString name)
     const QJsonValue reply = co_await callRaising(std::move(row), body);
     try {
         // A success without the new category is not one the caller can use.
-        co_return asObject(asObject(reply).value(QStringLiteral("category")));
+        co_return requireReplyObject(requireReplyObject(reply).value(QStringLiteral("category")));
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
@@ -250,7 +178,7 @@ QCoro::Task<QJsonObject> ApiService::deleteCustomCategory(qint64 id)
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
     try {
-        QJsonValue affected = asObject(reply).value(QStringLiteral("affected_tasks"));
+        QJsonValue affected = requireReplyObject(reply).value(QStringLiteral("affected_tasks"));
         if (affected.isUndefined() || affected.isNull())
             affected = 0;
         co_return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("affected_tasks"), affected}};
@@ -265,7 +193,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
     try {
-        co_return objectList(asObject(reply), QStringLiteral("enabled"));
+        co_return objectList(requireReplyObject(reply), QStringLiteral("enabled"));
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
@@ -273,14 +201,16 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
 
 QCoro::Task<> ApiService::hideButton(QString buttonName)
 {
-    co_await runBodilessRow(this, buttonRow("/api/button/hide", QStringLiteral("隐藏按键失败")),
-                            buttonBody(buttonName));
+    CallRow row = buttonRow("/api/button/hide", QStringLiteral("隐藏按键失败"));
+    const OrderedJson body = buttonBody(buttonName);
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::showButton(QString buttonName)
 {
-    co_await runBodilessRow(this, buttonRow("/api/button/show", QStringLiteral("显示按键失败")),
-                            buttonBody(buttonName));
+    CallRow row = buttonRow("/api/button/show", QStringLiteral("显示按键失败"));
+    const OrderedJson body = buttonBody(buttonName);
+    co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<QStringList> ApiService::getHiddenButtons()
@@ -293,10 +223,10 @@ QCoro::Task<QStringList> ApiService::getHiddenButtons()
         co_return QStringList();
     try {
         QStringList names;
-        for (const QJsonValue &element : listKey(asObject(*reply), QStringLiteral("hidden"))) {
+        for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("hidden"))) {
             if (!element.isString())
                 throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'String' (key \"hidden\")")
-                                          .arg(kindName(element)));
+                                          .arg(jsonKindName(element)));
             names.append(element.toString());
         }
         co_return names;
@@ -329,8 +259,8 @@ QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
         co_return QHash<QString, qint64>();
     try {
         QHash<QString, qint64> counts;
-        for (const QJsonValue &element : listKey(asObject(*reply), QStringLiteral("stats"))) {
-            const QJsonObject entry = asObject(element);
+        for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("stats"))) {
+            const QJsonObject entry = requireReplyObject(element);
             const std::optional<QString> name = jsonread::optString(entry, QStringLiteral("button_name"));
             const std::optional<qint64> count = jsonread::optInt(entry, QStringLiteral("usage_count"));
             if (!name || !count)

@@ -51,14 +51,55 @@ QString replyText(const QJsonValue &reply, const QString &key, const QString &fa
     return v.isString() ? v.toString() : fallback;
 }
 
-QJsonObject requireObject(const QJsonValue &value)
+// A refusal text read from the reply: its text under key, else under
+// fallbackKey, else the row's text. Reading a key needs an object.
+QString refusalText(const QJsonValue &reply, const QString &key, const QString &fallbackKey, const QString &text)
 {
-    if (!value.isObject())
-        throw ApiError::fault(QStringLiteral("type 'List' is not a subtype of type 'Map<String, dynamic>'"));
-    return value.toObject();
+    if (key.isEmpty())
+        return text;
+    const QJsonObject object = requireReplyObject(reply);
+    for (const QString &name : {key, fallbackKey}) {
+        const QJsonValue value = name.isEmpty() ? QJsonValue() : object.value(name);
+        if (value.isString())
+            return value.toString();
+    }
+    return text;
+}
+
+// The text of a failure by status: the status's own text unread, else as the row reads it.
+QString statusRefusal(const CallRow &row, const HttpResponse &response)
+{
+    for (const auto &[status, text] : row.statusTexts) {
+        if (status == response.status)
+            return text;
+    }
+    if (row.statusFailureKey.isEmpty())
+        return row.statusFailureText;
+    return refusalText(ApiService::parseBody(response.body), row.statusFailureKey, row.fallbackKey,
+                       row.statusFailureText);
 }
 
 } // namespace
+
+QString jsonKindName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double: return jsonread::isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
+    case QJsonValue::String: return QStringLiteral("String");
+    case QJsonValue::Array: return QStringLiteral("List");
+    case QJsonValue::Object: return QStringLiteral("Map");
+    default: return QStringLiteral("Null");
+    }
+}
+
+QJsonObject requireReplyObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw ApiError::fault(
+            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(jsonKindName(value)));
+    return value.toObject();
+}
 
 ApiService::ApiService(Setup setup, QObject *parent)
     : QObject(parent)
@@ -207,18 +248,17 @@ QCoro::Task<QJsonValue> ApiService::runChecked(CallRow row, std::optional<Ordere
     if (body)
         bytes = body->toJson();
     const HttpResponse response = co_await send(row.method, row.path, row.auth, std::move(bytes));
-    if (response.status != 200) {
-        const QJsonValue reply = row.statusFailureKey.isEmpty() ? QJsonValue() : parseBody(response.body);
-        throw ApiError::raised(replyText(reply, row.statusFailureKey, row.statusFailureText))
-            .withStatus(response.status);
-    }
+    if (response.status != 200)
+        throw ApiError::raised(statusRefusal(row, response)).withStatus(response.status);
+    if (!row.readsBody)
+        co_return QJsonValue();
     const QJsonValue reply = parseBody(response.body);
     if (row.successFlag != SuccessFlag::Ignored) {
-        const QJsonValue flag = requireObject(reply).value(QStringLiteral("success"));
+        const QJsonValue flag = requireReplyObject(reply).value(QStringLiteral("success"));
         const bool refused = row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true)
                                                                         : flag == QJsonValue(false);
         if (refused)
-            throw ApiError::raised(replyText(reply, row.flagFailureKey, row.flagFailureText));
+            throw ApiError::raised(refusalText(reply, row.flagFailureKey, row.fallbackKey, row.flagFailureText));
     }
     co_return reply;
 }
@@ -239,7 +279,7 @@ QCoro::Task<QJsonObject> ApiService::callForResult(CallRow row, std::optional<Or
     QString message;
     try {
         const QJsonValue reply = co_await runChecked(std::move(row), std::move(body));
-        co_return requireObject(reply);
+        co_return requireReplyObject(reply);
     } catch (const ApiError &error) {
         // The call's own refusals carry their text; everything else is caught by the catch-all.
         message = error.kind() == ApiError::Kind::Raised ? error.message() : prefix + error.description();
@@ -332,7 +372,7 @@ QCoro::Task<User> ApiService::login(QString username, QString password)
         if (response.status != 200)
             throw ApiError::raised(replyText(parseBody(response.body), QStringLiteral("error"), kLoginFailed))
                 .withStatus(response.status);
-        const QJsonObject reply = requireObject(parseBody(response.body));
+        const QJsonObject reply = requireReplyObject(parseBody(response.body));
         if (reply.value(QStringLiteral("success")) == QJsonValue(false))
             throw ApiError::raised(replyText(reply, QStringLiteral("message"), kLoginFailed));
         // The user is read before the token is committed, so a malformed reply leaves no token behind.
@@ -371,9 +411,9 @@ QCoro::Task<User> ApiService::getUserProfile()
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
     try {
-        const QJsonObject whole = requireObject(reply);
+        const QJsonObject whole = requireReplyObject(reply);
         const QJsonValue inner = whole.value(QStringLiteral("user"));
-        QJsonObject object = (inner.isUndefined() || inner.isNull()) ? whole : requireObject(inner);
+        QJsonObject object = (inner.isUndefined() || inner.isNull()) ? whole : requireReplyObject(inner);
         object.insert(QStringLiteral("token"), m_token ? QJsonValue(*m_token) : QJsonValue());
         co_return User::fromJson(object);
     } catch (const ApiError &error) {

@@ -47,7 +47,20 @@ struct CallRow
     QString flagFailureText;
     // Prefix of the catch-all (raise and result-map styles).
     QString wrapPrefix = QStringLiteral("网络错误: ");
+    // Read for either failure text when the row's own key holds no text
+    // (only where that key is read at all).
+    QString fallbackKey;
+    // false: status 200 alone is the success; the body is not read, the
+    // flag not tested, and the call gives null (raise and default styles).
+    bool readsBody = true;
+    // Statuses with a failure text of their own; such a reply's body is not read.
+    QList<QPair<int, QString>> statusTexts;
 };
+
+// The kind of a JSON value as failure texts name it: "int", "String", "List", ...
+QString jsonKindName(const QJsonValue &value);
+// A reply value that must be an object; any other kind is a fault naming it.
+QJsonObject requireReplyObject(const QJsonValue &value);
 
 // The one client of the server: the sign-in token, the run identifier,
 // request headers, the reply convention with its three failure styles, and
