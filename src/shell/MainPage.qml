@@ -1,45 +1,238 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Marlow
 
-// The signed-in main page; its drawer and pages arrive with the main page work.
+// The signed-in user's screen: the current one of four pages under a side
+// drawer. Only the current page exists, so leaving the chat ends its conversation.
 Page {
     id: page
     objectName: "mainPage"
 
-    required property TesselAppState appState
-    property bool reportedReady: false
+    property TesselAppState appState: null
+    property var user
 
-    header: ToolBar {
-        Label {
-            anchors.centerIn: parent
-            text: "marlow"
-            font.pixelSize: 18
-            color: page.appState.colorScheme.onPrimary
+    MainPageState {
+        id: mainState
+        appState: page.appState
+        user: page.user
+    }
+
+    Loader {
+        id: pageLoader
+        objectName: "mainPageLoader"
+        anchors.fill: parent
+        sourceComponent: [chatPage, plansPage, remindersPage, settingsPage][mainState.currentIndex]
+    }
+
+    Component {
+        id: chatPage
+        MainChatPage {
+            user: mainState.pageUser
+            unreadCount: mainState.pageUnreadCount
+            unreadBadgeText: mainState.pageUnreadBadgeText
+            onMenuRequested: drawer.open()
         }
-        background: Rectangle { color: page.appState.colorScheme.primary }
+    }
+    Component {
+        id: plansPage
+        PlansPage { onMenuRequested: drawer.open() }
+    }
+    Component {
+        id: remindersPage
+        RemindersPage { onMenuRequested: drawer.open() }
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            user: mainState.pageUser
+            onThemeSaved: mainState.onSettingsPageThemeChanged()
+            onMenuRequested: drawer.open()
+        }
     }
 
-    Label {
-        anchors.centerIn: parent
-        text: page.appState.loggedInUsername
-        textFormat: Text.PlainText
-        font.pixelSize: 20
+    Drawer {
+        id: drawer
+        objectName: "mainDrawer"
+        width: Math.min(Theme.drawerWidth, page.width * 0.85)
+        height: page.height
+        interactive: page.StackView.view === null || page.StackView.status === StackView.Active
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 176
+
+                DiagonalGradient {
+                    anchors.fill: parent
+                    startColor: mainState.gradientStart
+                    endColor: mainState.gradientEnd
+                }
+
+                Column {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: Theme.spacing
+                    spacing: 12
+
+                    Item {
+                        id: avatar
+                        width: 70
+                        height: 70
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: "头像"
+
+                        readonly property bool showsImage: mainState.avatarUrl !== "" && avatarImage.status !== Image.Error
+
+                        Rectangle {
+                            id: avatarDisc
+                            anchors.fill: parent
+                            radius: width / 2
+                            color: Qt.rgba(1, 1, 1, 0.3)
+                        }
+                        Image {
+                            id: avatarImage
+                            anchors.fill: parent
+                            source: mainState.avatarUrl
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            visible: false
+                        }
+                        OpacityMask {
+                            anchors.fill: parent
+                            source: avatarImage
+                            maskSource: avatarDisc
+                            visible: avatarImage.status === Image.Ready
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            running: avatarImage.status === Image.Loading
+                            visible: running
+                            Material.accent: "white"
+                        }
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            visible: !avatar.showsImage
+                            name: "person"
+                            size: 40
+                            color: "white"
+                        }
+                    }
+
+                    Label {
+                        objectName: "drawerUsername"
+                        text: mainState.username
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 18
+                        font.bold: true
+                    }
+                }
+            }
+
+            DrawerEntry {
+                objectName: "drawerChat"
+                text: "对话"
+                iconName: "chat_bubble"
+                onClicked: {
+                    mainState.switchPage(MainPageState.ChatPage)
+                    drawer.close()
+                }
+            }
+            DrawerEntry {
+                objectName: "drawerFiles"
+                text: "文件管理"
+                iconName: "folder"
+                onClicked: {
+                    drawer.close()
+                    mainState.openFileManager()
+                }
+            }
+            DrawerEntry {
+                objectName: "drawerFriends"
+                text: "朋友"
+                iconName: "people"
+                badgeText: mainState.unreadBadgeText
+                onClicked: {
+                    drawer.close()
+                    mainState.openSocialPage()
+                }
+            }
+            MenuSeparator { Layout.fillWidth: true }
+            DrawerEntry {
+                objectName: "drawerGuide"
+                text: "点我成精"
+                iconName: "lightbulb"
+                accent: true
+                onClicked: {
+                    drawer.close()
+                    mainState.openUserGuide()
+                }
+            }
+            DrawerEntry {
+                objectName: "drawerSettings"
+                text: "设置"
+                iconName: "settings"
+                onClicked: {
+                    mainState.switchPage(MainPageState.SettingsPage)
+                    drawer.close()
+                }
+            }
+            Item { Layout.fillHeight: true }
+        }
     }
 
-    // The first frame of the page is what lets the root hand on held payloads.
+    component DrawerEntry: ItemDelegate {
+        id: entry
+
+        property string iconName
+        property string badgeText
+        property bool accent: false
+
+        Layout.fillWidth: true
+        Accessible.name: text
+        leftPadding: Theme.spacing
+
+        contentItem: Row {
+            spacing: 32
+
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: entry.iconName
+                color: entry.accent ? Theme.guide : entry.Material.foreground
+                opacity: entry.accent ? 1 : 0.7
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                color: entry.accent ? Theme.guide : entry.Material.foreground
+                font.pixelSize: 15
+            }
+            UnreadBadge {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.badgeText
+            }
+        }
+    }
+
+    // Work after the next frame (the first one reports the page as ready).
     Connections {
         target: page.Window.window
-        enabled: !page.reportedReady
-        function onFrameSwapped() {
-            page.reportedReady = true
-            page.appState.onMainPageReady()
-        }
+        enabled: mainState.waitingForFrame
+        function onFrameSwapped() { mainState.onFrameSwapped() }
     }
-
-    Component.onDestruction: {
-        if (reportedReady)
-            appState.onMainPageDisposed()
+    Connections {
+        target: mainState
+        function onWaitingForFrameChanged() {
+            if (mainState.waitingForFrame && page.Window.window)
+                page.Window.window.update()
+        }
     }
 }

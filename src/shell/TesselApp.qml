@@ -26,11 +26,24 @@ ApplicationWindow {
         Behavior on color { ColorAnimation { duration: 200 } }
     }
 
+    // Mirrors the root's route stack; every page gets the root state.
     StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
         initialItem: progressPage
+
+        function withRoot(properties) {
+            return Object.assign({ appState: window.appState }, properties)
+        }
+    }
+
+    Connections {
+        target: window.appState.navigator
+        function onPushRequested(source, properties) { navigator.push(source, navigator.withRoot(properties)) }
+        function onReplaceRequested(source, properties) { navigator.replace(source, navigator.withRoot(properties)) }
+        function onResetRequested(source, properties) { navigator.replace(null, source, navigator.withRoot(properties)) }
+        function onPopRequested() { navigator.pop() }
     }
 
     Component {
@@ -45,33 +58,14 @@ ApplicationWindow {
         }
     }
 
-    Component {
-        id: mainPage
-        MainPage { appState: window.appState }
+    MessageBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        z: 10
+        queue: window.appState.messageBar
     }
 
-    Component {
-        id: loginPage
-        LoginPage {}
-    }
-
-    function showFirstPage() {
-        switch (appState.firstPage) {
-        case TesselAppState.Main:
-            navigator.replace(null, mainPage);
-            break;
-        case TesselAppState.Login:
-            navigator.replace(null, loginPage);
-            break;
-        default:
-            break;
-        }
-    }
-
-    Connections {
-        target: window.appState
-        function onFirstPageChanged() { window.showFirstPage() }
-    }
-
-    Component.onCompleted: showFirstPage()
+    Component.onCompleted: window.appState.watchWindow(window)
 }

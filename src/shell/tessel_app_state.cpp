@@ -5,13 +5,25 @@
 #include "core/log_service.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
+#include "chat_route.h"
+#include "page_routes.h"
+#include "platform/app_lifecycle_source.h"
 #include "platform/appearance_source.h"
+#include "platform/clock.h"
 
 TesselAppState::TesselAppState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_navigator(new Navigator(this))
+    , m_messageBar(new MessageBarQueue(this))
 {
     Q_ASSERT(m_services.api && m_services.notifications && m_services.socket);
+    m_navigator->setNamedRouteResolver([](const QString &name, const QVariant &arguments) -> std::optional<Route> {
+        const std::optional<ChatRouteArguments> chat = resolveChatRoute(name, arguments);
+        if (!chat)
+            return std::nullopt;
+        return PageRoutes::chatPage(chat->friendId, chat->friendName);
+    });
     if (m_services.appearance)
         connect(m_services.appearance, &AppearanceSource::prefersDarkChanged, this,
                 &TesselAppState::appearanceChanged);
@@ -114,7 +126,49 @@ void TesselAppState::finishLoading(bool loggedIn, std::optional<User> user)
     m_loggedInUser = std::move(user);
     m_isLoading = false;
     emit firstPageChanged();
+    showFirstPage();
     emit savedLoginChecked();
+}
+
+void TesselAppState::showFirstPage()
+{
+    try {
+        if (firstPage() == FirstPage::Main)
+            m_navigator->clearAndPush(PageRoutes::mainPage(*m_loggedInUser));
+        else
+            m_navigator->clearAndPush(PageRoutes::loginPage());
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ 首页打开失败: ") + describeFailure(error));
+    }
+}
+
+void TesselAppState::watchWindow(QWindow *window)
+{
+    if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
+        return;
+    if (!m_desktopLifecycle)
+        m_desktopLifecycle = new DesktopLifecycleSource(this);
+    m_desktopLifecycle->watch(window);
+}
+
+AppLifecycleSource *TesselAppState::lifecycleSource() const
+{
+    return m_lifecycle ? m_lifecycle : m_desktopLifecycle;
+}
+
+void TesselAppState::setLifecycleSource(AppLifecycleSource *source)
+{
+    m_lifecycle = source;
+}
+
+const Clock &TesselAppState::clock() const
+{
+    return m_clock ? *m_clock : Clock::system();
+}
+
+MainPageParts TesselAppState::makeMainPageParts(MainPageState &page) const
+{
+    return m_mainPageParts ? m_mainPageParts(page) : makeInertMainPageParts(page);
 }
 
 void TesselAppState::connectWebSocket(const QString &userId, const QString &token)

@@ -2,21 +2,30 @@
 
 #include "core/color_scheme.h"
 #include "core/user.h"
+#include "main_page_parts.h"
+#include "ui/message_bar_queue.h"
+#include "ui/navigator.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
 class ApiService;
 class AppearanceSource;
+class AppLifecycleSource;
+class Clock;
+class DesktopLifecycleSource;
 class NotificationService;
 class WebSocketService;
 
 // The root of the client, alive for the whole run: decides the first page
 // from the saved sign-in, follows the desktop's light or dark look, and holds
-// a tapped notification's payload until a main page is up.
+// a tapped notification's payload until a main page is up. It owns the
+// window's navigator and message bar, and hands pages the services, the
+// clock and the lifecycle they share.
 class TesselAppState : public QObject
 {
     Q_OBJECT
@@ -29,6 +38,8 @@ class TesselAppState : public QObject
     Q_PROPERTY(bool darkMode READ darkMode NOTIFY appearanceChanged)
     Q_PROPERTY(ColorScheme colorScheme READ colorScheme NOTIFY appearanceChanged)
     Q_PROPERTY(bool isMainPageReady READ isMainPageReady NOTIFY mainPageReadyChanged)
+    Q_PROPERTY(Navigator *navigator READ navigator CONSTANT)
+    Q_PROPERTY(MessageBarQueue *messageBar READ messageBar CONSTANT)
 
 public:
     enum class FirstPage { Progress, Main, Login };
@@ -67,6 +78,22 @@ public:
     // The notification router's entry: holds the payload while no main page is up.
     void handleNotificationTapped(const QString &payload);
 
+    Navigator *navigator() const { return m_navigator; }
+    MessageBarQueue *messageBar() const { return m_messageBar; }
+    const Services &services() const { return m_services; }
+
+    // The desktop lifecycle of the window the view hands in, unless a test set its own.
+    Q_INVOKABLE void watchWindow(QWindow *window);
+    AppLifecycleSource *lifecycleSource() const;
+    void setLifecycleSource(AppLifecycleSource *source);
+
+    const Clock &clock() const;
+    void setClock(const Clock *clock) { m_clock = clock; }
+
+    // Every main page's links, shortcuts, reminder presentation and unread totals.
+    MainPageParts makeMainPageParts(MainPageState &page) const;
+    void setMainPagePartsFactory(MainPagePartsFactory factory) { m_mainPageParts = std::move(factory); }
+
 signals:
     void firstPageChanged();
     void appearanceChanged();
@@ -83,6 +110,7 @@ private:
     void connectWebSocket(const QString &userId, const QString &token);
     void disconnectWebSocket();
     void finishLoading(bool loggedIn, std::optional<User> user);
+    void showFirstPage();
 
     Services m_services;
     bool m_isLoading = true;
@@ -90,4 +118,10 @@ private:
     std::optional<User> m_loggedInUser;
     std::optional<QString> m_pendingNotificationPayload;
     bool m_isMainPageReady = false;
+    Navigator *m_navigator;
+    MessageBarQueue *m_messageBar;
+    DesktopLifecycleSource *m_desktopLifecycle = nullptr;
+    AppLifecycleSource *m_lifecycle = nullptr;
+    const Clock *m_clock = nullptr;
+    MainPagePartsFactory m_mainPageParts;
 };

@@ -1,0 +1,52 @@
+#include "page_routes.h"
+
+namespace PageRoutes {
+
+QUrl viewUrl(const QString &file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Marlow/") + file);
+}
+
+Route loginPage()
+{
+    return {QStringLiteral("LoginPage"), viewUrl(QStringLiteral("shell/LoginPage.qml")), {}};
+}
+
+Route mainPage(const User &user)
+{
+    return {QStringLiteral("MainPage"), viewUrl(QStringLiteral("shell/MainPage.qml")),
+            {{QStringLiteral("user"), QVariant::fromValue(user)}}};
+}
+
+Route registerPage()
+{
+    return {QStringLiteral("RegisterPage"), viewUrl(QStringLiteral("shell/RegisterPage.qml")), {}};
+}
+
+Route resetPasswordPage()
+{
+    return {QStringLiteral("ResetPasswordPage"), viewUrl(QStringLiteral("shell/ResetPasswordPage.qml")), {}};
+}
+
+Route fileManagerPage()
+{
+    return {QStringLiteral("FileManagerPage"), viewUrl(QStringLiteral("files/FileManagerPage.qml")), {}};
+}
+
+Route socialCenterPage()
+{
+    return {QStringLiteral("SocialCenterPage"), viewUrl(QStringLiteral("social/SocialCenterPage.qml")), {}};
+}
+
+Route userGuidePage()
+{
+    return {QStringLiteral("UserGuidePage"), viewUrl(QStringLiteral("shell/UserGuidePage.qml")), {}};
+}
+
+Route chatPage(qint64 friendId, const QString &friendName)
+{
+    return {QStringLiteral("ChatPage"), viewUrl(QStringLiteral("social/ChatPage.qml")),
+            {{QStringLiteral("friendId"), friendId}, {QStringLiteral("friendName"), friendName}}};
+}
+
+} // namespace PageRoutes

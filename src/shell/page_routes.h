@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/user.h"
+#include "ui/navigator.h"
+
+#include <QString>
+
+// The pages of the client as routes. A page whose view is not built yet
+// gives a route that the navigator refuses (RouteError).
+namespace PageRoutes {
+
+Route loginPage();
+Route mainPage(const User &user);
+Route registerPage();
+Route resetPasswordPage();
+Route fileManagerPage();
+Route socialCenterPage();
+Route userGuidePage();
+Route chatPage(qint64 friendId, const QString &friendName);
+
+// The view of a page of the module, e.g. "shell/MainPage.qml".
+QUrl viewUrl(const QString &file);
+
+} // namespace PageRoutes

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import Marlow
+
+// The Chinese cut / copy / paste / select-all menu of the text control it is
+// put in (a TextField, a TextArea or a read-only TextEdit); it opens on a right
+// click or a press and hold, above the selection when there is room.
+Item {
+    id: menu
+
+    property Item target: parent
+    readonly property alias opened: popup.opened
+
+    anchors.fill: parent
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.open()
+    }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onLongPressed: menu.open()
+    }
+
+    function open() {
+        if (!target || !target.Window.window)
+            return
+        const password = target.echoMode !== undefined && target.echoMode !== TextInput.Normal
+        popup.buttons = SelectionMenuRules.buttons(target.length, target.selectionStart, target.selectionEnd,
+                                                   target.readOnly, password, target.canPaste)
+        if (popup.buttons.length === 0) {
+            popup.close()
+            return
+        }
+        // Caret rectangles are in the text's own frame, inside the padding.
+        const first = target.positionToRectangle(target.selectionStart)
+        const last = target.positionToRectangle(target.selectionEnd)
+        const region = target.mapToItem(null, target.leftPadding || 0, target.topPadding || 0,
+                                        target.width, target.height)
+        const endpoints = target.selectionStart === target.selectionEnd
+                ? [Qt.point(first.x, first.y + first.height)]
+                : [Qt.point(first.x, first.y + first.height), Qt.point(last.x, last.y + last.height)]
+        const midpoint = Qt.point((first.x + last.x) / 2, (first.y + last.y + last.height) / 2)
+        // The buttons' row is laid out now, so the menu's size is known.
+        popupRow.forceLayout()
+        const window = target.Window.window
+        const position = SelectionMenuRules.position(region, first.height, midpoint, endpoints,
+                                                     Qt.size(popup.implicitWidth, popup.implicitHeight),
+                                                     Qt.rect(0, 0, window.width, window.height))
+        popup.x = position.x
+        popup.y = position.y
+        popup.open()
+    }
+
+    function run(action) {
+        switch (action) {
+        case "cut": target.cut(); break
+        case "copy": target.copy(); break
+        case "paste": target.paste(); break
+        case "selectAll": target.selectAll(); break
+        }
+        popup.close()
+        if (action === "selectAll")
+            open()
+    }
+
+    Popup {
+        id: popup
+        objectName: "selectionMenuPopup"
+
+        property var buttons: []
+
+        parent: Overlay.overlay
+        padding: 0
+        margins: 0
+
+        contentItem: Row {
+            id: popupRow
+
+            Repeater {
+                model: popup.buttons
+                delegate: Button {
+                    required property var modelData
+                    required property int index
+
+                    objectName: "selectionMenuButton"
+                    flat: true
+                    // Keeps the field's focus, and with it its selection.
+                    focusPolicy: Qt.NoFocus
+                    text: modelData.label
+                    Accessible.name: text
+                    leftPadding: index === 0 ? 14.5 : 9.5
+                    rightPadding: index === popup.buttons.length - 1 ? 14.5 : 9.5
+                    topInset: 0
+                    bottomInset: 0
+                    onClicked: menu.run(modelData.action)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#include "assistant_avatar_looks.h"
+
+#include "core/api_service.h"
+#include "core/assistant_avatar.h"
+
+namespace {
+
+QVariantMap toMap(const AssistantAvatarLook &look)
+{
+    return {{QStringLiteral("fill"), look.fill},
+            {QStringLiteral("icon"), look.icon},
+            {QStringLiteral("iconColor"), look.iconColor},
+            {QStringLiteral("imageUrl"), look.imageUrl}};
+}
+
+} // namespace
+
+QVariantMap AssistantAvatarLooks::look(const QString &value) const
+{
+    // Only a server path needs the server's address.
+    const std::optional<QString> normalized = normalizeAssistantAvatarValue(value);
+    const QString base = normalized && normalized->startsWith(QLatin1Char('/')) ? ApiService::instance().baseText()
+                                                                                 : QString();
+    return toMap(assistantAvatarLook(normalized, base));
+}
+
+QVariantMap AssistantAvatarLooks::defaultLook() const
+{
+    return toMap(defaultAssistantAvatarLook());
+}
+
+qreal AssistantAvatarLooks::iconScale() const
+{
+    return kAssistantAvatarIconScale;
+}

@@ -1,0 +1,51 @@
+#include "material_icons.h"
+
+#include "core/log_service.h"
+
+#include <QFontDatabase>
+#include <QHash>
+
+namespace {
+
+// Codepoints of the icons the client draws, from the font's own name list.
+const QHash<QString, char32_t> &codepoints()
+{
+    static const QHash<QString, char32_t> table = {
+        {QStringLiteral("add"), 0xe145},           {QStringLiteral("auto_awesome"), 0xe65f},
+        {QStringLiteral("chat"), 0xe0b7},          {QStringLiteral("chat_bubble"), 0xe0ca},
+        {QStringLiteral("favorite"), 0xe87d},      {QStringLiteral("folder"), 0xe2c7},
+        {QStringLiteral("lightbulb"), 0xe0f0},     {QStringLiteral("lock"), 0xe897},
+        {QStringLiteral("menu"), 0xe5d2},          {QStringLiteral("more_vert"), 0xe5d4},
+        {QStringLiteral("notifications"), 0xe7f4}, {QStringLiteral("people"), 0xe7fb},
+        {QStringLiteral("person"), 0xe7fd},        {QStringLiteral("psychology"), 0xea4a},
+        {QStringLiteral("rocket_launch"), 0xeb9b}, {QStringLiteral("school"), 0xe80c},
+        {QStringLiteral("settings"), 0xe8b8},      {QStringLiteral("smart_toy"), 0xf06c},
+        {QStringLiteral("support_agent"), 0xf0e2}, {QStringLiteral("task"), 0xf075},
+        {QStringLiteral("visibility"), 0xe8f4},    {QStringLiteral("visibility_off"), 0xe8f5},
+    };
+    return table;
+}
+
+} // namespace
+
+QString loadMaterialIconFont()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kMaterialIconFontFile));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (families.isEmpty()) {
+            print(QStringLiteral("⚠️ [Icons] 图标字体不可用: ") + QString::fromLatin1(kMaterialIconFontFile));
+            return QStringLiteral("Material Icons");
+        }
+        return families.constFirst();
+    }();
+    return family;
+}
+
+QString materialIconGlyph(const QString &name)
+{
+    const char32_t codepoint = codepoints().value(name, 0);
+    if (codepoint == 0)
+        return {};
+    return QString::fromUcs4(&codepoint, 1);
+}

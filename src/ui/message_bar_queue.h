@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <optional>
+
+// The messages of the window's bottom bar: one is shown at a time for its
+// duration, the others wait in order. It belongs to the window, so a message
+// outlives the page that sent it.
+class MessageBarQueue : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root view")
+    Q_PROPERTY(bool showing READ showing NOTIFY currentChanged)
+    Q_PROPERTY(QString text READ text NOTIFY currentChanged)
+    Q_PROPERTY(Tone tone READ tone NOTIFY currentChanged)
+
+public:
+    enum class Tone { Normal, Success, Error };
+    Q_ENUM(Tone)
+
+    struct Message
+    {
+        QString text;
+        std::chrono::milliseconds duration{0};
+        Tone tone = Tone::Normal;
+        bool operator==(const Message &) const = default;
+    };
+
+    static constexpr std::chrono::milliseconds kDefaultDuration{4000};
+
+    explicit MessageBarQueue(QObject *parent = nullptr);
+
+    void show(const QString &text, Tone tone = Tone::Normal, std::chrono::milliseconds duration = kDefaultDuration);
+    // Ends the shown message early (the user dismissed it); the next one follows.
+    Q_INVOKABLE void dismiss();
+
+    std::optional<Message> current() const { return m_current; }
+    QList<Message> pending() const { return m_pending; }
+
+    bool showing() const { return m_current.has_value(); }
+    QString text() const { return m_current ? m_current->text : QString(); }
+    Tone tone() const { return m_current ? m_current->tone : Tone::Normal; }
+
+signals:
+    void currentChanged();
+
+private:
+    void showNext();
+
+    std::optional<Message> m_current;
+    QList<Message> m_pending;
+    QTimer m_timer;
+};

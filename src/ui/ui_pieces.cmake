@@ -1,0 +1,19 @@
+# The view pieces every page shares: navigator, message bar, selection menu,
+# theme, icons and the assistant's avatar circle.
+target_sources(marlow_ui PRIVATE
+  ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
+  ui/material_icons.h ui/material_icons.cpp
+  ui/message_bar_queue.h ui/message_bar_queue.cpp
+  ui/navigator.h ui/navigator.cpp
+  ui/selection_menu_rules.h ui/selection_menu_rules.cpp
+  ui/theme.h ui/theme.cpp
+)
+qt_target_qml_sources(marlow_ui QML_FILES
+  ui/AssistantAvatarCircle.qml
+  ui/DiagonalGradient.qml
+  ui/FormTextField.qml
+  ui/MaterialIcon.qml
+  ui/MessageBar.qml
+  ui/SelectionMenu.qml
+  ui/UnreadBadge.qml
+)
