@@ -31,7 +31,7 @@ QJsonArray listKey(const QJsonObject &reply, const QString &key)
         return {};
     if (!value.isArray())
         throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
-                                  .arg(jsonKindName(value), key));
+                                  .arg(jsonread::kindName(value), key));
     return value.toArray();
 }
 
@@ -226,7 +226,7 @@ QCoro::Task<QStringList> ApiService::getHiddenButtons()
         for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("hidden"))) {
             if (!element.isString())
                 throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'String' (key \"hidden\")")
-                                          .arg(jsonKindName(element)));
+                                          .arg(jsonread::kindName(element)));
             names.append(element.toString());
         }
         co_return names;

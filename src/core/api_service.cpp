@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 
 using namespace std::chrono_literals;
 
@@ -66,6 +67,46 @@ QString refusalText(const QJsonValue &reply, const QString &key, const QString &
     return text;
 }
 
+// A reply body as text by its Content-Type: the named charset; without one,
+// UTF-8 for application/json and Latin-1 for any other type. A charset we
+// cannot decode, or bytes that are not valid in it, fail the call rather
+// than give garbled text.
+QString decodeByCharset(const HttpResponse &response)
+{
+    const QList<QByteArray> parts = response.contentType.split(';');
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    QByteArray charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts.at(i).trimmed();
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
+            continue;
+        charset = part.mid(equals + 1).trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2);
+        break;
+    }
+    if (charset.isEmpty()) {
+        if (mediaType == "application/json")
+            charset = "UTF-8";
+        else
+            return QString::fromLatin1(response.body);
+    }
+    QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        throw ApiError::decoding(QStringLiteral("Unsupported encoding \"%1\".").arg(QString::fromLatin1(charset)));
+    QString text = decoder.decode(response.body);
+    if (decoder.hasError())
+        throw ApiError::decoding(QStringLiteral("Invalid %1 data").arg(QString::fromLatin1(charset)));
+    return text;
+}
+
+// The reply as the row reads it: UTF-8 bytes, or decoded by their charset.
+QJsonValue parseReply(const CallRow &row, const HttpResponse &response)
+{
+    return ApiService::parseBody(row.decodesByCharset ? decodeByCharset(response).toUtf8() : response.body);
+}
+
 // The text of a failure by status: the status's own text unread, else as the row reads it.
 QString statusRefusal(const CallRow &row, const HttpResponse &response)
 {
@@ -75,29 +116,16 @@ QString statusRefusal(const CallRow &row, const HttpResponse &response)
     }
     if (row.statusFailureKey.isEmpty())
         return row.statusFailureText;
-    return refusalText(ApiService::parseBody(response.body), row.statusFailureKey, row.fallbackKey,
-                       row.statusFailureText);
+    return refusalText(parseReply(row, response), row.statusFailureKey, row.fallbackKey, row.statusFailureText);
 }
 
 } // namespace
-
-QString jsonKindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return jsonread::isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("List");
-    case QJsonValue::Object: return QStringLiteral("Map");
-    default: return QStringLiteral("Null");
-    }
-}
 
 QJsonObject requireReplyObject(const QJsonValue &value)
 {
     if (!value.isObject())
         throw ApiError::fault(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(jsonKindName(value)));
+            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(jsonread::kindName(value)));
     return value.toObject();
 }
 
@@ -252,7 +280,7 @@ QCoro::Task<QJsonValue> ApiService::runChecked(CallRow row, std::optional<Ordere
         throw ApiError::raised(statusRefusal(row, response)).withStatus(response.status);
     if (!row.readsBody)
         co_return QJsonValue();
-    const QJsonValue reply = parseBody(response.body);
+    const QJsonValue reply = parseReply(row, response);
     if (row.successFlag != SuccessFlag::Ignored) {
         const QJsonValue flag = requireReplyObject(reply).value(QStringLiteral("success"));
         const bool refused = row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true)

@@ -55,10 +55,12 @@ struct CallRow
     bool readsBody = true;
     // Statuses with a failure text of their own; such a reply's body is not read.
     QList<QPair<int, QString>> statusTexts;
+    // true: the body is decoded by the charset its Content-Type declares, not
+    // as UTF-8; a charset we cannot decode or bytes invalid in it fail the
+    // call as a decoding error.
+    bool decodesByCharset = false;
 };
 
-// The kind of a JSON value as failure texts name it: "int", "String", "List", ...
-QString jsonKindName(const QJsonValue &value);
 // A reply value that must be an object; any other kind is a fault naming it.
 QJsonObject requireReplyObject(const QJsonValue &value);
 

@@ -7,18 +7,6 @@
 
 namespace {
 
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return jsonread::isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("List");
-    case QJsonValue::Object: return QStringLiteral("Map");
-    default: return QStringLiteral("Null");
-    }
-}
-
 // A present, non-null list whose elements must all be objects, read in order.
 template <typename Record>
 std::optional<QList<Record>> optRecordList(const QJsonObject &object, const QString &key)
@@ -28,7 +16,7 @@ std::optional<QList<Record>> optRecordList(const QJsonObject &object, const QStr
         return std::nullopt;
     if (!value.isArray())
         throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>?' (key \"%2\")")
-                                  .arg(kindName(value), key));
+                                  .arg(jsonread::kindName(value), key));
     QList<Record> records;
     const QJsonArray array = value.toArray();
     records.reserve(array.size());
@@ -37,7 +25,7 @@ std::optional<QList<Record>> optRecordList(const QJsonObject &object, const QStr
         if (!element.isObject())
             throw ApiError::fault(
                 QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>' (key \"%2\", element %3)")
-                    .arg(kindName(element), key)
+                    .arg(jsonread::kindName(element), key)
                     .arg(i));
         records.append(Record::fromJson(element.toObject()));
     }

@@ -8,18 +8,6 @@ namespace jsonread {
 
 namespace {
 
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("List");
-    case QJsonValue::Object: return QStringLiteral("Map");
-    default: return QStringLiteral("Null");
-    }
-}
-
 [[noreturn]] void wrongKind(const QString &key, const QJsonValue &value, const char *expected)
 {
     throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type '%2' (key \"%3\")")
@@ -31,6 +19,18 @@ QString kindName(const QJsonValue &value)
 bool isInteger(const QJsonValue &value)
 {
     return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
+}
+
+QString kindName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double: return isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
+    case QJsonValue::String: return QStringLiteral("String");
+    case QJsonValue::Array: return QStringLiteral("List");
+    case QJsonValue::Object: return QStringLiteral("Map");
+    default: return QStringLiteral("Null");
+    }
 }
 
 std::optional<QString> optString(const QJsonObject &object, const QString &key)

@@ -14,6 +14,10 @@ namespace jsonread {
 // (Qt keeps no trace of how the number was written).
 bool isInteger(const QJsonValue &value);
 
+// The kind of a value as fault texts name it: "bool", "int", "double",
+// "String", "List", "Map" or "Null".
+QString kindName(const QJsonValue &value);
+
 std::optional<QString> optString(const QJsonObject &object, const QString &key);
 std::optional<qint64> optInt(const QJsonObject &object, const QString &key);
 std::optional<bool> optBool(const QJsonObject &object, const QString &key);

@@ -386,6 +386,11 @@ private slots:
         QTest::newRow("flag ignored") << ignored << 200 << QByteArray(R"({"success":false,"n":1})") << QString() << QString() << false;
         QTest::newRow("status with reply text") << ignored << 403 << QByteArray(R"({"message":"无权"})")
                                                 << QStringLiteral("Exception: 网络错误: Exception: 无权") << QStringLiteral("无权") << false;
+        // Reading the failure text needs an object: any other reply is a caught fault.
+        QTest::newRow("status with a reply that is no object")
+            << ignored << 400 << QByteArray("[]")
+            << QStringLiteral("Exception: 网络错误: type 'List' is not a subtype of type 'Map<String, dynamic>'")
+            << QStringLiteral("网络错误: type 'List' is not a subtype of type 'Map<String, dynamic>'") << true;
         QTest::newRow("201 is a failure") << ignored << 201 << QByteArray(R"({})")
                                           << QStringLiteral("Exception: 网络错误: Exception: 固定") << QStringLiteral("固定") << false;
         QTest::newRow("reply not json") << ignored << 200 << QByteArray("nope")
