@@ -688,7 +688,8 @@ CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJs
                 else
                     *cursor = stepCalendar(*cursor, repeat == Repeat::Yearly);
             }
-            Q_ASSERT(cursor->at > nowMinusSecond);
+            // Only a one-off reminder in its grace window lies behind now.
+            Q_ASSERT(repeat == Repeat::Once || cursor->at > nowMinusSecond);
             const ReminderTime occurrence = cursor->at;
             const ReminderTime fireAt = deliveryTime(occurrence, now);
             const bool full = qsizetype(heap.size()) >= limit;
