@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/preference_store.h"
+#include "reminders/local_reminder_scheduler_service.h"
+#include "reminders/reminder_schedule_hooks.h"
 #include "shell/tessel_app_state.h"
 
 #include <QFont>
@@ -103,6 +105,12 @@ int main(int argc, char *argv[])
     PortalAppearanceSource appearance;
     TesselAppState appState({&ApiService::instance(), &NotificationService::instance(),
                              &WebSocketService::instance(), &appearance});
+
+    // The reminder flows reach the local schedule through these; each returns the service's own task.
+    appState.setReminderScheduleHooks(
+        {[] { return LocalReminderSchedulerService::instance().syncFromServer(); },
+         [] { return LocalReminderSchedulerService::instance().restoreForBackground(); },
+         [] { return LocalReminderSchedulerService::instance().suspendForForeground(); }});
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -78,6 +78,8 @@ public:
     // Nothing at 0, the number up to 99, "99+" above.
     static QString unreadBadgeText(int count);
 
+    // Runs `step` after the view's next frame; the page's parts use it too.
+    void afterNextFrame(std::function<void()> step);
     // The view reports each swapped frame while waitingForFrame is set.
     Q_INVOKABLE void onFrameSwapped();
     Q_INVOKABLE void switchPage(int index);
@@ -104,7 +106,6 @@ private:
     void rebuildPages();
     void setCurrentIndex(int index);
     void setTotalUnreadCount(int total);
-    void afterNextFrame(std::function<void()> step);
     void handleLifecycle(AppLifecycleSource::Event event);
     void handleDeepLink(const QString &link);
     void handleSiriShortcut(const QString &token);

@@ -6,10 +6,15 @@
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
 #include "chat_route.h"
+#include "main_page_state.h"
+#include "notification_router.h"
 #include "page_routes.h"
 #include "platform/app_lifecycle_source.h"
 #include "platform/appearance_source.h"
 #include "platform/clock.h"
+#include "reminders/reminder_dialog_queue.h"
+
+#include <QQuickWindow>
 
 TesselAppState::TesselAppState(Services services, QObject *parent)
     : QObject(parent)
@@ -24,6 +29,7 @@ TesselAppState::TesselAppState(Services services, QObject *parent)
             return std::nullopt;
         return PageRoutes::chatPage(chat->friendId, chat->friendName);
     });
+    m_windowSheets.setDarkModeSource([this] { return darkMode(); });
     if (m_services.appearance)
         connect(m_services.appearance, &AppearanceSource::prefersDarkChanged, this,
                 &TesselAppState::appearanceChanged);
@@ -144,6 +150,7 @@ void TesselAppState::showFirstPage()
 
 void TesselAppState::watchWindow(QWindow *window)
 {
+    m_windowSheets.setWindow(qobject_cast<QQuickWindow *>(window));
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)
@@ -168,7 +175,54 @@ const Clock &TesselAppState::clock() const
 
 MainPageParts TesselAppState::makeMainPageParts(MainPageState &page) const
 {
-    return m_mainPageParts ? m_mainPageParts(page) : makeInertMainPageParts(page);
+    if (m_mainPageParts)
+        return m_mainPageParts(page);
+    MainPageParts parts = makeInertMainPageParts(page);
+    parts.reminders = makeReminderPresenter(page);
+    return parts;
+}
+
+std::unique_ptr<ReminderPresenter> TesselAppState::makeReminderPresenter(MainPageState &page) const
+{
+    const QPointer<MainPageState> shown(&page);
+    ReminderDialogQueue::Setup setup;
+    setup.api = m_services.api;
+    setup.sheets = m_sheets;
+    setup.messages = m_messageBar;
+    setup.isPageShown = [shown] { return !shown.isNull(); };
+    setup.afterNextFrame = [shown](std::function<void()> step) {
+        if (shown)
+            shown->afterNextFrame(std::move(step));
+    };
+    setup.clock = &clock();
+    setup.schedule = forwardingScheduleHooks();
+    return std::make_unique<ReminderDialogQueue>(std::move(setup));
+}
+
+ReminderScheduleHooks TesselAppState::forwardingScheduleHooks() const
+{
+    // Read at each call, so hooks connected after a page was made still count.
+    const QPointer<const TesselAppState> self(this);
+    using Step = ReminderScheduleHooks::Step;
+    const auto forward = [self](Step ReminderScheduleHooks::*hook) -> Step {
+        return [self, hook] { return ReminderScheduleHooks::run(self ? self->m_reminderSchedule.*hook : Step()); };
+    };
+    return {forward(&ReminderScheduleHooks::syncFromServer), forward(&ReminderScheduleHooks::restoreForBackground),
+            forward(&ReminderScheduleHooks::suspendForForeground)};
+}
+
+NotificationRouter *TesselAppState::notificationRouter()
+{
+    if (!m_router) {
+        NotificationRouter::Setup setup;
+        setup.api = m_services.api;
+        setup.navigator = m_navigator;
+        setup.sheets = m_sheets;
+        setup.holdPayload = [this](const QString &payload) { holdNotificationPayload(payload); };
+        setup.schedule = forwardingScheduleHooks();
+        m_router = new NotificationRouter(std::move(setup), this);
+    }
+    return m_router;
 }
 
 void TesselAppState::connectWebSocket(const QString &userId, const QString &token)
@@ -181,13 +235,21 @@ void TesselAppState::disconnectWebSocket()
     m_services.socket->disconnect();
 }
 
-void TesselAppState::handleNotificationTapped(const QString &payload)
+void TesselAppState::handleNotificationTapped(const QString &given)
 {
+    print(QStringLiteral("📱 处理通知点击，payload: ") + given);
+    const QString payload = given.isEmpty() ? QStringLiteral(R"({"type":"notification_fallback"})") : given;
     if (!m_isMainPageReady) {
-        m_pendingNotificationPayload = payload; // the newest wins
+        holdNotificationPayload(payload);
         return;
     }
     emit notificationRouted(payload);
+    runDetached(notificationRouter()->route(payload), QStringLiteral("NotificationRouter.route"));
+}
+
+void TesselAppState::holdNotificationPayload(const QString &payload)
+{
+    m_pendingNotificationPayload = payload; // the newest wins
 }
 
 void TesselAppState::onMainPageReady()

@@ -3,6 +3,8 @@
 #include "core/color_scheme.h"
 #include "core/user.h"
 #include "main_page_parts.h"
+#include "reminders/reminder_action_sheet.h"
+#include "reminders/reminder_schedule_hooks.h"
 #include "ui/message_bar_queue.h"
 #include "ui/navigator.h"
 
@@ -18,6 +20,7 @@ class AppearanceSource;
 class AppLifecycleSource;
 class Clock;
 class DesktopLifecycleSource;
+class NotificationRouter;
 class NotificationService;
 class WebSocketService;
 
@@ -75,8 +78,19 @@ public:
     Q_INVOKABLE void onMainPageReady();
     Q_INVOKABLE void onMainPageDisposed();
 
-    // The notification router's entry: holds the payload while no main page is up.
+    // The notification router's entry: holds the payload while no main page
+    // is up, hands it to the router otherwise.
     void handleNotificationTapped(const QString &payload);
+    // Keeps a payload for the next main page's first frame (the newest wins).
+    void holdNotificationPayload(const QString &payload);
+    NotificationRouter *notificationRouter();
+
+    // Where reminder sheets open: the window's, unless a test set its own.
+    ReminderSheetOpener *reminderSheets() const { return m_sheets; }
+    void setReminderSheetOpener(ReminderSheetOpener *opener) { m_sheets = opener ? opener : &m_windowSheets; }
+    // The local schedule's resync and background/foreground switch, for the
+    // router and every main page's reminder presenter; empty hooks do nothing.
+    void setReminderScheduleHooks(ReminderScheduleHooks hooks) { m_reminderSchedule = std::move(hooks); }
 
     Navigator *navigator() const { return m_navigator; }
     MessageBarQueue *messageBar() const { return m_messageBar; }
@@ -92,6 +106,8 @@ public:
 
     // Every main page's links, shortcuts, reminder presentation and unread totals.
     MainPageParts makeMainPageParts(MainPageState &page) const;
+    // The reminder dialog queue of one main page.
+    std::unique_ptr<ReminderPresenter> makeReminderPresenter(MainPageState &page) const;
     void setMainPagePartsFactory(MainPagePartsFactory factory) { m_mainPageParts = std::move(factory); }
 
 signals:
@@ -111,6 +127,7 @@ private:
     void disconnectWebSocket();
     void finishLoading(bool loggedIn, std::optional<User> user);
     void showFirstPage();
+    ReminderScheduleHooks forwardingScheduleHooks() const;
 
     Services m_services;
     bool m_isLoading = true;
@@ -124,4 +141,8 @@ private:
     AppLifecycleSource *m_lifecycle = nullptr;
     const Clock *m_clock = nullptr;
     MainPagePartsFactory m_mainPageParts;
+    WindowReminderSheetOpener m_windowSheets;
+    ReminderSheetOpener *m_sheets = &m_windowSheets;
+    ReminderScheduleHooks m_reminderSchedule;
+    NotificationRouter *m_router = nullptr;
 };

@@ -1,8 +1,10 @@
-// The root state: the saved-login check and the held notification payload.
+// The root state: the saved-login check, the held notification payload and
+// the hand-over to the router.
 
 #include "core/api_service.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
+#include "../reminder_flow/fake_sheet_opener.h"
 #include "fakes.h"
 #include "shell/tessel_app_state.h"
 #include "test_http_server.h"
@@ -23,11 +25,13 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<WebSocketService> m_socket;
     std::unique_ptr<TesselAppState> m_state;
+    FakeSheetOpener m_sheets;
 
     void startAndWait()
     {
         m_state = std::make_unique<TesselAppState>(
             TesselAppState::Services{m_api.get(), m_notifications.get(), m_socket.get(), nullptr});
+        m_state->setReminderSheetOpener(&m_sheets);
         QSignalSpy checked(m_state.get(), &TesselAppState::savedLoginChecked);
         m_state->start();
         // With a token, the progress page stays until the server answers.
@@ -54,6 +58,9 @@ private slots:
     void cleanup()
     {
         m_state.reset();
+        m_sheets.dismissAll();
+        m_sheets = FakeSheetOpener();
+        QTest::qWait(20);
         m_api.reset();
         m_server.reset();
     }
@@ -138,6 +145,23 @@ private slots:
         m_state->onMainPageReady();
         QCOMPARE(routed.size(), 3);
         QCOMPARE(routed.at(2).at(0).toString(), QStringLiteral(R"({"type":"reminder","id":2})"));
+
+        // The router behind the gate: the fallback and the content-less reminder look on the server.
+        QTRY_COMPARE(m_server->requests().size(), 4);
+        QTRY_COMPARE(m_sheets.opened.size(), 1);
+        QCOMPARE(m_sheets.opened.at(0).reminder.id(), 2);
+        QCOMPARE(m_sheets.opened.at(0).reminder.content(), QStringLiteral("您有一个提醒"));
+    }
+
+    void aTapWithNowhereToShowWaitsForTheNextPage()
+    {
+        startAndWait();
+        m_sheets.available = false; // no window yet
+        m_state->onMainPageReady();
+        const QString payload = QStringLiteral(R"({"type":"new_messages"})");
+        m_state->handleNotificationTapped(payload);
+        QTRY_COMPARE(m_state->pendingNotificationPayload(), payload);
+        QCOMPARE(m_state->navigator()->depth(), 1);
     }
 
     void closingTheRootDisconnects()

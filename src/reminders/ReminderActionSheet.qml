@@ -1,0 +1,190 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Marlow
+
+// The action sheet of one due reminder: two cards at the bottom of the
+// window, "知道了" and the two snoozes in the first, "关闭" in the second.
+// Closing it any other way (outside tap, drag down, Escape) is a dismissal.
+Drawer {
+    id: drawer
+    objectName: "reminderActionSheet"
+
+    property ReminderActionSheetState sheet: null
+
+    readonly property bool dark: sheet !== null && sheet.darkMode
+    readonly property color cardColor: dark ? "#2C2C2E" : "white"
+    readonly property color primaryText: dark ? "white" : "#1C1C1E"
+    readonly property color secondaryText: dark ? "#8E8E93" : "#6C6C70"
+    readonly property color dividerColor: dark ? "#38383A" : "#E5E5EA"
+    readonly property color accent: dark ? "#0A84FF" : "#007AFF"
+    readonly property int cardRadius: 14
+    readonly property int sideMargin: 8
+
+    edge: Qt.BottomEdge
+    dragMargin: 0
+    padding: 0
+    modal: true
+    width: parent ? parent.width : 0
+    height: column.implicitHeight + sideMargin
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Item {}
+
+    Connections {
+        target: drawer.sheet
+        function onCloseRequested() { drawer.close() }
+    }
+
+    // The opener deletes the sheet once it has closed.
+    onClosed: if (sheet) sheet.dismiss()
+
+    component ActionButton: AbstractButton {
+        id: button
+        property color labelColor: drawer.primaryText
+        property int weight: Font.Normal
+        property bool roundedBottom: false
+        property string result
+
+        Layout.fillWidth: true
+        implicitHeight: 56
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: if (drawer.sheet) drawer.sheet.choose(result)
+
+        background: Rectangle {
+            color: button.down ? drawer.dividerColor : "transparent"
+            radius: button.roundedBottom ? drawer.cardRadius : 0
+            // Only the lower corners are round.
+            Rectangle {
+                visible: button.roundedBottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: drawer.cardRadius
+                color: parent.color
+            }
+        }
+        contentItem: Text {
+            text: button.text
+            textFormat: Text.PlainText
+            font.pixelSize: 17
+            font.weight: button.weight
+            color: button.labelColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: drawer.dividerColor
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: drawer.sideMargin
+        anchors.rightMargin: drawer.sideMargin
+        anchors.bottomMargin: drawer.sideMargin
+        spacing: drawer.sideMargin
+        Accessible.role: Accessible.Dialog
+        Accessible.name: drawer.sheet ? drawer.sheet.content : ""
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: firstCard.implicitHeight
+            radius: drawer.cardRadius
+            color: drawer.cardColor
+
+            ColumnLayout {
+                id: firstCard
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 0
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 16
+                    spacing: 4
+
+                    Text {
+                        objectName: "reminderHeader"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: drawer.sheet ? drawer.sheet.headerText : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: drawer.secondaryText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "reminderContent"
+                        Layout.fillWidth: true
+                        text: drawer.sheet ? drawer.sheet.content : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                        color: drawer.primaryText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "reminderTime"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: drawer.sheet ? drawer.sheet.timeText : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: drawer.secondaryText
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                }
+
+                Divider {}
+                ActionButton {
+                    objectName: "completeButton"
+                    text: "知道了"
+                    result: "complete"
+                    labelColor: drawer.accent
+                    weight: Font.DemiBold
+                }
+                Divider {}
+                ActionButton {
+                    objectName: "snooze1hButton"
+                    text: "1小时后提醒"
+                    result: "snooze_1h"
+                }
+                Divider {}
+                ActionButton {
+                    objectName: "snoozeTomorrowButton"
+                    text: "明天同一时间提醒"
+                    result: "snooze_tomorrow"
+                    roundedBottom: true
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: closeButton.implicitHeight
+            radius: drawer.cardRadius
+            color: drawer.cardColor
+
+            ActionButton {
+                id: closeButton
+                objectName: "dismissButton"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                text: "关闭"
+                result: "dismiss"
+                labelColor: drawer.accent
+                weight: Font.Bold
+                roundedBottom: true
+            }
+        }
+    }
+}

@@ -1,0 +1,334 @@
+#include "reminder_dialog_queue.h"
+
+#include "core/api_error.h"
+#include "core/api_service.h"
+#include "core/async.h"
+#include "core/log_service.h"
+#include "platform/clock.h"
+#include "reminder_action_sheet.h"
+#include "reminder_record.h"
+#include "ui/message_bar_queue.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <QTimer>
+#include <chrono>
+
+namespace {
+
+const QString kTag = QStringLiteral("Reminder");
+const QString kId = QStringLiteral("id");
+const QString kContent = QStringLiteral("content");
+
+bool isPresent(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return isPresent(value) ? reminderValueText(value) : QString();
+}
+
+QString shownText(const QJsonValue &value)
+{
+    return reminderValueText(value.isUndefined() ? QJsonValue() : value);
+}
+
+// The id rule as the queue reads it: absent counts as the empty text.
+std::optional<qint64> queueId(const QJsonValue &value)
+{
+    return parseReminderId(value);
+}
+
+// Confirmation failures are not the user's concern.
+QCoro::Task<> confirmQuietly(ApiService *api, qint64 flag, qint64 id)
+{
+    try {
+        co_await confirmReminderByType(*api, flag, id);
+    } catch (const std::exception &) {
+    }
+}
+
+bool isHandshakeFailure(const QString &text)
+{
+    const QString lower = text.toLower();
+    return lower.contains(QLatin1String("handshakeexception"))
+        || lower.contains(QLatin1String("connection terminated during handshake"));
+}
+
+} // namespace
+
+ReminderDialogQueue::ReminderDialogQueue(Setup setup, QObject *parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+{
+    Q_ASSERT(m_setup.api && m_setup.sheets);
+    if (!m_setup.registry)
+        m_setup.registry = &ReminderPresentationRegistry::instance();
+    if (!m_setup.clock)
+        m_setup.clock = &Clock::system();
+    if (!m_setup.timers)
+        m_setup.timers = TimerFactory::system();
+}
+
+ReminderDialogQueue::~ReminderDialogQueue() = default;
+
+bool ReminderDialogQueue::isPageShown() const
+{
+    return !m_setup.isPageShown || m_setup.isPageShown();
+}
+
+void ReminderDialogQueue::afterNextFrame(std::function<void()> step)
+{
+    if (m_setup.afterNextFrame) {
+        m_setup.afterNextFrame(std::move(step));
+        return;
+    }
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+void ReminderDialogQueue::showMessage(const QString &text)
+{
+    if (m_setup.messages && isPageShown())
+        m_setup.messages->show(text, MessageBarQueue::Tone::Normal, kMessageDuration);
+}
+
+void ReminderDialogQueue::enqueueReminderDialog(QVariantMap reminder)
+{
+    enqueueReminderDialog(QJsonObject::fromVariantMap(reminder));
+}
+
+void ReminderDialogQueue::enqueueReminderDialog(const QJsonObject &reminder)
+{
+    const QJsonObject copy = reminder;
+    const QString content = textOf(copy.value(kContent));
+    if (!m_setup.registry->registerPresentation(copy)) {
+        logger().warn(QStringLiteral("跳过跨入口重复弹窗: id=") + shownText(copy.value(kId))
+                      + QStringLiteral(", content=") + shownText(copy.value(kContent)));
+        return;
+    }
+    if (const std::optional<qint64> id = queueId(copy.value(kId))) {
+        const bool queued = std::any_of(m_queue.cbegin(), m_queue.cend(),
+                                        [&](const QJsonObject &waiting) { return queueId(waiting.value(kId)) == id; });
+        if (m_shownReminderIds.contains(*id) || queued) {
+            logger().warn(QStringLiteral("跳过重复入队弹窗: id=") + QString::number(*id));
+            return;
+        }
+    } else if (!content.isEmpty()) {
+        const bool queued = std::any_of(m_queue.cbegin(), m_queue.cend(), [&](const QJsonObject &waiting) {
+            return textOf(waiting.value(kContent)) == content;
+        });
+        if (m_shownReminderContents.contains(content) || queued) {
+            logger().warn(QStringLiteral("跳过重复入队弹窗: content=") + content);
+            return;
+        }
+    }
+    m_queue.append(copy);
+    drainReminderDialogQueue();
+}
+
+void ReminderDialogQueue::drainReminderDialogQueue()
+{
+    // Without a window the reminder waits in the queue rather than being spent on no sheet.
+    if (!isPageShown() || m_isShowingReminderDialog || m_queue.isEmpty() || !m_setup.sheets->canOpen())
+        return;
+    m_isShowingReminderDialog = true;
+    showReminderDialog(m_queue.takeFirst());
+}
+
+void ReminderDialogQueue::rememberShownId(qint64 id)
+{
+    m_shownReminderIds.insert(id);
+    m_idTimers.insert(id, m_setup.timers->startSingleShot(std::chrono::milliseconds(kShownLifetimeMs), [this, id] {
+        m_shownReminderIds.remove(id);
+        m_idTimers.remove(id);
+    }));
+}
+
+void ReminderDialogQueue::rememberShownContent(const QString &content)
+{
+    m_shownReminderContents.insert(content);
+    m_contentTimers.insert(content,
+                           m_setup.timers->startSingleShot(std::chrono::milliseconds(kShownLifetimeMs), [this, content] {
+                               m_shownReminderContents.remove(content);
+                               m_contentTimers.remove(content);
+                           }));
+}
+
+void ReminderDialogQueue::showReminderDialog(QJsonObject reminder)
+{
+    const QJsonValue contentValue = reminder.value(kContent);
+    const QString content = isPresent(contentValue) ? reminderValueText(contentValue) : QStringLiteral("您有一个新提醒");
+    const QJsonValue rawId = reminder.value(kId);
+    const qint64 flag = ReminderRecord(reminder).isMarkedFriendReminder() ? 1 : 0;
+    std::optional<qint64> id;
+
+    if (isPresent(rawId)) {
+        id = parseReminderId(rawId);
+        if (id) {
+            if (m_shownReminderIds.contains(*id)) {
+                logger().warn(QStringLiteral("跳过重复弹窗: id=") + QString::number(*id));
+                m_isShowingReminderDialog = false;
+                afterNextFrame([self = QPointer(this)] {
+                    if (self)
+                        self->drainReminderDialogQueue();
+                });
+                return;
+            }
+            rememberShownId(*id);
+        }
+    } else if (!content.isEmpty() && !m_shownReminderContents.contains(content)) {
+        rememberShownContent(content);
+    }
+
+    logger().info(kTag, QStringLiteral("显示提醒弹窗: id=") + shownText(rawId) + QStringLiteral(", content=") + content);
+    runDetached(runSheet(std::move(reminder), id, flag), QStringLiteral("ReminderDialogQueue.sheet"));
+}
+
+QCoro::Task<> ReminderDialogQueue::runSheet(QJsonObject reminder, std::optional<qint64> id, qint64 flag)
+{
+    QPointer<ReminderDialogQueue> self(this);
+    ReminderSheetCallbacks callbacks;
+    callbacks.onComplete = [self, id, flag] {
+        if (self && id)
+            runDetached(confirmQuietly(self->m_setup.api, flag, *id), QStringLiteral("ReminderDialogQueue.confirm"));
+    };
+    callbacks.onDismiss = callbacks.onComplete;
+    callbacks.onSnooze1h = [self, id] {
+        if (self)
+            runDetached(self->handleReminderSnooze(id, QStringLiteral("minutes")),
+                        QStringLiteral("ReminderDialogQueue.snooze"));
+    };
+    callbacks.onSnoozeTomorrow = [self, id] {
+        if (self)
+            runDetached(self->handleReminderSnooze(id, QStringLiteral("tomorrow_same_time")),
+                        QStringLiteral("ReminderDialogQueue.snooze"));
+    };
+    try {
+        co_await showReminderActionSheet(m_setup.sheets, std::move(callbacks), ReminderPresentation(reminder));
+    } catch (const std::exception &error) {
+        logger().error(kTag, QStringLiteral("提醒弹窗打开失败: ") + describeFailure(error));
+    }
+    if (!self)
+        co_return;
+    m_isShowingReminderDialog = false;
+    afterNextFrame([self] {
+        if (self)
+            self->drainReminderDialogQueue();
+    });
+}
+
+QCoro::Task<> ReminderDialogQueue::handleReminderSnooze(std::optional<qint64> id, QString snoozeType)
+{
+    if (!id) {
+        showMessage(QStringLiteral("无法延迟提醒：提醒ID不存在"));
+        co_return;
+    }
+    QPointer<ReminderDialogQueue> self(this);
+    ApiService *api = m_setup.api;
+    logger().info(kTag, QStringLiteral("snooze: id=") + QString::number(*id) + QStringLiteral(", type=") + snoozeType
+                            + QStringLiteral(", minutes=60"));
+    QString failure;
+    try {
+        co_await api->recordReminderAck(*id);
+        if (!self)
+            co_return;
+        const QJsonObject reply = co_await api->snoozeReminderV2(*id, snoozeType);
+        if (!self)
+            co_return;
+        co_await syncLocalReminderSchedule();
+        if (!self)
+            co_return;
+        const QJsonValue message = reply.value(QStringLiteral("message"));
+        if (isPresent(message))
+            showMessage(reminderValueText(message));
+        else if (snoozeType == QLatin1String("tomorrow_same_time"))
+            showMessage(QStringLiteral("已设置明天同一时间再次提醒"));
+        else
+            showMessage(QStringLiteral("已设置60分钟后再次提醒"));
+        co_return;
+    } catch (const std::exception &error) {
+        failure = describeFailure(error);
+    }
+    logger().error(kTag, QStringLiteral("snooze失败: ") + failure);
+    if (self)
+        showMessage(QStringLiteral("延迟提醒失败: ") + failure);
+}
+
+void ReminderDialogQueue::armTrailingSync(qint64 delayMicros)
+{
+    if (m_trailingSync)
+        return;
+    const qint64 delayMs = std::max<qint64>(0, (delayMicros + 999) / 1000);
+    m_trailingSync = m_setup.timers->startSingleShot(std::chrono::milliseconds(delayMs), [this] {
+        m_trailingSync.reset();
+        runDetached(syncLocalReminderSchedule(), QStringLiteral("ReminderDialogQueue.trailingSync"));
+    });
+}
+
+QCoro::Task<> ReminderDialogQueue::syncLocalReminderSchedule()
+{
+    const qint64 now = m_setup.clock->currentUSecsSinceEpoch();
+    if (m_isSyncingReminderSchedule) {
+        print(QStringLiteral("⏭️ [提醒同步] 已有同步任务在执行，跳过重复触发"));
+        // The running sync may have read the server before this snooze.
+        m_syncAgainAfterRunning = true;
+        co_return;
+    }
+    if (m_lastReminderScheduleSyncAt && now - *m_lastReminderScheduleSyncAt < kSyncSpacingMicros) {
+        print(QStringLiteral("⏭️ [提醒同步] 距离上次同步过近，跳过重复触发"));
+        // Not lost: one sync follows when the spacing is over.
+        armTrailingSync(*m_lastReminderScheduleSyncAt + kSyncSpacingMicros - now);
+        co_return;
+    }
+    QPointer<ReminderDialogQueue> self(this);
+    m_isSyncingReminderSchedule = true;
+    m_lastReminderScheduleSyncAt = now;
+    const ReminderScheduleHooks::Step sync = m_setup.schedule.syncFromServer;
+    print(QStringLiteral("🔄 [提醒同步] 开始同步本地提醒排程: 延后提醒"));
+    try {
+        co_await ReminderScheduleHooks::run(sync);
+        print(QStringLiteral("✅ [提醒同步] 本地提醒排程同步完成"));
+    } catch (const std::exception &error) {
+        const QString text = describeFailure(error);
+        if (isHandshakeFailure(text))
+            print(QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ") + text);
+        else
+            print(QStringLiteral("❌ [提醒同步] 同步本地提醒排程失败: ") + text);
+    }
+    if (!self)
+        co_return;
+    m_isSyncingReminderSchedule = false;
+    if (std::exchange(m_syncAgainAfterRunning, false))
+        armTrailingSync(*m_lastReminderScheduleSyncAt + kSyncSpacingMicros - m_setup.clock->currentUSecsSinceEpoch());
+}
+
+QCoro::Task<> ReminderDialogQueue::restoreBackgroundReminderNotifications()
+{
+    const ReminderScheduleHooks::Step restore = m_setup.schedule.restoreForBackground;
+    print(QStringLiteral("🔔 [提醒同步] 后台恢复系统通知: 应用进入后台"));
+    try {
+        co_await ReminderScheduleHooks::run(restore);
+    } catch (const std::exception &error) {
+        print(QStringLiteral("⚠️ [提醒同步] 后台恢复系统通知失败: ") + describeFailure(error));
+    }
+}
+
+QCoro::Task<> ReminderDialogQueue::suspendForegroundReminderNotifications(QString reason)
+{
+    const ReminderScheduleHooks::Step suspend = m_setup.schedule.suspendForForeground;
+    print(QStringLiteral("🔕 [提醒同步] 前台停用系统通知") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    try {
+        co_await ReminderScheduleHooks::run(suspend);
+    } catch (const std::exception &error) {
+        print(QStringLiteral("⚠️ [提醒同步] 前台停用系统通知失败: ") + describeFailure(error));
+    }
+}
+
+QCoro::Task<> ReminderDialogQueue::replayPendingRemindersAsTopBanners(QString)
+{
+    co_return;
+}
+
+void ReminderDialogQueue::removeResumeReminderBannerOverlay() {}
