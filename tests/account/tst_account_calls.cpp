@@ -1,10 +1,7 @@
 // The account and user calls against the in-process test server: what each
 // sends, how each reads its reply, and the text of each kind of failure.
 
-#include "core/api_service.h"
-#include "await_task.h"
-#include "fakes.h"
-#include "test_http_server.h"
+#include "api_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,29 +43,13 @@ class TestAccountCalls : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ApiFixture> m_fx;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_imagePath;
 
-    void route(const QByteArray &method, const QString &path, int status, const QByteArray &body)
-    {
-        m_server->addRoute(method, QStringLiteral("/ai") + path, ScriptedResponse::json(status, body));
-    }
-
     void routeCall(const QString &call, int status, const QByteArray &body)
     {
-        route(call == QLatin1String("settings") ? "GET" : "POST", pathOf(call), status, body);
-    }
-
-    void signIn(const QString &token)
-    {
-        route("POST", QStringLiteral("/api/auth/login"), 200,
-              QStringLiteral(R"({"token":"%1","user_id":1,"username":"li"})").arg(token).toUtf8());
-        awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
-        m_server->clearRequests();
+        m_fx->route(call == QLatin1String("settings") ? "GET" : "POST", pathOf(call), status, body);
     }
 
     // Runs one call by name; gives its failure description, or nothing on success.
@@ -76,32 +57,32 @@ private:
     {
         try {
             if (call == QLatin1String("register"))
-                awaitTask(m_api->registerWithVerification(kEmail, QStringLiteral("pw"), QStringLiteral("li"),
-                                                          QStringLiteral("123456")));
+                awaitTask(m_fx->api->registerWithVerification(kEmail, QStringLiteral("pw"), QStringLiteral("li"),
+                                                              QStringLiteral("123456")));
             else if (call == QLatin1String("sendCode"))
-                awaitTask(m_api->sendVerificationCode(QStringLiteral("register"), kEmail));
+                awaitTask(m_fx->api->sendVerificationCode(QStringLiteral("register"), kEmail));
             else if (call == QLatin1String("resetPassword"))
-                awaitTask(m_api->resetPassword(kEmail, QStringLiteral("new-pw"), QStringLiteral("654321")));
+                awaitTask(m_fx->api->resetPassword(kEmail, QStringLiteral("new-pw"), QStringLiteral("654321")));
             else if (call == QLatin1String("changePassword"))
-                awaitTask(m_api->changePassword(QStringLiteral("new-pw"), QStringLiteral("old-pw")));
+                awaitTask(m_fx->api->changePassword(QStringLiteral("new-pw"), QStringLiteral("old-pw")));
             else if (call == QLatin1String("deleteAccount"))
-                awaitTask(m_api->deleteAccount(QStringLiteral("DELETE"), QStringLiteral("pw")));
+                awaitTask(m_fx->api->deleteAccount(QStringLiteral("DELETE"), QStringLiteral("pw")));
             else if (call == QLatin1String("settings"))
-                awaitTask(m_api->getUserSettings());
+                awaitTask(m_fx->api->getUserSettings());
             else if (call == QLatin1String("theme"))
-                awaitTask(m_api->updateUserTheme(QStringLiteral("dark")));
+                awaitTask(m_fx->api->updateUserTheme(QStringLiteral("dark")));
             else if (call == QLatin1String("phoneOnly"))
-                awaitTask(m_api->updateUserProfile(QStringLiteral("13800000000")));
+                awaitTask(m_fx->api->updateUserProfile(QStringLiteral("13800000000")));
             else if (call == QLatin1String("backgroundOnly"))
-                awaitTask(m_api->updateUserProfile(std::nullopt, QString()));
+                awaitTask(m_fx->api->updateUserProfile(std::nullopt, QString()));
             else if (call == QLatin1String("bothProfileValues"))
-                awaitTask(m_api->updateUserProfile(QStringLiteral("13800000000"), QStringLiteral("uploads/bg.png")));
+                awaitTask(m_fx->api->updateUserProfile(QStringLiteral("13800000000"), QStringLiteral("uploads/bg.png")));
             else if (call == QLatin1String("noProfileValues"))
-                awaitTask(m_api->updateUserProfile());
+                awaitTask(m_fx->api->updateUserProfile());
             else if (call == QLatin1String("aiAvatar"))
-                awaitTask(m_api->updateAIAvatar(QStringLiteral("preset:cat")));
+                awaitTask(m_fx->api->updateAIAvatar(QStringLiteral("preset:cat")));
             else if (call == QLatin1String("uploadAvatar"))
-                awaitTask(m_api->uploadAvatar(m_imagePath));
+                awaitTask(m_fx->api->uploadAvatar(m_imagePath));
             else
                 qFatal("unknown call %s", qPrintable(call));
         } catch (const ApiError &error) {
@@ -112,18 +93,14 @@ private:
 
     QJsonObject settingsResult()
     {
-        return awaitTask(m_api->getUserSettings());
+        return awaitTask(m_fx->api->getUserSettings());
     }
 
 private slots:
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_api = std::make_unique<ApiService>(
-            ApiService::Setup{ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))},
-                              m_credentials, std::make_shared<MemoryPreferenceStore>(), &m_clock});
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_imagePath = m_dir->filePath(QStringLiteral("avatar.png"));
@@ -132,13 +109,12 @@ private slots:
         QCOMPARE(image.write(kImageBytes), qint64(kImageBytes.size()));
         image.close();
         // The profile the theme update reads back.
-        route("GET", QStringLiteral("/api/user/profile"), 200, R"({"user":{"id":1,"username":"li","theme":"dark"}})");
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), 200, R"({"user":{"id":1,"username":"li","theme":"dark"}})");
     }
 
     void cleanup()
     {
-        m_api.reset();
-        m_server.reset();
+        m_fx.reset();
         m_dir.reset();
     }
 
@@ -191,19 +167,19 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, auth);
         QFETCH(QByteArray, reply);
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(call, 200, reply);
 
         const std::optional<QString> failure = run(call);
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
-        const QList<RecordedRequest> sent = m_server->requests(QStringLiteral("/ai") + pathOf(call));
+        const QList<RecordedRequest> sent = m_fx->server.requests(QStringLiteral("/ai") + pathOf(call));
         QCOMPARE(sent.size(), 1);
         const RecordedRequest &request = sent.constFirst();
         QCOMPARE(request.method, method);
         QCOMPARE(request.body, body);
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(request.header("X-Session-ID"), m_api->sessionId().toUtf8());
+        QCOMPARE(request.header("X-Session-ID"), m_fx->api->sessionId().toUtf8());
         QCOMPARE(request.hasHeader("Authorization"), auth);
         if (auth)
             QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
@@ -272,7 +248,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, expected);
         QFETCH(bool, prefixOnly);
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(call, status, reply);
 
         const std::optional<QString> failure = run(call);
@@ -282,8 +258,8 @@ private slots:
         else
             QCOMPARE(*failure, expected);
         // A failed call never drops the sign-in.
-        QCOMPARE(m_api->token(), std::optional<QString>(QStringLiteral("tok")));
-        QCOMPARE(m_credentials->entries.value(QStringLiteral("auth_token")), QStringLiteral("tok"));
+        QCOMPARE(m_fx->api->token(), std::optional<QString>(QStringLiteral("tok")));
+        QCOMPARE(m_fx->credentials->entries.value(QStringLiteral("auth_token")), QStringLiteral("tok"));
     }
 
     void unreachableServerIsWrapped_data()
@@ -296,7 +272,7 @@ private slots:
     void unreachableServerIsWrapped()
     {
         QFETCH(QString, call);
-        m_server->close();
+        m_fx->server.close();
         const std::optional<QString> failure = run(call);
         QVERIFY(failure);
         QVERIFY2(failure->startsWith(QStringLiteral("Exception: 网络错误: ")), qPrintable(*failure));
@@ -318,7 +294,7 @@ private slots:
     {
         QFETCH(QString, call);
         QFETCH(QByteArray, reply);
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(call, 200, reply);
         const std::optional<QString> failure = run(call);
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
@@ -326,12 +302,12 @@ private slots:
 
     void themeUpdateGivesTheFreshProfile()
     {
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(QStringLiteral("theme"), 200, "{}");
-        const User user = awaitTask(m_api->updateUserTheme(QStringLiteral("dark")));
+        const User user = awaitTask(m_fx->api->updateUserTheme(QStringLiteral("dark")));
         QCOMPARE(user.theme, std::optional<QString>(QStringLiteral("dark")));
         QCOMPARE(user.token, QStringLiteral("tok"));
-        const QList<RecordedRequest> sent = m_server->requests();
+        const QList<RecordedRequest> sent = m_fx->server.requests();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).path, QStringLiteral("/ai/api/user/update-profile"));
         QCOMPARE(sent.at(1).path, QStringLiteral("/ai/api/user/profile"));
@@ -339,9 +315,9 @@ private slots:
 
     void themeUpdateWrapsAFailedProfileTwice()
     {
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(QStringLiteral("theme"), 200, "{}");
-        route("GET", QStringLiteral("/api/user/profile"), 500, "{}");
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), 500, "{}");
         QCOMPARE(run(QStringLiteral("theme")),
                  std::optional<QString>(QStringLiteral("Exception: 网络错误: Exception: 网络错误: Exception: 获取用户信息失败")));
     }
@@ -365,15 +341,15 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(std::optional<QString>, token);
         QFETCH(QString, stored);
-        signIn(QStringLiteral("old"));
+        m_fx->signIn(QStringLiteral("old"));
         routeCall(QStringLiteral("register"), 200, reply);
-        const User user = awaitTask(m_api->registerWithVerification(kEmail, QStringLiteral("pw"), QStringLiteral("li"),
+        const User user = awaitTask(m_fx->api->registerWithVerification(kEmail, QStringLiteral("pw"), QStringLiteral("li"),
                                                                     QStringLiteral("123456")));
         QCOMPARE(user.id, std::optional<qint64>(5));
         QCOMPARE(user.username, QStringLiteral("li"));
         QCOMPARE(user.token, token.value_or(QString()));
-        QCOMPARE(m_api->token(), token);
-        QCOMPARE(m_credentials->entries.value(QStringLiteral("auth_token")), stored);
+        QCOMPARE(m_fx->api->token(), token);
+        QCOMPARE(m_fx->credentials->entries.value(QStringLiteral("auth_token")), stored);
     }
 
     void deletingTheAccountDropsTheSignIn_data()
@@ -386,19 +362,19 @@ private slots:
     void deletingTheAccountDropsTheSignIn()
     {
         QFETCH(QByteArray, reply);
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(QStringLiteral("deleteAccount"), 200, reply);
         QVERIFY(!run(QStringLiteral("deleteAccount")));
-        QVERIFY(!m_api->token());
-        QVERIFY(!m_credentials->entries.contains(QStringLiteral("auth_token")));
+        QVERIFY(!m_fx->api->token());
+        QVERIFY(!m_fx->credentials->entries.contains(QStringLiteral("auth_token")));
     }
 
     void sendCodeGivesTheReplyAsItComes()
     {
         routeCall(QStringLiteral("sendCode"), 200, R"({"success":false,"message":"今日次数已用完"})");
-        const QJsonObject reply = awaitTask(m_api->sendVerificationCode(QStringLiteral("reset_password"), kEmail));
+        const QJsonObject reply = awaitTask(m_fx->api->sendVerificationCode(QStringLiteral("reset_password"), kEmail));
         QCOMPARE(reply, (QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("今日次数已用完")}}));
-        QVERIFY(m_server->requests().constFirst().body.endsWith("\"code_type\":\"reset_password\"}"));
+        QVERIFY(m_fx->server.requests().constFirst().body.endsWith("\"code_type\":\"reset_password\"}"));
     }
 
     void settingsResults_data()
@@ -433,7 +409,7 @@ private slots:
         QFETCH(QByteArray, expected);
         QFETCH(bool, prefixOnly);
         if (status == 0)
-            m_server->close();
+            m_fx->server.close();
         else
             routeCall(QStringLiteral("settings"), status, reply);
         const QByteArray got = QJsonDocument(settingsResult()).toJson(QJsonDocument::Compact);
@@ -447,9 +423,9 @@ private slots:
 
     void uploadGivesTheAvatarUrl()
     {
-        signIn(QStringLiteral("tok"));
+        m_fx->signIn(QStringLiteral("tok"));
         routeCall(QStringLiteral("uploadAvatar"), 200, R"({"success":true,"avatar_url":"uploads/avatars/1.png"})");
-        QCOMPARE(awaitTask(m_api->uploadAvatar(m_imagePath)), QStringLiteral("uploads/avatars/1.png"));
+        QCOMPARE(awaitTask(m_fx->api->uploadAvatar(m_imagePath)), QStringLiteral("uploads/avatars/1.png"));
     }
 
     void unreadableFileFailsWithoutARequest_data()
@@ -473,7 +449,7 @@ private slots:
         const QString prefix = QStringLiteral("Exception: 网络错误: FileSystemException: ") + reason;
         QVERIFY2(failure->startsWith(prefix), qPrintable(*failure));
         QVERIFY2(failure->contains(path), qPrintable(*failure));
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_fx->server.requests().isEmpty());
     }
 
     void emptyFileUploadsAnEmptyText()
@@ -484,7 +460,7 @@ private slots:
         m_imagePath = empty.fileName();
         routeCall(QStringLiteral("uploadAvatar"), 200, R"({"avatar_url":"uploads/e.png"})");
         QVERIFY(!run(QStringLiteral("uploadAvatar")));
-        QCOMPARE(m_server->requests().constFirst().body, QByteArray(R"({"avatar":""})"));
+        QCOMPARE(m_fx->server.requests().constFirst().body, QByteArray(R"({"avatar":""})"));
     }
 };
 

@@ -2,11 +2,8 @@
 // in-process test server: what goes out (path, header, exact body), what each
 // reply gives, and the texts of every failure.
 
-#include "await_task.h"
-#include "core/api_service.h"
+#include "api_fixture.h"
 #include "core/chat_records.h"
-#include "fakes.h"
-#include "test_http_server.h"
 
 #include <QTest>
 #include <functional>
@@ -95,15 +92,9 @@ class TestChatCalls : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ApiFixture> m_fx;
 
-    void route(const QString &path, int status, const QByteArray &body)
-    {
-        m_server->addRoute("POST", QStringLiteral("/ai") + path, ScriptedResponse::json(status, body));
-    }
+    void route(const QString &path, int status, const QByteArray &body) { m_fx->route("POST", path, status, body); }
 
     static QString failureOf(const CallInvoker &call, ApiService &api)
     {
@@ -124,21 +115,12 @@ private:
 private slots:
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
-        m_api = std::make_unique<ApiService>(
-            ApiService::Setup{ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))},
-                              m_credentials, std::make_shared<MemoryPreferenceStore>(), &m_clock});
-        QVERIFY(awaitTask(m_api->loadSavedToken()));
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
+        QVERIFY(m_fx->loadToken(QStringLiteral("tok")));
     }
 
-    void cleanup()
-    {
-        m_api.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void requestsGoOutAsDeclared_data()
     {
@@ -182,9 +164,9 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, body);
         route(path, 200, reply);
-        call(*m_api);
-        QCOMPARE(m_server->requests().size(), 1);
-        const RecordedRequest request = m_server->requests().constFirst();
+        call(*m_fx->api);
+        QCOMPARE(m_fx->server.requests().size(), 1);
+        const RecordedRequest request = m_fx->server.requests().constFirst();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, QStringLiteral("/ai") + path);
         QCOMPARE(request.body, body);
@@ -305,7 +287,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, failure);
         route(path, status, reply);
-        const QString got = failureOf(call, *m_api);
+        const QString got = failureOf(call, *m_fx->api);
         const QString expected = QStringLiteral("Exception: 网络错误: ") + failure;
         QVERIFY2(got.startsWith(expected), qPrintable(got));
     }
@@ -322,8 +304,8 @@ private slots:
     void transportFailuresAreWrapped()
     {
         QFETCH(CallInvoker, call);
-        m_server->close();
-        const QString got = failureOf(call, *m_api);
+        m_fx->server.close();
+        const QString got = failureOf(call, *m_fx->api);
         QVERIFY2(got.startsWith(QStringLiteral("Exception: 网络错误: ")), qPrintable(got));
         QVERIFY2(!got.startsWith(QStringLiteral("Exception: 网络错误: Exception: ")), qPrintable(got));
     }
@@ -332,7 +314,7 @@ private slots:
     {
         route(QStringLiteral("/api/ai/chat"), 200,
               R"({"success":false,"response":"已记下","detected_reminders":[{"content":"开会","id":"5"}]})");
-        const ChatResponse reply = resultOf(m_api->sendMessage(QStringLiteral("明天开会")));
+        const ChatResponse reply = resultOf(m_fx->api->sendMessage(QStringLiteral("明天开会")));
         QCOMPARE(reply.response, QStringLiteral("已记下"));
         QVERIFY(reply.detectedReminders);
         QCOMPARE(reply.detectedReminders->size(), 1);
@@ -355,8 +337,8 @@ private slots:
         route(reset ? QStringLiteral("/api/security/reset-code") : QStringLiteral("/api/security/verify-and-resume"),
               200, reply);
         const ChatResponse got
-            = reset ? resultOf(m_api->resetSecurityCode(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2")))
-                    : resultOf(m_api->verifySecurityCodeAndResume(QStringLiteral("1234")));
+            = reset ? resultOf(m_fx->api->resetSecurityCode(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2")))
+                    : resultOf(m_fx->api->verifySecurityCodeAndResume(QStringLiteral("1234")));
         QCOMPARE(got.response, QStringLiteral("你的密码是…"));
         QVERIFY(!got.needsVerification);
     }
@@ -372,9 +354,9 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         route(QStringLiteral("/api/security/set-code"), 200, reply);
-        QCOMPARE(failureOf(setSecurityCode(), *m_api), QStringLiteral("<no failure>"));
+        QCOMPARE(failureOf(setSecurityCode(), *m_fx->api), QStringLiteral("<no failure>"));
         route(QStringLiteral("/api/security/request-reset-code"), 200, reply);
-        QCOMPARE(failureOf(requestResetCode(), *m_api), QStringLiteral("<no failure>"));
+        QCOMPARE(failureOf(requestResetCode(), *m_fx->api), QStringLiteral("<no failure>"));
     }
 
     void categoryLists_data()
@@ -400,7 +382,7 @@ private slots:
         route(enabled ? QStringLiteral("/api/system-category/enabled") : QStringLiteral("/api/custom-category/list"),
               200, reply);
         const QList<QJsonObject> got
-            = resultOf(enabled ? m_api->getEnabledSystemCategories() : m_api->getCustomCategories());
+            = resultOf(enabled ? m_fx->api->getEnabledSystemCategories() : m_fx->api->getCustomCategories());
         QStringList gotNames;
         for (const QJsonObject &category : got)
             gotNames << category.value(QStringLiteral("name")).toString();
@@ -410,7 +392,7 @@ private slots:
     void addGivesTheNewCategory()
     {
         route(QStringLiteral("/api/custom-category/add"), 200, R"({"success":true,"category":{"id":9,"name":"读书"}})");
-        const QJsonObject category = resultOf(m_api->addCustomCategory(QStringLiteral("读书")));
+        const QJsonObject category = resultOf(m_fx->api->addCustomCategory(QStringLiteral("读书")));
         QCOMPARE(category.value(QStringLiteral("id")).toInteger(), 9);
         QCOMPARE(category.value(QStringLiteral("name")).toString(), QStringLiteral("读书"));
     }
@@ -429,7 +411,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(qint64, affected);
         route(QStringLiteral("/api/custom-category/delete"), 200, reply);
-        const QJsonObject result = resultOf(m_api->deleteCustomCategory(3));
+        const QJsonObject result = resultOf(m_fx->api->deleteCustomCategory(3));
         QCOMPARE(result.value(QStringLiteral("success")), QJsonValue(true));
         QCOMPARE(result.value(QStringLiteral("affected_tasks")).toInteger(-1), affected);
         QCOMPARE(result.size(), 2);
@@ -448,8 +430,8 @@ private slots:
         QFETCH(QByteArray, reply);
         route(QStringLiteral("/api/button/hide"), 200, reply);
         route(QStringLiteral("/api/button/show"), 200, reply);
-        QCOMPARE(failureOf(hideButton(), *m_api), QStringLiteral("<no failure>"));
-        QCOMPARE(failureOf(showButton(), *m_api), QStringLiteral("<no failure>"));
+        QCOMPARE(failureOf(hideButton(), *m_fx->api), QStringLiteral("<no failure>"));
+        QCOMPARE(failureOf(showButton(), *m_fx->api), QStringLiteral("<no failure>"));
     }
 
     void hiddenButtonList_data()
@@ -475,7 +457,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, expected);
         route(QStringLiteral("/api/button/hidden-list"), status, reply);
-        QCOMPARE(resultOf(m_api->getHiddenButtons()), expected);
+        QCOMPARE(resultOf(m_fx->api->getHiddenButtons()), expected);
     }
 
     void usageCounts_data()
@@ -512,7 +494,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(Stats, expected);
         route(QStringLiteral("/api/button-usage/stats"), status, reply);
-        QCOMPARE(resultOf(m_api->getButtonUsageStats()), expected);
+        QCOMPARE(resultOf(m_fx->api->getButtonUsageStats()), expected);
     }
 
     void recordingUsageNeverFails_data()
@@ -527,12 +509,12 @@ private slots:
     {
         QFETCH(int, mode);
         if (mode == 2)
-            m_server->close();
+            m_fx->server.close();
         else
             route(QStringLiteral("/api/button-usage/record"), mode == 0 ? 200 : 500, "<html>");
-        QCOMPARE(failureOf(recordUsage(), *m_api), QStringLiteral("<no failure>"));
+        QCOMPARE(failureOf(recordUsage(), *m_fx->api), QStringLiteral("<no failure>"));
         if (mode != 2)
-            QCOMPARE(m_server->requests().size(), 1);
+            QCOMPARE(m_fx->server.requests().size(), 1);
     }
 };
 

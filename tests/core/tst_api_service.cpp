@@ -2,10 +2,7 @@
 // keeping, sign-in, sign-out, the profile, the retried GET, the three failure
 // styles and the address rules.
 
-#include "core/api_service.h"
-#include "fakes.h"
-#include "await_task.h"
-#include "test_http_server.h"
+#include "api_fixture.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -20,43 +17,9 @@ class TestApiService : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    std::shared_ptr<MemoryPreferenceStore> m_preferences;
+    // The process-wide instance's clock; each test's service has one that reads the same.
     FakeClock m_clock{1'700'000'000'123, 567};
-    std::unique_ptr<ApiService> m_api;
-
-    ServerAddress address(const TestHttpServer &server) const
-    {
-        return ServerAddress{QUrl(server.baseUrl().toString() + QStringLiteral("/ai"))};
-    }
-
-    void makeApi() { m_api = std::make_unique<ApiService>(ApiService::Setup{address(*m_server), m_credentials, m_preferences, &m_clock}); }
-
-    void route(const QByteArray &method, const QString &path, int status, const QByteArray &body)
-    {
-        m_server->addRoute(method, QStringLiteral("/ai") + path, ScriptedResponse::json(status, body));
-    }
-
-    // Signs in against a scripted reply so the client holds `token`.
-    void signIn(const QString &token)
-    {
-        route("POST", QStringLiteral("/api/auth/login"), 200,
-              QStringLiteral(R"({"success":true,"token":"%1","user_id":1,"username":"li"})").arg(token).toUtf8());
-        awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
-        m_server->clearRequests();
-    }
-
-    template <typename T>
-    static QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            awaitTask(std::move(task));
-        } catch (const ApiError &error) {
-            return error.description();
-        }
-        return QStringLiteral("<no failure>");
-    }
+    std::unique_ptr<ApiFixture> m_fx;
 
 private slots:
     void initTestCase()
@@ -69,24 +32,18 @@ private slots:
 
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_preferences = std::make_shared<MemoryPreferenceStore>();
-        makeApi();
+        m_fx = std::make_unique<ApiFixture>();
+        m_fx->clock.setUSecsSinceEpoch(m_clock.currentUSecsSinceEpoch());
+        QVERIFY(m_fx->start());
     }
 
-    void cleanup()
-    {
-        m_api.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void sessionIdIsMillisecondsAndFourDigits()
     {
-        QCOMPARE(m_api->sessionId(), QStringLiteral("1700000000123-%1").arg(1'700'000'000'123'567LL % 9000 + 1000));
+        QCOMPARE(m_fx->api->sessionId(), QStringLiteral("1700000000123-%1").arg(1'700'000'000'123'567LL % 9000 + 1000));
         static const QRegularExpression shape(QStringLiteral("^\\d{13}-\\d{4}$"));
-        QVERIFY(shape.match(m_api->sessionId()).hasMatch());
+        QVERIFY(shape.match(m_fx->api->sessionId()).hasMatch());
     }
 
     void headersFollowTheToken_data()
@@ -110,20 +67,20 @@ private slots:
         QFETCH(QByteArrayList, names);
         QFETCH(QByteArray, authorization);
         if (token)
-            signIn(*token);
-        route("GET", QStringLiteral("/api/ping"), 200, "{}");
-        const HttpResponse reply = awaitTask(m_api->send("GET", QStringLiteral("/api/ping"), includeAuth, std::nullopt));
+            m_fx->signIn(*token);
+        m_fx->route("GET", QStringLiteral("/api/ping"), 200, "{}");
+        const HttpResponse reply = awaitTask(m_fx->api->send("GET", QStringLiteral("/api/ping"), includeAuth, std::nullopt));
         QCOMPARE(reply.status, 200);
 
-        const auto headers = m_api->headers(includeAuth);
+        const auto headers = m_fx->api->headers(includeAuth);
         QByteArrayList sentNames;
         for (const auto &header : headers)
             sentNames << header.first;
         QCOMPARE(sentNames, names);
 
-        const RecordedRequest request = m_server->requests().constLast();
+        const RecordedRequest request = m_fx->server.requests().constLast();
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(request.header("X-Session-ID"), m_api->sessionId().toUtf8());
+        QCOMPARE(request.header("X-Session-ID"), m_fx->api->sessionId().toUtf8());
         QCOMPARE(request.hasHeader("Authorization"), !authorization.isNull());
         // The server trims trailing blanks of header values; what was sent is in headers().
         QCOMPARE(request.header("Authorization"), authorization.trimmed());
@@ -157,22 +114,22 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        route("POST", QStringLiteral("/api/auth/login"), status, body);
+        m_fx->route("POST", QStringLiteral("/api/auth/login"), status, body);
 
         if (failure.isEmpty()) {
-            const User user = awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+            const User user = awaitTask(m_fx->api->login(QStringLiteral("li"), QStringLiteral("pw")));
             QCOMPARE(user.id, std::optional<qint64>(7));
             QCOMPARE(user.token, QStringLiteral("t1"));
-            QCOMPARE(m_api->token(), std::optional<QString>(QStringLiteral("t1")));
-            QCOMPARE(m_credentials->entries.value(QStringLiteral("auth_token")), QStringLiteral("t1"));
+            QCOMPARE(m_fx->api->token(), std::optional<QString>(QStringLiteral("t1")));
+            QCOMPARE(m_fx->credentials->entries.value(QStringLiteral("auth_token")), QStringLiteral("t1"));
         } else {
-            const QString got = failureOf(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+            const QString got = failureOf(m_fx->api->login(QStringLiteral("li"), QStringLiteral("pw")));
             QVERIFY2(got.startsWith(failure), qPrintable(got));
             // A failed sign-in leaves no token in memory or in the store.
-            QVERIFY(!m_api->token());
-            QVERIFY(!m_credentials->entries.contains(QStringLiteral("auth_token")));
+            QVERIFY(!m_fx->api->token());
+            QVERIFY(!m_fx->credentials->entries.contains(QStringLiteral("auth_token")));
         }
-        const RecordedRequest request = m_server->requests().constFirst();
+        const RecordedRequest request = m_fx->server.requests().constFirst();
         QCOMPARE(request.path, QStringLiteral("/ai/api/auth/login"));
         QCOMPARE(request.body, QByteArray(R"({"username":"li","password":"pw"})"));
         QVERIFY(!request.hasHeader("Authorization"));
@@ -180,8 +137,8 @@ private slots:
 
     void loginTransportFailureIsUnwrapped()
     {
-        m_server->addRoute("POST", QStringLiteral("/ai/api/auth/login"), ScriptedResponse::closeBeforeReply());
-        const QString got = failureOf(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
+        m_fx->server.addRoute("POST", QStringLiteral("/ai/api/auth/login"), ScriptedResponse::closeBeforeReply());
+        const QString got = failureOf(m_fx->api->login(QStringLiteral("li"), QStringLiteral("pw")));
         QVERIFY2(!got.startsWith(QLatin1String("Exception:")), qPrintable(got));
         QVERIFY2(!got.isEmpty(), "the transport's own description");
     }
@@ -197,25 +154,25 @@ private slots:
     void logoutClearsWhateverTheServerDoes()
     {
         QFETCH(int, mode);
-        signIn(QStringLiteral("t1"));
-        m_preferences->setValue(QStringLiteral("auth_token"), QStringLiteral("old"));
-        m_api->setLogoutTimeout(std::chrono::milliseconds(400));
+        m_fx->signIn(QStringLiteral("t1"));
+        m_fx->preferences->setValue(QStringLiteral("auth_token"), QStringLiteral("old"));
+        m_fx->api->setLogoutTimeout(std::chrono::milliseconds(400));
         if (mode == 0)
-            route("POST", QStringLiteral("/api/auth/logout"), 200, "{}");
+            m_fx->route("POST", QStringLiteral("/api/auth/logout"), 200, "{}");
         else if (mode == 1)
-            m_server->close();
+            m_fx->server.close();
         else
-            m_server->addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::neverAnswer());
+            m_fx->server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::neverAnswer());
 
         QElapsedTimer timer;
         timer.start();
-        awaitTask(m_api->logout());
+        awaitTask(m_fx->api->logout());
         QVERIFY(timer.elapsed() < 5000);
-        QVERIFY(!m_api->token());
-        QVERIFY(!m_credentials->entries.contains(QStringLiteral("auth_token")));
-        QVERIFY(!m_preferences->value(QStringLiteral("auth_token")));
+        QVERIFY(!m_fx->api->token());
+        QVERIFY(!m_fx->credentials->entries.contains(QStringLiteral("auth_token")));
+        QVERIFY(!m_fx->preferences->value(QStringLiteral("auth_token")));
         if (mode == 0)
-            QCOMPARE(m_server->requests().constLast().header("Authorization"), QByteArray("Bearer t1"));
+            QCOMPARE(m_fx->server.requests().constLast().header("Authorization"), QByteArray("Bearer t1"));
     }
 
     void profileReadsInnerOrFlatReply_data()
@@ -229,14 +186,14 @@ private slots:
     void profileReadsInnerOrFlatReply()
     {
         QFETCH(QByteArray, body);
-        signIn(QStringLiteral("mine"));
-        route("GET", QStringLiteral("/api/user/profile"), 200, body);
-        const User user = awaitTask(m_api->getUserProfile());
+        m_fx->signIn(QStringLiteral("mine"));
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), 200, body);
+        const User user = awaitTask(m_fx->api->getUserProfile());
         QCOMPARE(user.id, std::optional<qint64>(3));
         QCOMPARE(user.username, QStringLiteral("wang"));
         // Always the client's own token, never the server's.
         QCOMPARE(user.token, QStringLiteral("mine"));
-        QCOMPARE(m_server->requests().constLast().header("Authorization"), QByteArray("Bearer mine"));
+        QCOMPARE(m_fx->server.requests().constLast().header("Authorization"), QByteArray("Bearer mine"));
     }
 
     void profileFailuresAreWrapped_data()
@@ -259,9 +216,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
         QFETCH(int, failedStatus);
-        route("GET", QStringLiteral("/api/user/profile"), status, body);
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), status, body);
         try {
-            awaitTask(m_api->getUserProfile());
+            awaitTask(m_fx->api->getUserProfile());
             QFAIL("no failure");
         } catch (const ApiError &error) {
             QCOMPARE(error.description(), failure);
@@ -294,41 +251,41 @@ private slots:
         QFETCH(QString, storedAfter);
         QFETCH(bool, preferenceKept);
         if (!stored.isEmpty())
-            m_credentials->entries.insert(QStringLiteral("auth_token"), stored);
+            m_fx->credentials->entries.insert(QStringLiteral("auth_token"), stored);
         if (!oldPreference.isEmpty())
-            m_preferences->setValue(QStringLiteral("auth_token"), oldPreference);
-        m_credentials->failReadWith = readFailure;
+            m_fx->preferences->setValue(QStringLiteral("auth_token"), oldPreference);
+        m_fx->credentials->failReadWith = readFailure;
 
-        QCOMPARE(awaitTask(m_api->loadSavedToken()), loaded);
-        QCOMPARE(m_api->token().has_value(), loaded);
+        QCOMPARE(awaitTask(m_fx->api->loadSavedToken()), loaded);
+        QCOMPARE(m_fx->api->token().has_value(), loaded);
         if (loaded)
-            QCOMPARE(*m_api->token(), storedAfter);
-        QCOMPARE(m_credentials->entries.value(QStringLiteral("auth_token")), storedAfter);
-        QCOMPARE(m_preferences->value(QStringLiteral("auth_token")).has_value(), preferenceKept);
+            QCOMPARE(*m_fx->api->token(), storedAfter);
+        QCOMPARE(m_fx->credentials->entries.value(QStringLiteral("auth_token")), storedAfter);
+        QCOMPARE(m_fx->preferences->value(QStringLiteral("auth_token")).has_value(), preferenceKept);
     }
 
     void failedMoveKeepsTheOldKey()
     {
-        m_preferences->setValue(QStringLiteral("auth_token"), QStringLiteral("t0"));
-        m_credentials->failWriteWith = QStringLiteral("denied");
-        QVERIFY(awaitTask(m_api->loadSavedToken()));
-        QCOMPARE(m_api->token(), std::optional<QString>(QStringLiteral("t0")));
-        QCOMPARE(m_preferences->value(QStringLiteral("auth_token")), std::optional<QString>(QStringLiteral("t0")));
+        m_fx->preferences->setValue(QStringLiteral("auth_token"), QStringLiteral("t0"));
+        m_fx->credentials->failWriteWith = QStringLiteral("denied");
+        QVERIFY(awaitTask(m_fx->api->loadSavedToken()));
+        QCOMPARE(m_fx->api->token(), std::optional<QString>(QStringLiteral("t0")));
+        QCOMPARE(m_fx->preferences->value(QStringLiteral("auth_token")), std::optional<QString>(QStringLiteral("t0")));
     }
 
     void retriedGet()
     {
         // Refused at first; the server is back before the retry.
-        const quint16 port = m_server->port();
-        m_server->close();
-        QTimer::singleShot(200, m_server.get(), [this, port] { QVERIFY(m_server->listen(port)); });
-        m_server->addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, "[]"));
+        const quint16 port = m_fx->server.port();
+        m_fx->server.close();
+        QTimer::singleShot(200, &m_fx->server, [this, port] { QVERIFY(m_fx->server.listen(port)); });
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, "[]"));
         QElapsedTimer timer;
         timer.start();
-        const HttpResponse reply = awaitTask(m_api->getWithRetry(QStringLiteral("/api/reminders"), true));
+        const HttpResponse reply = awaitTask(m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true));
         QCOMPARE(reply.status, 200);
         QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
-        QCOMPARE(m_server->requests(QStringLiteral("/ai/api/reminders")).size(), 1);
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/reminders")).size(), 1);
     }
 
     void retriedGetStopsAfterTwo_data()
@@ -347,20 +304,20 @@ private slots:
         QFETCH(bool, fails);
         const QString path = QStringLiteral("/ai/api/reminders");
         if (responses.isEmpty())
-            m_server->close();
+            m_fx->server.close();
         else
-            m_server->addRoute("GET", path, responses);
+            m_fx->server.addRoute("GET", path, responses);
         QElapsedTimer timer;
         timer.start();
         bool failed = false;
         try {
-            awaitTask(m_api->getWithRetry(QStringLiteral("/api/reminders"), true));
+            awaitTask(m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true));
         } catch (const ApiError &error) {
             failed = true;
             QCOMPARE(error.kind(), ApiError::Kind::Transport);
         }
         QCOMPARE(failed, fails);
-        QCOMPARE(m_server->requests(path).size(), requests);
+        QCOMPARE(m_fx->server.requests(path).size(), requests);
         // Refusals are retried once, after the pause.
         if (fails)
             QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
@@ -406,7 +363,7 @@ private slots:
         QFETCH(QString, resultMessage);
         QFETCH(bool, defaultPrints);
         Q_UNUSED(defaultPrints);
-        route("POST", QStringLiteral("/api/thing"), status, body);
+        m_fx->route("POST", QStringLiteral("/api/thing"), status, body);
         CallRow row;
         row.method = "POST";
         row.path = QStringLiteral("/api/thing");
@@ -416,15 +373,15 @@ private slots:
         row.flagFailureText = QStringLiteral("固定");
         const OrderedJson payload = OrderedJson::object({{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}});
 
-        const QString got = failureOf(m_api->callRaising(row, payload));
+        const QString got = failureOf(m_fx->api->callRaising(row, payload));
         if (raised.isEmpty())
             QCOMPARE(got, QStringLiteral("<no failure>"));
         else
             QVERIFY2(got.startsWith(raised), qPrintable(got));
         // The body goes out in the order it was written.
-        QCOMPARE(m_server->requests().constLast().body, QByteArray(R"({"b":1,"a":2})"));
+        QCOMPARE(m_fx->server.requests().constLast().body, QByteArray(R"({"b":1,"a":2})"));
 
-        const QJsonObject result = awaitTask(m_api->callForResult(row, payload));
+        const QJsonObject result = awaitTask(m_fx->api->callForResult(row, payload));
         if (raised.isEmpty()) {
             QCOMPARE(result.value(QStringLiteral("n")).toInt(), 1);
         } else {
@@ -433,7 +390,7 @@ private slots:
                      qPrintable(result.value(QStringLiteral("message")).toString()));
         }
 
-        const auto fallback = awaitTask(m_api->callOrDefault(row, QStringLiteral("❌ 失败: "), payload));
+        const auto fallback = awaitTask(m_fx->api->callOrDefault(row, QStringLiteral("❌ 失败: "), payload));
         QCOMPARE(fallback.has_value(), raised.isEmpty());
     }
 
@@ -444,14 +401,14 @@ private slots:
         other.addRoute("GET", QStringLiteral("/steal"), ScriptedResponse::json(200, "{}"));
         ScriptedResponse redirect = ScriptedResponse::json(302, "");
         redirect.extraHeaders.append({"Location", other.baseUrl().toString().toUtf8() + "/steal"});
-        route("GET", QStringLiteral("/api/user/profile"), 302, "");
-        m_server->clearRoutes();
-        m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"), redirect);
-        signIn(QStringLiteral("secret"));
-        m_server->clearRoutes();
-        m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"), redirect);
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), 302, "");
+        m_fx->server.clearRoutes();
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/user/profile"), redirect);
+        m_fx->signIn(QStringLiteral("secret"));
+        m_fx->server.clearRoutes();
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/user/profile"), redirect);
 
-        const QString got = failureOf(m_api->getUserProfile());
+        const QString got = failureOf(m_fx->api->getUserProfile());
         QVERIFY2(!got.isEmpty() && got != QLatin1String("<no failure>"), qPrintable(got));
         QTest::qWait(100);
         QCOMPARE(other.requests().size(), 0);
@@ -475,15 +432,15 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, expected);
         if (!token.isEmpty())
-            signIn(token);
-        QCOMPARE(m_api->buildProtectedFileUrl(path), expected.arg(m_server->port()));
+            m_fx->signIn(token);
+        QCOMPARE(m_fx->api->buildProtectedFileUrl(path), expected.arg(m_fx->server.port()));
     }
 
     void downloadAddressKeepsTheTokenAsItIs()
     {
-        signIn(QStringLiteral("a+b/c"));
-        QCOMPARE(m_api->fileDownloadUrl(42),
-                 QStringLiteral("http://127.0.0.1:%1/ai/api/file/42/download?token=a+b/c").arg(m_server->port()));
+        m_fx->signIn(QStringLiteral("a+b/c"));
+        QCOMPARE(m_fx->api->fileDownloadUrl(42),
+                 QStringLiteral("http://127.0.0.1:%1/ai/api/file/42/download?token=a+b/c").arg(m_fx->server.port()));
     }
 
     void fullAvatarUrl_data()

@@ -2,6 +2,7 @@
 // line forms, the in-memory cap, the log file with its rotation, and the Qt
 // message handler with its redaction of sign-in tokens.
 
+#include "console_capture.h"
 #include "core/log_service.h"
 
 #include <QDir>
@@ -9,37 +10,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
-#include <functional>
 #include <memory>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(LogLevel)
 
 namespace {
-
-// Runs `body` with fd 1 pointed at a temporary file and gives what it printed.
-// No QVERIFY may run inside: QTest's own report would vanish into the file.
-QString captureConsole(const std::function<void()> &body)
-{
-    QTemporaryFile sink;
-    if (!sink.open())
-        return QStringLiteral("<capture failed>");
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(sink.handle(), STDOUT_FILENO);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    QFile written(sink.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return QStringLiteral("<capture failed>");
-    return QString::fromUtf8(written.readAll());
-}
 
 // Our handler for the duration of one scope; QTest's own is put back after.
 class ConsoleFilterScope

@@ -2,6 +2,7 @@
 // offscreen window with its four buttons and exactly one answer per sheet.
 
 #include "await_task.h"
+#include "qml_test_support.h"
 #include "reminders/reminder_action_sheet.h"
 
 #include <QAccessible>
@@ -9,24 +10,10 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 
-extern void qml_register_types_Marlow();
-
 namespace {
-
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        s_warnings << message;
-    if (s_previous)
-        s_previous(type, context, message);
-}
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
@@ -77,20 +64,19 @@ private:
 private slots:
     void initTestCase()
     {
-        qml_register_types_Marlow();
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        s_previous = qInstallMessageHandler(collectWarnings);
+        QmlTestSupport::registerModule();
+        QmlTestSupport::installWarningCollector();
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(s_previous); }
+    void cleanupTestCase() { QmlTestSupport::removeWarningCollector(); }
 
     void init()
     {
-        s_warnings.clear();
+        QmlTestSupport::warnings().clear();
         m_called.clear();
         m_sheets.clear();
         m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QmlTestSupport::addModuleImportPath(*m_engine);
         QQmlComponent component(m_engine.get());
         component.setData("import QtQuick\nWindow { width: 420; height: 760; visible: true }", QUrl());
         m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
@@ -104,7 +90,7 @@ private slots:
     {
         m_window.reset();
         m_engine.reset();
-        QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
     }
 
     void shownFields_data()

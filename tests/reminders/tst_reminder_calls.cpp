@@ -2,43 +2,16 @@
 // headers, the list with its retry, the three failure styles, and the ack and
 // snooze replies decoded by their declared character set.
 
-#include "core/api_service.h"
-#include "await_task.h"
-#include "fakes.h"
-#include "test_http_server.h"
+#include "api_fixture.h"
+#include "console_capture.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
-#include <functional>
-#include <unistd.h>
 
 namespace {
-
-// Runs `body` with fd 1 pointed at a temporary file and gives what it printed.
-// No QVERIFY may run inside: QTest's own report would vanish into the file.
-QString captureConsole(const std::function<void()> &body)
-{
-    QTemporaryFile sink;
-    if (!sink.open())
-        return QStringLiteral("<capture failed>");
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(sink.handle(), STDOUT_FILENO);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    QFile written(sink.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return QStringLiteral("<capture failed>");
-    return QString::fromUtf8(written.readAll());
-}
 
 QJsonObject object(const QByteArray &text)
 {
@@ -110,46 +83,17 @@ class TestReminderCalls : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
-
-    void route(const QByteArray &method, const QString &path, ScriptedResponse response)
-    {
-        m_server->addRoute(method, QStringLiteral("/ai") + path, std::move(response));
-    }
-
-    template <typename T>
-    static QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            awaitTask(std::move(task));
-        } catch (const ApiError &error) {
-            return error.description();
-        }
-        return QStringLiteral("<no failure>");
-    }
+    std::unique_ptr<ApiFixture> m_fx;
 
 private slots:
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<ApiService>(
-            ApiService::Setup{ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))},
-                              std::make_shared<FakeCredentialStore>(), std::make_shared<MemoryPreferenceStore>(),
-                              &m_clock});
-        route("POST", QStringLiteral("/api/auth/login"),
-              ScriptedResponse::json(200, R"({"success":true,"token":"tk","user_id":1,"username":"li"})"));
-        awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
-        m_server->clearRequests();
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
+        m_fx->signIn(QStringLiteral("tk"));
     }
 
-    void cleanup()
-    {
-        m_api.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void sendsEachCall_data()
     {
@@ -189,9 +133,9 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
-        route(method, path, ScriptedResponse::json(200, R"({"success":true,"reminders":[]})"));
-        awaitTask(runAnyCall(m_api.get(), call));
-        const QList<RecordedRequest> requests = m_server->requests();
+        m_fx->route(method, path, ScriptedResponse::json(200, R"({"success":true,"reminders":[]})"));
+        awaitTask(runAnyCall(m_fx->api.get(), call));
+        const QList<RecordedRequest> requests = m_fx->server.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, method);
         QCOMPARE(requests.first().path, QStringLiteral("/ai") + path);
@@ -225,13 +169,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, count);
         QFETCH(QString, failure);
-        route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(status, body));
+        m_fx->route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(status, body));
         if (count < 0) {
-            const QString description = failureOf(m_api->getReminders());
+            const QString description = failureOf(m_fx->api->getReminders());
             QVERIFY2(description.startsWith(failure), qPrintable(description));
             return;
         }
-        const QList<QJsonObject> reminders = awaitTask(m_api->getReminders());
+        const QList<QJsonObject> reminders = awaitTask(m_fx->api->getReminders());
         QCOMPARE(reminders.size(), count);
         if (count == 2) // passed on as they came
             QCOMPARE(reminders.at(1), object(R"({"id":"2"})"));
@@ -239,33 +183,33 @@ private slots:
 
     void listPrintsItsPreview()
     {
-        route("GET", QStringLiteral("/api/reminders"),
+        m_fx->route("GET", QStringLiteral("/api/reminders"),
               ScriptedResponse::json(200, R"({"reminders":[{"id":1,"remind_time":"2026-03-05 08:00"},{"id":"2"},)"
                                           R"({"id":3,"remind_time":"x"},{"id":4,"remind_time":"y"}]})"));
         QList<QJsonObject> reminders;
-        const QString printed = captureConsole([&] { reminders = awaitTask(m_api->getReminders()); });
+        const QString printed = captureConsole([&] { reminders = awaitTask(m_fx->api->getReminders()); });
         QCOMPARE(reminders.size(), 4);
         QVERIFY2(printed.contains(QStringLiteral("📋 [ApiService.getReminders] 响应状态码: 200\n")), qPrintable(printed));
         QVERIFY2(printed.contains(QStringLiteral("📋 [ApiService.getReminders] 获取成功: 数量=4, 预览=#1@2026-03-05 08:00, #2@null, #3@x\n")),
                  qPrintable(printed));
 
-        route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(500, "{}"));
-        const QString failed = captureConsole([&] { (void)failureOf(m_api->getReminders()); });
+        m_fx->route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(500, "{}"));
+        const QString failed = captureConsole([&] { (void)failureOf(m_fx->api->getReminders()); });
         QVERIFY2(failed.contains(QStringLiteral("❌ [ApiService.getReminders] 捕获异常: Exception: 获取提醒失败\n")),
                  qPrintable(failed));
     }
 
     void listIsRetriedAfterARefusedConnection()
     {
-        const quint16 port = m_server->port();
-        m_server->close();
-        QTimer::singleShot(200, m_server.get(), [this, port] { QVERIFY(m_server->listen(port)); });
-        route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(200, R"({"reminders":[{"id":1}]})"));
+        const quint16 port = m_fx->server.port();
+        m_fx->server.close();
+        QTimer::singleShot(200, &m_fx->server, [this, port] { QVERIFY(m_fx->server.listen(port)); });
+        m_fx->route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(200, R"({"reminders":[{"id":1}]})"));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(awaitTask(m_api->getReminders()).size(), 1);
+        QCOMPARE(awaitTask(m_fx->api->getReminders()).size(), 1);
         QVERIFY(timer.elapsed() >= 450);
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_fx->server.requests().size(), 1);
     }
 
     void listsUnconfirmedReminders_data()
@@ -289,13 +233,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, count);
         QFETCH(bool, printsFailure);
-        route("GET", QStringLiteral("/api/reminders/unconfirmed"), ScriptedResponse::json(status, body));
-        route("GET", QStringLiteral("/api/social/reminders/unconfirmed"), ScriptedResponse::json(status, body));
+        m_fx->route("GET", QStringLiteral("/api/reminders/unconfirmed"), ScriptedResponse::json(status, body));
+        m_fx->route("GET", QStringLiteral("/api/social/reminders/unconfirmed"), ScriptedResponse::json(status, body));
         QList<QJsonObject> own;
         QList<QJsonObject> friends;
         const QString printed = captureConsole([&] {
-            own = awaitTask(m_api->getUnconfirmedPersonalReminders());
-            friends = awaitTask(m_api->getUnconfirmedFriendReminders());
+            own = awaitTask(m_fx->api->getUnconfirmedPersonalReminders());
+            friends = awaitTask(m_fx->api->getUnconfirmedFriendReminders());
         });
         QCOMPARE(own.size(), count);
         QCOMPARE(friends.size(), count);
@@ -327,14 +271,14 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(std::optional<qint64>, id);
         QFETCH(QString, failure);
-        route("POST", QStringLiteral("/api/reminder/add"), ScriptedResponse::json(status, body));
+        m_fx->route("POST", QStringLiteral("/api/reminder/add"), ScriptedResponse::json(status, body));
         const QString time = QStringLiteral("2026-03-05 08:07");
         if (!failure.isEmpty()) {
-            const QString description = failureOf(m_api->addReminder(QStringLiteral("a"), time, QStringLiteral("once")));
+            const QString description = failureOf(m_fx->api->addReminder(QStringLiteral("a"), time, QStringLiteral("once")));
             QVERIFY2(description.startsWith(failure), qPrintable(description));
             return;
         }
-        QCOMPARE(awaitTask(m_api->addReminder(QStringLiteral("a"), time, QStringLiteral("once"))), id);
+        QCOMPARE(awaitTask(m_fx->api->addReminder(QStringLiteral("a"), time, QStringLiteral("once"))), id);
     }
 
     void updatesAndDeletesWithoutReadingTheBody_data()
@@ -354,21 +298,21 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, failure);
         const QString path = update ? QStringLiteral("/api/reminder/update") : QStringLiteral("/api/reminder/delete");
-        route("POST", path, ScriptedResponse::json(status, "done"));
+        m_fx->route("POST", path, ScriptedResponse::json(status, "done"));
         auto call = [&] {
-            return update ? m_api->updateReminder(QStringLiteral("a"), 3, QStringLiteral("t"), QStringLiteral("once"))
-                          : m_api->deleteReminder(3);
+            return update ? m_fx->api->updateReminder(QStringLiteral("a"), 3, QStringLiteral("t"), QStringLiteral("once"))
+                          : m_fx->api->deleteReminder(3);
         };
         QCOMPARE(failureOf(call()), failure.isEmpty() ? QStringLiteral("<no failure>") : failure);
     }
 
     void failsOnAnUnreachableServer()
     {
-        m_server->close();
-        const QString description = failureOf(m_api->deleteReminder(3));
+        m_fx->server.close();
+        const QString description = failureOf(m_fx->api->deleteReminder(3));
         QVERIFY2(description.startsWith(QStringLiteral("Exception: 网络错误: ")), qPrintable(description));
         QVERIFY(!description.contains(QStringLiteral("删除提醒失败")));
-        const QJsonObject snooze = awaitTask(m_api->snoozeReminderV2(3, QStringLiteral("minutes")));
+        const QJsonObject snooze = awaitTask(m_fx->api->snoozeReminderV2(3, QStringLiteral("minutes")));
         QVERIFY(snooze.value(QStringLiteral("message")).toString().startsWith(QStringLiteral("网络错误: ")));
     }
 
@@ -444,9 +388,9 @@ private slots:
         QFETCH(QByteArray, expected);
         QFETCH(bool, messageIsPrefix);
         QFETCH(QString, consoleLine);
-        route("POST", pathOf(call), ScriptedResponse::json(status, body));
+        m_fx->route("POST", pathOf(call), ScriptedResponse::json(status, body));
         QJsonObject result;
-        const QString printed = captureConsole([&] { result = awaitTask(mapCall(*m_api, call)); });
+        const QString printed = captureConsole([&] { result = awaitTask(mapCall(*m_fx->api, call)); });
         QJsonObject want = object(expected);
         if (messageIsPrefix) {
             const QString message = result.value(QStringLiteral("message")).toString();
@@ -498,8 +442,8 @@ private slots:
         QFETCH(QString, message);
         ScriptedResponse response = ScriptedResponse::json(200, body);
         response.contentType = contentType;
-        route("POST", pathOf(call), response);
-        const QJsonObject result = awaitTask(mapCall(*m_api, call));
+        m_fx->route("POST", pathOf(call), response);
+        const QJsonObject result = awaitTask(mapCall(*m_fx->api, call));
         const QString got = result.value(QStringLiteral("message")).toString();
         if (message.startsWith(QStringLiteral("网络错误: "))) {
             QCOMPARE(result.value(QStringLiteral("success")), QJsonValue(false));
@@ -515,8 +459,8 @@ private slots:
         ScriptedResponse response =
             ScriptedResponse::json(200, QStringLiteral(R"({"success":true,"message":"已确认"})").toUtf8());
         response.contentType = "application/json; charset=ISO-8859-1";
-        route("POST", pathOf(QStringLiteral("confirmPersonalReminder")), response);
-        const QJsonObject result = awaitTask(m_api->confirmPersonalReminder(3));
+        m_fx->route("POST", pathOf(QStringLiteral("confirmPersonalReminder")), response);
+        const QJsonObject result = awaitTask(m_fx->api->confirmPersonalReminder(3));
         QCOMPARE(result.value(QStringLiteral("message")).toString(), QStringLiteral("已确认"));
     }
 };

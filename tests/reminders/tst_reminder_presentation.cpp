@@ -1,12 +1,9 @@
 // The presentation registry (the 300-second window on a fake clock, its keys),
 // the id rule, the presentation builders and the confirmation by type.
 
-#include "core/api_service.h"
+#include "api_fixture.h"
 #include "reminders/reminder_presentation.h"
 #include "reminders/reminder_record.h"
-#include "await_task.h"
-#include "fakes.h"
-#include "test_http_server.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,16 +196,13 @@ private slots:
     {
         QFETCH(qint64, flag);
         QFETCH(QString, path);
-        TestHttpServer server;
-        QVERIFY(server.listen());
-        server.addRoute("POST", QStringLiteral("/ai/api/social/reminders/confirm"), ScriptedResponse::json(200, R"({"success":true})"));
+        ApiFixture fx;
+        QVERIFY(fx.start());
+        fx.route("POST", QStringLiteral("/api/social/reminders/confirm"), 200, R"({"success":true})");
         // A failing reply is answered with a map, so the confirmation still completes.
-        server.addRoute("POST", QStringLiteral("/ai/api/reminders/confirm"), ScriptedResponse::json(500, "{}"));
-        FakeClock clock;
-        ApiService api({ServerAddress{QUrl(server.baseUrl().toString() + QStringLiteral("/ai"))},
-                        std::make_shared<FakeCredentialStore>(), std::make_shared<MemoryPreferenceStore>(), &clock});
-        awaitTask(confirmReminderByType(api, flag, 88));
-        const QList<RecordedRequest> requests = server.requests();
+        fx.route("POST", QStringLiteral("/api/reminders/confirm"), 500, "{}");
+        awaitTask(confirmReminderByType(*fx.api, flag, 88));
+        const QList<RecordedRequest> requests = fx.server.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().path, path);
         QCOMPARE(requests.first().body, QByteArray(R"({"reminder_id":88})"));

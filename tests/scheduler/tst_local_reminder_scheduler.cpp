@@ -4,27 +4,21 @@
 // keys, the modes, failures part-way, entry points taking turns, detected
 // reminders and the background restore.
 
-#include "await_task.h"
-#include "core/api_service.h"
+#include "api_fixture.h"
+#include "console_capture.h"
 #include "core/chat_records.h"
 #include "core/notification_service.h"
 #include "fake_notification_center.h"
-#include "fakes.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/ordered_json_reader.h"
 #include "reminders/reminder_occurrences.h"
-#include "test_http_server.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
-#include <cstdio>
-#include <functional>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -95,33 +89,6 @@ QString trackedText(const QList<QPair<qint64, QByteArray>> &entries)
     return QString::fromUtf8(text + "}");
 }
 
-// Runs `body` with fd 1 pointed at a temporary file and gives what it
-// printed; what `body` throws is thrown again once the console is back.
-QString captureConsole(const std::function<void()> &body)
-{
-    QTemporaryFile sink;
-    if (!sink.open())
-        return QStringLiteral("<capture failed>");
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(sink.handle(), STDOUT_FILENO);
-    std::exception_ptr failure;
-    try {
-        body();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    if (failure)
-        std::rethrow_exception(failure);
-    QFile written(sink.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return QStringLiteral("<capture failed>");
-    return QString::fromUtf8(written.readAll());
-}
-
 QStringList linesOf(const QString &printed)
 {
     return printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -158,11 +125,9 @@ class TestLocalReminderScheduler : public QObject
     Q_OBJECT
 
 private:
-    FakeClock m_clock;
+    std::unique_ptr<ApiFixture> m_fx;
     // The notification service's own clock; it runs ahead only where a test makes it refuse.
     FakeClock m_serviceClock;
-    std::unique_ptr<TestHttpServer> m_server;
-    std::unique_ptr<ApiService> m_api;
     std::unique_ptr<FakeNotificationCenter> m_center;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<NotificationService> m_notifications;
@@ -173,12 +138,26 @@ private:
 
     void serve(const QList<QByteArray> &records)
     {
-        m_server->addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, listReply(records)));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, listReply(records)));
     }
 
-    qsizetype listRequests() const { return m_server->requests(QStringLiteral("/ai/api/reminders")).size(); }
+    qsizetype listRequests() const { return m_fx->server.requests(QStringLiteral("/ai/api/reminders")).size(); }
 
     QString sync() { return captureConsole([this] { awaitTask(m_scheduler->syncFromServer()); }); }
+
+    // Runs a sync the notification service refuses part-way; gives the refusal's text.
+    QString failedSyncMessage()
+    {
+        QString failure;
+        captureConsole([&] {
+            try {
+                awaitTask(m_scheduler->syncFromServer());
+            } catch (const NotificationError &error) {
+                failure = error.message();
+            }
+        });
+        return failure;
+    }
 
     // What the notification service holds, by id, as its schedule file has it.
     QMap<qint64, ScheduledEntry> scheduled() const
@@ -230,25 +209,18 @@ private:
 
     std::unique_ptr<LocalReminderSchedulerService> makeScheduler()
     {
-        return std::make_unique<LocalReminderSchedulerService>(m_api.get(), m_notifications.get(), m_prefs, &m_clock,
+        return std::make_unique<LocalReminderSchedulerService>(m_fx->api.get(), m_notifications.get(), m_prefs, &m_fx->clock,
                                                                kZone);
     }
 
 private slots:
     void init()
     {
-        m_clock.setMSecsSinceEpoch(kStart.toMSecsSinceEpoch());
+        m_fx = std::make_unique<ApiFixture>();
+        m_fx->clock.setMSecsSinceEpoch(kStart.toMSecsSinceEpoch());
         m_serviceClock.setMSecsSinceEpoch(kStart.toMSecsSinceEpoch());
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<ApiService>(
-            ApiService::Setup{ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))},
-                              std::make_shared<FakeCredentialStore>(), std::make_shared<MemoryPreferenceStore>(),
-                              &m_clock});
-        m_server->addRoute("POST", QStringLiteral("/ai/api/auth/login"),
-                           ScriptedResponse::json(200, R"({"success":true,"token":"tk","user_id":1,"username":"li"})"));
-        awaitTask(m_api->login(QStringLiteral("li"), QStringLiteral("pw")));
-        m_server->clearRequests();
+        QVERIFY(m_fx->start());
+        m_fx->signIn(QStringLiteral("tk"));
 
         m_center = std::make_unique<FakeNotificationCenter>();
         m_dir = std::make_unique<QTemporaryDir>();
@@ -268,8 +240,7 @@ private slots:
     {
         m_scheduler.reset();
         m_notifications.reset();
-        m_api.reset();
-        m_server.reset();
+        m_fx.reset();
     }
 
     void schedulesAndTracksServerReminders()
@@ -545,7 +516,7 @@ private slots:
     {
         m_prefs->setValue(kCacheKey, QStringLiteral("[]"));
         m_prefs->setValue(kTrackedKey, trackedText({{notificationId(9, 7200), payload(9, 7200)}}));
-        m_server->addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(500, "{}"));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(500, "{}"));
         QString failure;
         captureConsole([&] {
             try {
@@ -574,14 +545,7 @@ private slots:
         // first two schedule calls and refuses the third, due in 30 s.
         m_serviceClock.advance(2 * 3600 * 1000);
 
-        QString failure;
-        captureConsole([&] {
-            try {
-                awaitTask(m_scheduler->syncFromServer());
-            } catch (const NotificationError &error) {
-                failure = error.message();
-            }
-        });
+        const QString failure = failedSyncMessage();
         QVERIFY2(failure.startsWith(QStringLiteral("通知时间必须在将来")), qPrintable(failure));
         const qint64 first = notificationId(5, 3 * 3600);
         const qint64 second = notificationId(6, 4 * 3600);
@@ -592,7 +556,7 @@ private slots:
         QCOMPARE(trackedIds(), (QList<qint64>{soon, first, second}));
 
         // Both reminders are deleted before the next sync: their notifications go.
-        m_serviceClock.setMSecsSinceEpoch(m_clock.currentMSecsSinceEpoch());
+        m_serviceClock.setMSecsSinceEpoch(m_fx->clock.currentMSecsSinceEpoch());
         serve({});
         sync();
         QVERIFY(!pending().contains(qint32(first)));
@@ -610,14 +574,7 @@ private slots:
         serve({serverRecord(5, 3600)});
         m_center->refuseWith = QStringLiteral("通知服务不可用");
 
-        QString failure;
-        captureConsole([&] {
-            try {
-                awaitTask(m_scheduler->syncFromServer());
-            } catch (const NotificationError &error) {
-                failure = error.message();
-            }
-        });
+        const QString failure = failedSyncMessage();
         QCOMPARE(failure, QStringLiteral("通知服务不可用"));
         QCOMPARE(trackedIds(), QList<qint64>{deleted});
 
@@ -631,21 +588,21 @@ private slots:
     void justMissedReminderIsPlacedOnceAtCallTime()
     {
         // Due 90 s ago, at a moment with a fraction of a second.
-        m_clock.advance(400);
+        m_fx->clock.advance(400);
         m_serviceClock.advance(400);
         serve({serverRecord(5, -90)});
         const QString first = sync();
         const qint64 id = notificationId(5, -90); // the id of its own occurrence
         QVERIFY2(linesOf(first).contains(summaryLine(kServerLabel, 1, 1, 1, 1, 0, 0)), qPrintable(first));
-        QCOMPARE(scheduled().value(id).dueMSecs, m_clock.currentMSecsSinceEpoch() + 1000);
+        QCOMPARE(scheduled().value(id).dueMSecs, m_fx->clock.currentMSecsSinceEpoch() + 1000);
         QCOMPARE(scheduled().value(id).payload, QString::fromUtf8(payload(5, -90)));
 
         // It fires; a sync still inside the 120 s grace places it no second time.
-        m_clock.advance(2000);
+        m_fx->clock.advance(2000);
         m_serviceClock.advance(2000);
         awaitTask(m_notifications->checkDueNotifications());
         QCOMPARE(m_center->shown.size(), 1);
-        m_clock.advance(20'000);
+        m_fx->clock.advance(20'000);
         m_serviceClock.advance(20'000);
         const QString second = sync();
         QVERIFY2(linesOf(second).contains(summaryLine(kServerLabel, 1, 1, 1, 0, 1, 0)), qPrintable(second));
@@ -660,7 +617,7 @@ private slots:
         // The second fetch may only start once the first sync has written its result.
         QStringList trackedAtEachFetch;
         int fetches = 0;
-        m_server->addHandler("GET", QStringLiteral("/ai/api/reminders"), [&](const RecordedRequest &) {
+        m_fx->server.addHandler("GET", QStringLiteral("/ai/api/reminders"), [&](const RecordedRequest &) {
             trackedAtEachFetch << m_prefs->value(kTrackedKey).value_or(QStringLiteral("<none>"));
             ScriptedResponse response = ScriptedResponse::json(
                 200, listReply({++fetches == 1 ? serverRecord(5, 3600) : serverRecord(6, 7200)}));
@@ -684,7 +641,7 @@ private slots:
     {
         ScriptedResponse slow = ScriptedResponse::json(200, listReply({serverRecord(5, 7200)}));
         slow.delayMs = 150;
-        m_server->addRoute("GET", QStringLiteral("/ai/api/reminders"), slow);
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), slow);
         captureConsole([this] {
             QCoro::Task<> syncing = m_scheduler->syncFromServer();
             QCoro::Task<> adding = m_scheduler->scheduleDetectedReminders(
@@ -701,7 +658,7 @@ private slots:
     {
         ScriptedResponse slow = ScriptedResponse::json(200, listReply({serverRecord(5, 3600)}));
         slow.delayMs = 100;
-        m_server->addRoute("GET", QStringLiteral("/ai/api/reminders"), slow);
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), slow);
         QCoro::Task<> running = m_scheduler->syncFromServer();
         QCoro::Task<> waiting = m_scheduler->restoreForBackground();
         m_scheduler.reset();

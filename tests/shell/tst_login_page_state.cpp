@@ -1,14 +1,12 @@
 // The sign-in form: its checks, the texts it sends, its failures, and the
 // hand-over that replaces the sign-in page by the main page.
 
-#include "core/api_service.h"
+#include "api_fixture.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
-#include "fakes.h"
 #include "shell/login_page_state.h"
 #include "shell/page_routes.h"
 #include "shell/tessel_app_state.h"
-#include "test_http_server.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,10 +24,7 @@ class TestLoginPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ApiFixture> m_fx;
     NotificationService m_notifications;
     WebSocketService m_socket;
     std::unique_ptr<TesselAppState> m_app;
@@ -48,16 +43,23 @@ private:
         QCoro::waitFor(m_page->signIn());
     }
 
+    // Starts a sign-in by the button whose reply takes `delayMs`.
+    void startSlowLogin(int delayMs)
+    {
+        ScriptedResponse slow = ScriptedResponse::json(200, kSignedIn);
+        slow.delayMs = delayMs;
+        m_fx->server.addRoute("POST", kLoginPath, slow);
+        m_page->setUsername(QStringLiteral("li"));
+        m_page->setPassword(QStringLiteral("pw"));
+        m_page->login();
+    }
+
 private slots:
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_api = std::make_unique<ApiService>(ApiService::Setup{
-            ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))}, m_credentials,
-            std::make_shared<MemoryPreferenceStore>(), &m_clock});
-        m_app = std::make_unique<TesselAppState>(TesselAppState::Services{m_api.get(), &m_notifications, &m_socket, nullptr});
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
+        m_app = std::make_unique<TesselAppState>(TesselAppState::Services{m_fx->api.get(), &m_notifications, &m_socket, nullptr});
         m_app->navigator()->clearAndPush(PageRoutes::loginPage());
         m_page = std::make_unique<LoginPageState>(m_app.get());
     }
@@ -66,8 +68,7 @@ private slots:
     {
         m_page.reset();
         m_app.reset();
-        m_api.reset();
-        m_server.reset();
+        m_fx.reset();
     }
 
     void emptyTextsAreRefused_data()
@@ -85,7 +86,7 @@ private slots:
         QFETCH(QString, password);
         signIn(username, password);
         QCOMPARE(shownMessage(), QStringLiteral("请输入用户名和密码"));
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_fx->server.requests().isEmpty());
         QVERIFY(!m_page->busy());
         QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("LoginPage")});
     }
@@ -112,23 +113,23 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, sentUsername);
         QFETCH(QString, sentPassword);
-        m_server->addRoute("POST", kLoginPath, ScriptedResponse::json(200, kSignedIn));
+        m_fx->server.addRoute("POST", kLoginPath, ScriptedResponse::json(200, kSignedIn));
         signIn(username, password);
-        QCOMPARE(m_server->requests(kLoginPath).size(), 1);
-        const QJsonObject body = QJsonDocument::fromJson(m_server->requests(kLoginPath).constFirst().body).object();
+        QCOMPARE(m_fx->server.requests(kLoginPath).size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(m_fx->server.requests(kLoginPath).constFirst().body).object();
         QCOMPARE(body.value(QStringLiteral("username")).toString(), sentUsername);
         QCOMPARE(body.value(QStringLiteral("password")).toString(), sentPassword);
     }
 
     void signingInReplacesTheSignInPage()
     {
-        m_server->addRoute("POST", kLoginPath, ScriptedResponse::json(200, kSignedIn));
+        m_fx->server.addRoute("POST", kLoginPath, ScriptedResponse::json(200, kSignedIn));
         signIn(QStringLiteral("li"), QStringLiteral("pw"));
         QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("MainPage")});
         const User user = m_app->navigator()->top()->properties.value(QStringLiteral("user")).value<User>();
         QCOMPARE(user.id, std::optional<qint64>(7));
         QCOMPARE(user.username, QStringLiteral("li"));
-        QCOMPARE(m_api->token(), std::optional<QString>(QStringLiteral("tok")));
+        QCOMPARE(m_fx->api->token(), std::optional<QString>(QStringLiteral("tok")));
         QVERIFY(!m_page->busy());
         QVERIFY(!m_app->messageBar()->current());
         // Going back has nowhere to go: the sign-in page is gone.
@@ -158,7 +159,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
-        m_server->addRoute("POST", kLoginPath,
+        m_fx->server.addRoute("POST", kLoginPath,
                            status == 0 ? ScriptedResponse::closeBeforeReply() : ScriptedResponse::json(status, body));
         m_page->togglePasswordHidden();
         signIn(QStringLiteral("li"), QStringLiteral("pw"));
@@ -176,36 +177,26 @@ private slots:
         QCOMPARE(m_page->username(), QStringLiteral("li"));
         QCOMPARE(m_page->password(), QStringLiteral("pw"));
         QVERIFY(!m_page->passwordHidden());
-        QVERIFY(!m_api->token());
-        QVERIFY(m_credentials->entries.isEmpty());
+        QVERIFY(!m_fx->api->token());
+        QVERIFY(m_fx->credentials->entries.isEmpty());
     }
 
     void oneSignInAtATime()
     {
-        ScriptedResponse slow = ScriptedResponse::json(200, kSignedIn);
-        slow.delayMs = 300;
-        m_server->addRoute("POST", kLoginPath, slow);
-        m_page->setUsername(QStringLiteral("li"));
-        m_page->setPassword(QStringLiteral("pw"));
-        m_page->login();
+        startSlowLogin(300);
         QVERIFY(m_page->busy());
         m_page->login();
         m_page->login();
         QTRY_VERIFY(!m_page->busy());
-        QCOMPARE(m_server->requests(kLoginPath).size(), 1);
+        QCOMPARE(m_fx->server.requests(kLoginPath).size(), 1);
         QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("MainPage")});
     }
 
     void closedPageChangesNothing()
     {
-        ScriptedResponse slow = ScriptedResponse::json(200, kSignedIn);
-        slow.delayMs = 200;
-        m_server->addRoute("POST", kLoginPath, slow);
-        m_page->setUsername(QStringLiteral("li"));
-        m_page->setPassword(QStringLiteral("pw"));
-        m_page->login();
+        startSlowLogin(200);
         m_page.reset();
-        QTRY_VERIFY(m_api->token().has_value());
+        QTRY_VERIFY(m_fx->api->token().has_value());
         QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("LoginPage")});
     }
 };

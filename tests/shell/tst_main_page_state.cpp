@@ -2,14 +2,12 @@
 // the lifecycle and its resume throttle, the page list rebuilds, links and
 // shortcuts, reminder events, and the order of its disposal.
 
-#include "core/api_service.h"
+#include "api_fixture.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
-#include "fakes.h"
 #include "main_page_fakes.h"
 #include "shell/main_page_state.h"
 #include "shell/tessel_app_state.h"
-#include "test_http_server.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -42,10 +40,7 @@ class TestMainPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ApiFixture> m_fx;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<WebSocketService> m_socket;
     std::unique_ptr<TesselAppState> m_app;
@@ -76,7 +71,7 @@ private:
         return found;
     }
 
-    int profileRequests() const { return int(m_server->requests(kProfilePath).size()); }
+    int profileRequests() const { return int(m_fx->server.requests(kProfilePath).size()); }
 
     // Lets the warm-up end, so no task waits on a server that is gone.
     bool warmupFinished() const
@@ -89,27 +84,22 @@ private:
     {
         ScriptedResponse response = ScriptedResponse::json(status, body);
         response.delayMs = delayMs;
-        m_server->addRoute("GET", kProfilePath, response);
+        m_fx->server.addRoute("GET", kProfilePath, response);
     }
 
 private slots:
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
         setProfile(200, profileBody(QStringLiteral("li"), QStringLiteral("ocean")));
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
-        m_api = std::make_unique<ApiService>(ApiService::Setup{
-            ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))}, m_credentials,
-            std::make_shared<MemoryPreferenceStore>(), &m_clock});
-        QVERIFY(QCoro::waitFor(m_api->loadSavedToken()));
+        QVERIFY(m_fx->loadToken(QStringLiteral("tok")));
         m_notifications = std::make_unique<NotificationService>();
         m_socket = std::make_unique<WebSocketService>();
         m_app = std::make_unique<TesselAppState>(
-            TesselAppState::Services{m_api.get(), m_notifications.get(), m_socket.get(), nullptr});
+            TesselAppState::Services{m_fx->api.get(), m_notifications.get(), m_socket.get(), nullptr});
         m_app->setLifecycleSource(&m_lifecycle);
-        m_app->setClock(&m_clock);
+        m_app->setClock(&m_fx->clock);
         m_log = std::make_shared<PartsLog>();
         m_app->setMainPagePartsFactory([this](MainPageState &) {
             MainPageParts parts;
@@ -132,8 +122,7 @@ private slots:
         m_page.reset();
         m_app.reset();
         m_socket.reset();
-        m_api.reset();
-        m_server.reset();
+        m_fx.reset();
     }
 
     void creationTakesTheUser_data()
@@ -271,7 +260,7 @@ private slots:
                  (QStringList{QStringLiteral("unread.update"), QStringLiteral("reminders.suspend:应用恢复到前台"),
                               replay}));
 
-        m_clock.advance(gapMs);
+        m_fx->clock.advance(gapMs);
         m_lifecycle.emitEvent(Event::Resumed);
         if (handled == 2)
             QTRY_COMPARE(m_log->count(replay), 2);

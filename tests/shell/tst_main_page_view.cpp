@@ -1,48 +1,33 @@
 // The main page's view offscreen: its drawer entries, and the loader that
 // keeps only the current page alive.
 
-#include "core/api_service.h"
-#include "core/notification_service.h"
-#include "core/websocket_service.h"
-#include "fakes.h"
-#include "shell/tessel_app_state.h"
+#include "offline_app_state.h"
+#include "qml_test_support.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-
-extern void qml_register_types_Marlow();
 
 class TestMainPageView : public QObject
 {
     Q_OBJECT
 
 private:
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
-    NotificationService m_notifications;
-    WebSocketService m_socket;
-    std::unique_ptr<TesselAppState> m_app;
+    std::unique_ptr<OfflineAppState> m_offline;
 
 private slots:
     void initTestCase()
     {
-        qml_register_types_Marlow();
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_api = std::make_unique<ApiService>(ApiService::Setup{ServerAddress{QUrl(QStringLiteral("http://127.0.0.1:9/ai"))},
-                                                               std::make_shared<FakeCredentialStore>(),
-                                                               std::make_shared<MemoryPreferenceStore>(), &m_clock});
-        m_app = std::make_unique<TesselAppState>(
-            TesselAppState::Services{m_api.get(), &m_notifications, &m_socket, nullptr});
+        QmlTestSupport::registerModule();
+        m_offline = std::make_unique<OfflineAppState>();
     }
 
     void drawerSwitchesTheOnePage()
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QmlTestSupport::addModuleImportPath(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
@@ -55,11 +40,11 @@ private slots:
             })",
                           QUrl(QStringLiteral("qrc:/test/MainPageTest.qml")));
         std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_app.get())}}));
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(m_app->isMainPageReady()); // the first frame was reported
+        QTRY_VERIFY(m_offline->state.isMainPageReady()); // the first frame was reported
 
         auto *loader = root->findChild<QQuickItem *>(QStringLiteral("mainPageLoader"));
         QVERIFY(loader);
@@ -81,7 +66,7 @@ private slots:
         // The warm-up started by the first frame runs out before the server client goes.
         root.reset();
         QTest::qWait(1500);
-        QVERIFY(!m_app->isMainPageReady());
+        QVERIFY(!m_offline->state.isMainPageReady());
     }
 };
 

@@ -1,68 +1,38 @@
 // Every view of the QML module loads offscreen without a QML warning. Views
 // are found by walking the module's resources, so new ones are covered too.
 
-#include "core/api_service.h"
-#include "core/notification_service.h"
-#include "core/websocket_service.h"
-#include "fakes.h"
-#include "shell/tessel_app_state.h"
+#include "offline_app_state.h"
+#include "qml_test_support.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QTest>
-
-extern void qml_register_types_Marlow();
-
-namespace {
-
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        s_warnings << message;
-    if (s_previous)
-        s_previous(type, context, message);
-}
-
-} // namespace
 
 class TestQmlViews : public QObject
 {
     Q_OBJECT
 
 private:
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
-    NotificationService m_notifications;
-    WebSocketService m_socket;
-    std::unique_ptr<TesselAppState> m_appState;
+    std::unique_ptr<OfflineAppState> m_offline;
 
     // Objects handed to a view's properties of the same name, where it has them.
     QVariantMap fixtures() const
     {
-        return {{QStringLiteral("appState"), QVariant::fromValue(m_appState.get())}};
+        return {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}};
     }
 
 private slots:
     void initTestCase()
     {
-        qml_register_types_Marlow();
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_api = std::make_unique<ApiService>(ApiService::Setup{ServerAddress{QUrl(QStringLiteral("http://127.0.0.1:9/ai"))},
-                                                               std::make_shared<FakeCredentialStore>(),
-                                                               std::make_shared<MemoryPreferenceStore>(), &m_clock});
-        m_appState = std::make_unique<TesselAppState>(
-            TesselAppState::Services{m_api.get(), &m_notifications, &m_socket, nullptr});
-        s_previous = qInstallMessageHandler(collectWarnings);
+        QmlTestSupport::registerModule();
+        m_offline = std::make_unique<OfflineAppState>();
+        QmlTestSupport::installWarningCollector();
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(s_previous); }
+    void cleanupTestCase() { QmlTestSupport::removeWarningCollector(); }
 
     void viewLoads_data()
     {
@@ -81,9 +51,9 @@ private slots:
     void viewLoads()
     {
         QFETCH(QString, url);
-        s_warnings.clear();
+        QmlTestSupport::warnings().clear();
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QmlTestSupport::addModuleImportPath(engine);
         QQmlComponent component(&engine, QUrl(url));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
 
@@ -100,7 +70,7 @@ private slots:
         QVERIFY2(!component.isError(), qPrintable(component.errorString()));
         QTest::qWait(50); // let bindings and first layouts run
         delete object;
-        QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,13 +1,11 @@
 // The root state: the saved-login check, the held notification payload and
 // the hand-over to the router.
 
-#include "core/api_service.h"
+#include "api_fixture.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
 #include "../reminder_flow/fake_sheet_opener.h"
-#include "fakes.h"
 #include "shell/tessel_app_state.h"
-#include "test_http_server.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,11 +15,7 @@ class TestTesselAppState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestHttpServer> m_server;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    std::shared_ptr<MemoryPreferenceStore> m_preferences;
-    FakeClock m_clock;
-    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ApiFixture> m_fx;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<WebSocketService> m_socket;
     std::unique_ptr<TesselAppState> m_state;
@@ -30,12 +24,12 @@ private:
     void startAndWait()
     {
         m_state = std::make_unique<TesselAppState>(
-            TesselAppState::Services{m_api.get(), m_notifications.get(), m_socket.get(), nullptr});
+            TesselAppState::Services{m_fx->api.get(), m_notifications.get(), m_socket.get(), nullptr});
         m_state->setReminderSheetOpener(&m_sheets);
         QSignalSpy checked(m_state.get(), &TesselAppState::savedLoginChecked);
         m_state->start();
         // With a token, the progress page stays until the server answers.
-        if (m_credentials->entries.contains(QStringLiteral("auth_token")))
+        if (m_fx->credentials->entries.contains(QStringLiteral("auth_token")))
             QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Progress);
         if (checked.isEmpty())
             QVERIFY(checked.wait(5000));
@@ -44,13 +38,9 @@ private:
 private slots:
     void init()
     {
-        m_server = std::make_unique<TestHttpServer>();
-        QVERIFY(m_server->listen());
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_preferences = std::make_shared<MemoryPreferenceStore>();
-        m_api = std::make_unique<ApiService>(ApiService::Setup{
-            ServerAddress{QUrl(m_server->baseUrl().toString() + QStringLiteral("/ai"))}, m_credentials, m_preferences, &m_clock});
-        m_api->setLogoutTimeout(std::chrono::milliseconds(500));
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
+        m_fx->api->setLogoutTimeout(std::chrono::milliseconds(500));
         m_notifications = std::make_unique<NotificationService>();
         m_socket = std::make_unique<WebSocketService>();
     }
@@ -61,8 +51,7 @@ private slots:
         m_sheets.dismissAll();
         m_sheets = FakeSheetOpener();
         QTest::qWait(20);
-        m_api.reset();
-        m_server.reset();
+        m_fx.reset();
     }
 
     void withoutTokenShowsSignIn()
@@ -71,13 +60,13 @@ private slots:
         startAndWait();
         QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Login);
         QCOMPARE(connects.size(), 0);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_fx->server.requests().isEmpty());
     }
 
     void savedTokenSignsIn()
     {
-        m_credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
-        m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+        m_fx->credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
                            ScriptedResponse::json(200, R"({"user":{"id":42,"username":"li","theme":"dark"}})"));
         QSignalSpy connects(m_socket.get(), &WebSocketService::connectRequested);
         startAndWait();
@@ -85,7 +74,7 @@ private slots:
         QCOMPARE(m_state->loggedInUser()->username, QStringLiteral("li"));
         QCOMPARE(connects.size(), 1);
         QCOMPARE(connects.at(0).at(0).toString(), QStringLiteral("42"));
-        QCOMPARE(m_server->requests().constFirst().header("Authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(m_fx->server.requests().constFirst().header("Authorization"), QByteArray("Bearer tok"));
     }
 
     void failedProfile_data()
@@ -103,18 +92,18 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(bool, tokenDropped);
-        m_credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+        m_fx->credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
         if (status == 0)
-            m_server->close();
+            m_fx->server.close();
         else
-            m_server->addRoute("GET", QStringLiteral("/ai/api/user/profile"), ScriptedResponse::json(status, "{}"));
-        m_server->addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
+            m_fx->server.addRoute("GET", QStringLiteral("/ai/api/user/profile"), ScriptedResponse::json(status, "{}"));
+        m_fx->server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
         QSignalSpy connects(m_socket.get(), &WebSocketService::connectRequested);
         startAndWait();
         QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Login);
         QCOMPARE(connects.size(), 0);
-        QCOMPARE(m_credentials->entries.contains(QStringLiteral("auth_token")), !tokenDropped);
-        QCOMPARE(m_server->requests(QStringLiteral("/ai/api/auth/logout")).size(), tokenDropped ? 1 : 0);
+        QCOMPARE(m_fx->credentials->entries.contains(QStringLiteral("auth_token")), !tokenDropped);
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/auth/logout")).size(), tokenDropped ? 1 : 0);
     }
 
     void payloadWaitsForTheMainPage()
@@ -147,7 +136,7 @@ private slots:
         QCOMPARE(routed.at(2).at(0).toString(), QStringLiteral(R"({"type":"reminder","id":2})"));
 
         // The router behind the gate: the fallback and the content-less reminder look on the server.
-        QTRY_COMPARE(m_server->requests().size(), 4);
+        QTRY_COMPARE(m_fx->server.requests().size(), 4);
         QTRY_COMPARE(m_sheets.opened.size(), 1);
         QCOMPARE(m_sheets.opened.at(0).reminder.id(), 2);
         QCOMPARE(m_sheets.opened.at(0).reminder.content(), QStringLiteral("您有一个提醒"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api_error.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -77,4 +79,17 @@ inline void awaitTask(QCoro::Task<> task, int timeoutMs = 30000)
     auto state = std::make_shared<testing_detail::WaitState<testing_detail::Nothing>>();
     testing_detail::captureVoid(std::move(task), state);
     testing_detail::run(*state, timeoutMs);
+}
+
+// Awaits `task` and gives the description of the ApiError it failed with, or
+// "<no failure>" when it succeeded, so a check on the text reads as one line.
+template <typename T>
+QString failureOf(QCoro::Task<T> task, int timeoutMs = 30000)
+{
+    try {
+        awaitTask(std::move(task), timeoutMs);
+    } catch (const ApiError &error) {
+        return error.description();
+    }
+    return QStringLiteral("<no failure>");
 }

@@ -2,17 +2,15 @@
 // and one real field offscreen whose "复制" reaches the clipboard.
 
 #include "ui/selection_menu_rules.h"
+#include "qml_test_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-
-extern void qml_register_types_Marlow();
 
 Q_DECLARE_METATYPE(SelectionFieldFacts)
 Q_DECLARE_METATYPE(SelectionMenuAnchors)
@@ -52,8 +50,7 @@ class TestSelectionMenu : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Marlow();
-        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QmlTestSupport::registerModule();
     }
 
     void offeredActions_data()
@@ -138,7 +135,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QmlTestSupport::addModuleImportPath(engine);
         QQmlComponent component(&engine);
         component.setData(QByteArray(R"(
             import QtQuick
