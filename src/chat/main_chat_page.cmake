@@ -1,4 +1,15 @@
-# Page 0 of the main page; a stand-in until the assistant chat is built.
+# The assistant chat page: its state, the conversation's list model, the
+# seams of its later parts, and the page with its message bubbles.
+target_sources(marlow_ui PRIVATE
+  chat/chat_message_model.h chat/chat_message_model.cpp
+  chat/chat_page_parts.h chat/chat_page_parts.cpp
+  chat/main_chat_page_state.h chat/main_chat_page_state.cpp
+)
 qt_target_qml_sources(marlow_ui QML_FILES
   chat/MainChatPage.qml
+  chat/MessageBubble.qml
+  chat/ChatTextDialog.qml
+  chat/ChatIcon.qml
+  chat/CategoryListSlot.qml
+  chat/QuickButtonArea.qml
 )

@@ -32,7 +32,7 @@ Page {
         MainChatPage {
             user: mainState.pageUser
             unreadCount: mainState.pageUnreadCount
-            unreadBadgeText: mainState.pageUnreadBadgeText
+            appState: page.appState
             onMenuRequested: drawer.open()
         }
     }

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Marlow
+
+// "选择文字" and "完整内容": a message's text, selectable with the Chinese
+// selection menu, with "复制全部" and "关闭".
+Dialog {
+    id: dialog
+    objectName: "chatTextDialog"
+
+    property string text
+    property int textSize: 14
+    signal copyAllRequested(string text)
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(520, (parent ? parent.width : 520) - 48)
+
+    // A plain fill: the elevated default is drawn by a shader, which not every scene graph backend has.
+    background: Rectangle {
+        color: dialog.Material.dialogColor
+        radius: 4
+    }
+
+    contentItem: ScrollView {
+        id: scroller
+        clip: true
+        contentWidth: availableWidth
+        // As tall as the text, up to what the window leaves; longer texts scroll.
+        implicitHeight: Math.min(textView.implicitHeight, (dialog.parent ? dialog.parent.height : 600) - 240)
+
+        TextEdit {
+            id: textView
+            objectName: "chatTextDialogText"
+            width: scroller.availableWidth
+            text: dialog.text
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            persistentSelection: true
+            wrapMode: TextEdit.Wrap
+            font.pixelSize: dialog.textSize
+            color: dialog.Material.foreground
+            selectionColor: Theme.brand
+            Accessible.role: Accessible.StaticText
+            Accessible.name: dialog.text
+
+            SelectionMenu {}
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "copyAllButton"
+            text: "复制全部"
+            flat: true
+            Accessible.name: text
+            onClicked: {
+                dialog.copyAllRequested(dialog.text)
+                dialog.close()
+            }
+        }
+        Button {
+            objectName: "closeTextDialogButton"
+            text: "关闭"
+            flat: true
+            Accessible.name: text
+            onClicked: dialog.close()
+        }
+    }
+}

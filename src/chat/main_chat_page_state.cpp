@@ -1,0 +1,760 @@
+#include "main_chat_page_state.h"
+
+#include "bubble_caches.h"
+#include "core/api_error.h"
+#include "core/api_service.h"
+#include "core/assistant_avatar.h"
+#include "core/async.h"
+#include "core/log_service.h"
+#include "core/theme_palette.h"
+#include "platform/clock.h"
+#include "platform/preference_store.h"
+#include "shell/tessel_app_state.h"
+#include "ui/message_bar_queue.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cmath>
+#include <chrono>
+
+namespace {
+
+// Category lists in replies are not drawn yet: nothing asks for their items.
+class NoCategoryItems final : public CategoryItemsSource
+{
+public:
+    QCoro::Task<QList<QJsonObject>> pendingItems(QString) override { co_return QList<QJsonObject>(); }
+};
+
+QString themeKeyOf(const User &user)
+{
+    return user.theme.value_or(QString());
+}
+
+} // namespace
+
+ChatPageEnvironment::ChatPageEnvironment(std::shared_ptr<PreferenceStore> preferences,
+                                         std::shared_ptr<BubbleCaches> caches, ChatPagePartsFactory parts)
+    : m_preferences(std::move(preferences))
+    , m_caches(std::move(caches))
+    , m_parts(std::move(parts))
+{
+}
+
+namespace {
+std::shared_ptr<ChatPageEnvironment> &environmentSlot()
+{
+    static std::shared_ptr<ChatPageEnvironment> slot;
+    return slot;
+}
+} // namespace
+
+ChatPageEnvironment &ChatPageEnvironment::instance()
+{
+    std::shared_ptr<ChatPageEnvironment> &slot = environmentSlot();
+    if (!slot) {
+        auto preferences = std::make_shared<SettingsPreferenceStore>();
+        auto caches = std::make_shared<BubbleCaches>(preferences, std::make_shared<NoCategoryItems>());
+        slot = std::make_shared<ChatPageEnvironment>(preferences, caches);
+    }
+    return *slot;
+}
+
+void ChatPageEnvironment::configure(std::shared_ptr<ChatPageEnvironment> environment)
+{
+    environmentSlot() = std::move(environment);
+}
+
+ChatPageParts ChatPageEnvironment::makeParts(MainChatPageState &page) const
+{
+    return completeWithInertParts(m_parts ? m_parts(page) : ChatPageParts());
+}
+
+MainChatPageState::MainChatPageState(QObject *parent)
+    : QObject(parent)
+    , m_messages(new ChatMessageModel(this))
+{
+}
+
+MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_hasSetup(true)
+    , m_givenUser(std::move(user))
+    , m_messages(new ChatMessageModel(this))
+{
+    m_setup.parts = completeWithInertParts(std::move(m_setup.parts));
+}
+
+MainChatPageState::~MainChatPageState()
+{
+    disconnect(m_lookSubscription);
+    if (m_started && m_setup.parts.speech)
+        m_setup.parts.speech->dispose();
+}
+
+QString MainChatPageState::menuBadgeText(int count)
+{
+    if (count <= 0)
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+MainChatPageState::ScrollAction MainChatPageState::scrollActionForDistance(double distance)
+{
+    const double d = std::abs(distance);
+    if (d < 2)
+        return ScrollAction::None;
+    if (d >= 24)
+        return ScrollAction::Animate;
+    return ScrollAction::Jump;
+}
+
+MainChatPageState::ScrollAction MainChatPageState::scrollActionFor(double maxExtent, double offset) const
+{
+    return scrollActionForDistance(maxExtent - offset);
+}
+
+std::optional<QColor> MainChatPageState::hexToColor(const QString &text)
+{
+    QString digits = text;
+    const int hash = int(digits.indexOf(QLatin1Char('#')));
+    if (hash >= 0)
+        digits.remove(hash, 1);
+    bool ok = false;
+    const qulonglong value = (QStringLiteral("FF") + digits).toULongLong(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    const auto argb = quint32(value & 0xFFFFFFFFu);
+    return QColor::fromRgba(argb);
+}
+
+MainChatPageState::Background MainChatPageState::backgroundFor(const std::optional<QString> &stored, const User &user)
+{
+    std::optional<QString> value = stored;
+    if (!value && user.chatBackground
+        && (user.chatBackground->startsWith(QLatin1Char('/')) || user.chatBackground->startsWith(QLatin1Char('#'))))
+        value = user.chatBackground;
+    Background background;
+    if (!value)
+        return background;
+    if (value->startsWith(QLatin1Char('#'))) {
+        // Not a colour after all: the theme's colour is all there is.
+        if (const std::optional<QColor> colour = hexToColor(*value)) {
+            background.kind = BackgroundKind::Color;
+            background.color = *colour;
+        }
+    } else if (value->startsWith(QLatin1Char('/'))) {
+        background.kind = BackgroundKind::Image;
+        background.imageUrl = getFullAvatarUrl(value).value_or(QString());
+    }
+    return background;
+}
+
+void MainChatPageState::setAppState(TesselAppState *appState)
+{
+    if (m_appState == appState || m_started)
+        return;
+    m_appState = appState;
+    emit appStateChanged();
+    maybeStart();
+}
+
+void MainChatPageState::componentComplete()
+{
+    m_completed = true;
+    maybeStart();
+}
+
+void MainChatPageState::maybeStart()
+{
+    if (m_completed && m_appState && !m_started) {
+        setupFromAppState();
+        start();
+    }
+}
+
+void MainChatPageState::setupFromAppState()
+{
+    if (m_hasSetup)
+        return;
+    const ChatPageEnvironment &environment = ChatPageEnvironment::instance();
+    m_setup.api = m_appState->services().api;
+    m_setup.messageBar = m_appState->messageBar();
+    m_setup.clock = &m_appState->clock();
+    m_setup.preferences = environment.preferences();
+    m_setup.caches = environment.caches();
+    m_setup.parts = environment.makeParts(*this);
+    m_hasSetup = true;
+}
+
+void MainChatPageState::start()
+{
+    if (m_started || !m_hasSetup)
+        return;
+    m_started = true;
+
+    m_currentUser = m_givenUser.value_or(User());
+    emit currentUserChanged();
+    if (m_setup.caches)
+        m_lookSubscription = connect(m_setup.caches.get(), &BubbleCaches::assistantLookChanged, this,
+                                     &MainChatPageState::assistantLookChanged);
+    addWelcomeMessage();
+    runDetached(refreshUserProfile(), QStringLiteral("MainChatPage.refreshUserProfile"));
+    loadChatBackgroundFromStorage();
+    syncAssistantLook(m_currentUser);
+    runDetached(initializeSpeech(), QStringLiteral("MainChatPage.initializeSpeech"));
+    runDetached(donateShortcut(), QStringLiteral("MainChatPage.donateShortcut"));
+    m_setup.parts.quickButtons->loadAll(*this);
+}
+
+QVariant MainChatPageState::userValue() const
+{
+    return QVariant::fromValue(m_started ? m_currentUser : m_givenUser.value_or(User()));
+}
+
+void MainChatPageState::setUserValue(const QVariant &value)
+{
+    if (value.canConvert<User>())
+        setUser(value.value<User>());
+}
+
+void MainChatPageState::setUser(const User &user)
+{
+    if (!m_started) {
+        m_givenUser = user;
+        return;
+    }
+    const User old = m_givenUser.value_or(User());
+    m_givenUser = user;
+    if (old.id == user.id && old.theme == user.theme && old.aiAvatarUrl == user.aiAvatarUrl)
+        return;
+    m_currentUser = user;
+    // The stored key stays; it is read again only by the next page.
+    if (old.theme != user.theme)
+        m_savedChatBackground.reset();
+    m_backgroundImageFailed = false;
+    emit currentUserChanged();
+    emit backgroundChanged();
+    emit assistantLookChanged();
+    syncAssistantLook(m_currentUser);
+}
+
+void MainChatPageState::setUnreadCount(int count)
+{
+    if (m_unreadCount == count)
+        return;
+    m_unreadCount = count;
+    emit unreadCountChanged();
+}
+
+void MainChatPageState::setInputText(const QString &text)
+{
+    if (m_inputText == text)
+        return;
+    m_inputText = text;
+    emit inputTextChanged();
+}
+
+void MainChatPageState::replaceInputText(const QString &text)
+{
+    setInputText(text);
+    emit inputTextReplaced();
+}
+
+void MainChatPageState::setVoiceText(const QString &text)
+{
+    if (m_voiceText == text)
+        return;
+    m_voiceText = text;
+    emit voiceTextChanged();
+}
+
+void MainChatPageState::setListening(bool listening)
+{
+    if (m_isListening == listening)
+        return;
+    m_isListening = listening;
+    emit isListeningChanged();
+}
+
+void MainChatPageState::setQuickButtonState(QuickButtonState state)
+{
+    if (m_quickButtonState == state)
+        return;
+    m_quickButtonState = state;
+    emit quickButtonStateChanged();
+}
+
+MainChatPageState::Background MainChatPageState::background() const
+{
+    Background shown = backgroundFor(m_savedChatBackground, m_currentUser);
+    if (shown.kind == BackgroundKind::Image && m_backgroundImageFailed)
+        return Background();
+    return shown;
+}
+
+QColor MainChatPageState::backgroundColor() const
+{
+    const Background shown = background();
+    return shown.kind == BackgroundKind::Color ? shown.color : backdropColor();
+}
+
+QColor MainChatPageState::backdropColor() const
+{
+    return ThemePalette::forKey(themeKeyOf(m_currentUser)).chatBackground;
+}
+
+QColor MainChatPageState::barColor() const
+{
+    return ThemePalette::forKey(themeKeyOf(m_currentUser)).primary;
+}
+
+QColor MainChatPageState::inputTextColor() const
+{
+    return themeKeyOf(m_currentUser) == QLatin1String("dark") ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);
+}
+
+QColor MainChatPageState::sendGradientStart() const
+{
+    return ThemePalette::forKey(themeKeyOf(m_currentUser)).gradientStart;
+}
+
+QColor MainChatPageState::sendGradientEnd() const
+{
+    return ThemePalette::forKey(themeKeyOf(m_currentUser)).gradientEnd;
+}
+
+QString MainChatPageState::userAvatarUrl() const
+{
+    return userAvatarAddress(m_currentUser).value_or(QString());
+}
+
+QString MainChatPageState::assistantLook() const
+{
+    if (!m_setup.caches)
+        return {};
+    return m_setup.caches->assistantLook(m_currentUser.id).value_or(QString());
+}
+
+QDateTime MainChatPageState::now() const
+{
+    const qint64 msecs = m_setup.clock ? m_setup.clock->currentMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(msecs);
+}
+
+void MainChatPageState::addWelcomeMessage()
+{
+    ChatMessage welcome;
+    welcome.text = QString::fromUtf8(kWelcomeText);
+    welcome.isUser = false;
+    welcome.timestamp = now();
+    appendMessage(std::move(welcome));
+}
+
+void MainChatPageState::appendMessage(ChatMessage message)
+{
+    m_messages->append(std::move(message));
+}
+
+void MainChatPageState::startNewConversation()
+{
+    m_messages->clear();
+    addWelcomeMessage();
+    setQuickButtonState(QuickButtonState::Visible);
+}
+
+void MainChatPageState::expandQuickButtons()
+{
+    setQuickButtonState(QuickButtonState::Visible);
+}
+
+void MainChatPageState::showMessage(const QString &text, bool failure, int durationMs)
+{
+    if (m_setup.messageBar)
+        m_setup.messageBar->show(text, failure ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal,
+                                 std::chrono::milliseconds(durationMs));
+}
+
+void MainChatPageState::showSnackBar(const QString &text)
+{
+    showMessage(text, false, int(MessageBarQueue::kDefaultDuration.count()));
+}
+
+void MainChatPageState::send()
+{
+    runDetached(sendMessage(), QStringLiteral("MainChatPage.send"));
+}
+
+void MainChatPageState::sendText(const QString &text)
+{
+    runDetached(sendMessage(text), QStringLiteral("MainChatPage.sendText"));
+}
+
+void MainChatPageState::addToHistory(const QString &text)
+{
+    if (m_inputHistory.isEmpty() || m_inputHistory.constLast() != text)
+        m_inputHistory.append(text);
+    while (m_inputHistory.size() > kHistoryLimit)
+        m_inputHistory.removeFirst();
+    m_historyIndex = -1;
+    m_historyDraft.clear();
+}
+
+void MainChatPageState::beginAwaitingReply()
+{
+    if (m_pendingReplies++ == 0)
+        emit isLoadingChanged();
+}
+
+void MainChatPageState::endAwaitingReply()
+{
+    if (m_pendingReplies > 0 && --m_pendingReplies == 0)
+        emit isLoadingChanged();
+}
+
+QCoro::Task<> MainChatPageState::sendMessage(std::optional<QString> text)
+{
+    return runSend(std::move(text));
+}
+
+QCoro::Task<> MainChatPageState::runSend(std::optional<QString> given)
+{
+    QPointer<MainChatPageState> self(this);
+    if (!m_started)
+        co_return;
+    QString chosen;
+    if (given && !given->trimmed().isEmpty())
+        chosen = *given;
+    else if (!m_inputText.trimmed().isEmpty())
+        chosen = m_inputText;
+    else if (!m_voiceText.isEmpty())
+        chosen = m_voiceText;
+    else
+        co_return;
+    const QString text = chosen.trimmed();
+    if (text.isEmpty())
+        co_return;
+
+    addToHistory(text);
+    if (m_isListening) {
+        co_await m_setup.parts.speech->stopListening();
+        if (!self)
+            co_return;
+        setListening(false);
+    }
+
+    ChatMessage message;
+    message.text = text;
+    message.isUser = true;
+    message.timestamp = now();
+    appendMessage(std::move(message));
+    beginAwaitingReply();
+    scheduleScrollToBottom();
+
+    bool awaiting = true;
+    std::optional<QString> failure;
+    try {
+        const ChatResponse reply = co_await m_setup.api->sendMessage(text);
+        if (!self)
+            co_return;
+        awaiting = false;
+        endAwaitingReply();
+        co_await handleAssistantResponse(reply);
+    } catch (const std::exception &error) {
+        failure = describeFailure(error);
+    }
+    if (!self)
+        co_return;
+    if (awaiting)
+        endAwaitingReply();
+    if (failure)
+        showMessage(QStringLiteral("发送失败: ") + *failure, true, int(MessageBarQueue::kDefaultDuration.count()));
+    // What the user typed since the send stays in the field.
+    if (m_inputText.trimmed() == text)
+        replaceInputText(QString());
+    setVoiceText(QString());
+}
+
+QCoro::Task<> MainChatPageState::sendMessageWithFile(QString message, qint64 fileId, std::optional<QString> imageUrl,
+                                                     std::optional<QString> fileName, std::optional<QString> mimeType)
+{
+    QPointer<MainChatPageState> self(this);
+    if (!m_started)
+        co_return;
+    ChatMessage sent;
+    sent.text = message;
+    sent.isUser = true;
+    sent.timestamp = now();
+    sent.imageUrl = std::move(imageUrl);
+    sent.fileName = std::move(fileName);
+    sent.mimeType = std::move(mimeType);
+    appendMessage(std::move(sent));
+    beginAwaitingReply();
+
+    bool awaiting = true;
+    std::optional<QString> failure;
+    try {
+        const ChatResponse reply = co_await m_setup.api->sendMessage(message, fileId);
+        if (!self)
+            co_return;
+        awaiting = false;
+        endAwaitingReply();
+        co_await handleAssistantResponse(reply);
+    } catch (const std::exception &error) {
+        failure = describeFailure(error);
+    }
+    if (!self)
+        co_return;
+    if (awaiting)
+        endAwaitingReply();
+    if (failure)
+        showMessage(QStringLiteral("发送失败: ") + *failure, true, int(MessageBarQueue::kDefaultDuration.count()));
+}
+
+QCoro::Task<> MainChatPageState::handleAssistantResponse(ChatResponse reply)
+{
+    QPointer<MainChatPageState> self(this);
+    if (!m_started)
+        co_return;
+    if (!reply.response.isEmpty()) {
+        ChatMessage message;
+        message.text = reply.response;
+        message.isUser = false;
+        message.timestamp = now();
+        message.emptyList = reply.emptyList;
+        message.subcategoryName = reply.subcategoryName;
+        message.addAction = reply.addAction;
+        appendMessage(std::move(message));
+    }
+    if (reply.detectedPlans && !reply.detectedPlans->isEmpty())
+        showSnackBar(QStringLiteral("已自动添加 ") + QString::number(reply.detectedPlans->size())
+                     + QStringLiteral(" 个工作计划"));
+    if (reply.detectedReminders && !reply.detectedReminders->isEmpty())
+        runDetached(m_setup.parts.reminders->syncRemindersToSystem(*reply.detectedReminders),
+                    QStringLiteral("MainChatPage.syncRemindersToSystem"));
+    scheduleScrollToBottom();
+    if (!reply.needsVerification)
+        co_return;
+    const std::shared_ptr<ChatSecurityDialogs> security = m_setup.parts.security;
+    const std::optional<ChatResponse> resumed = co_await security->presentSecurityDialog(reply);
+    if (!self || !resumed)
+        co_return;
+    co_await handleAssistantResponse(*resumed);
+}
+
+bool MainChatPageState::handleHistoryKey(int key, bool composing)
+{
+    if (composing || (key != Qt::Key_Up && key != Qt::Key_Down))
+        return false;
+    if (m_inputHistory.isEmpty())
+        return true;
+    const int newest = int(m_inputHistory.size()) - 1;
+    if (key == Qt::Key_Up) {
+        if (m_historyIndex == -1) {
+            m_historyDraft = m_inputText;
+            m_historyIndex = newest;
+        } else if (m_historyIndex > 0) {
+            --m_historyIndex;
+        }
+        replaceInputText(m_inputHistory.at(m_historyIndex));
+        return true;
+    }
+    if (m_historyIndex == -1)
+        return true;
+    if (m_historyIndex < newest) {
+        ++m_historyIndex;
+        replaceInputText(m_inputHistory.at(m_historyIndex));
+    } else {
+        m_historyIndex = -1;
+        replaceInputText(m_historyDraft);
+    }
+    return true;
+}
+
+void MainChatPageState::scheduleScrollToBottom()
+{
+    afterNextFrame([this] { emit scrollToEndRequested(); });
+}
+
+void MainChatPageState::afterNextFrame(std::function<void()> step)
+{
+    const bool wasWaiting = waitingForFrame();
+    m_afterFrame.append(std::move(step));
+    if (!wasWaiting)
+        emit waitingForFrameChanged();
+}
+
+void MainChatPageState::onFrameSwapped()
+{
+    if (m_afterFrame.isEmpty())
+        return;
+    QPointer<MainChatPageState> self(this);
+    const QList<std::function<void()>> steps = std::exchange(m_afterFrame, {});
+    emit waitingForFrameChanged();
+    for (const auto &step : steps) {
+        if (!self)
+            return;
+        step();
+    }
+}
+
+void MainChatPageState::syncAssistantLook(const User &user)
+{
+    if (!user.id || !m_setup.preferences)
+        return;
+    try {
+        const std::optional<QString> look = normalizeAssistantAvatarValue(user.aiAvatarUrl);
+        const QString key = BubbleCaches::assistantLookPreferenceKey(*user.id);
+        if (look && !look->isEmpty())
+            m_setup.preferences->setValue(key, *look);
+        else
+            m_setup.preferences->remove(key);
+        if (m_setup.caches)
+            m_setup.caches->updateAssistantLook(*user.id, look && !look->isEmpty() ? look : std::nullopt);
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ [MainChatPage] 同步助手形象失败: ") + describeFailure(error));
+    }
+}
+
+QCoro::Task<> MainChatPageState::refreshUserProfile()
+{
+    QPointer<MainChatPageState> self(this);
+    if (!m_setup.api)
+        co_return;
+    try {
+        const User fresh = co_await m_setup.api->getUserProfile();
+        if (!self)
+            co_return;
+        syncAssistantLook(fresh);
+        m_currentUser = fresh;
+        m_backgroundImageFailed = false;
+        emit currentUserChanged();
+        emit backgroundChanged();
+        emit assistantLookChanged();
+    } catch (const std::exception &error) {
+        print(QStringLiteral("刷新用户资料失败: ") + describeFailure(error));
+    }
+}
+
+void MainChatPageState::loadChatBackgroundFromStorage()
+{
+    if (!m_setup.preferences)
+        return;
+    try {
+        m_savedChatBackground = m_setup.preferences->value(QString::fromLatin1(kBackgroundKey));
+        emit backgroundChanged();
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ [MainChatPage] 读取聊天背景失败: ") + describeFailure(error));
+    }
+}
+
+void MainChatPageState::backgroundImageFailed()
+{
+    if (m_backgroundImageFailed)
+        return;
+    print(QStringLiteral("❌ [MainChatPage] 聊天背景图片加载失败: ") + backgroundFor(m_savedChatBackground, m_currentUser).imageUrl);
+    m_backgroundImageFailed = true;
+    emit backgroundChanged();
+}
+
+QCoro::Task<> MainChatPageState::initializeSpeech()
+{
+    const std::shared_ptr<ChatSpeechInput> speech = m_setup.parts.speech;
+    try {
+        const bool ready = co_await speech->initialize();
+        print(ready ? QStringLiteral("✅ 语音识别初始化成功") : QStringLiteral("❌ 语音识别初始化失败"));
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ 语音识别初始化失败: ") + describeFailure(error));
+    }
+}
+
+QCoro::Task<> MainChatPageState::donateShortcut()
+{
+    const std::shared_ptr<ChatShortcutDonor> donor = m_setup.parts.shortcuts;
+    try {
+        co_await donor->donateVoiceRecordShortcut();
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ [MainChatPage] 捐赠语音记录快捷指令失败: ") + describeFailure(error));
+    }
+}
+
+void MainChatPageState::toggleSpeechRecognition()
+{
+    if (!m_started)
+        return;
+    if (m_isListening)
+        runDetached(stopListening(), QStringLiteral("MainChatPage.stopListening"));
+    else
+        runDetached(startListening(), QStringLiteral("MainChatPage.startListening"));
+}
+
+QCoro::Task<> MainChatPageState::startListening()
+{
+    QPointer<MainChatPageState> self(this);
+    const std::shared_ptr<ChatSpeechInput> speech = m_setup.parts.speech;
+    if (speech->isListening()) {
+        co_await speech->stopListening();
+        if (!self)
+            co_return;
+    }
+    const int dictation = ++m_dictationId;
+    setListening(true);
+    setVoiceText(QString());
+    const auto current = [self, dictation](const char *what) {
+        if (self && self->m_dictationId == dictation)
+            return true;
+        print(QStringLiteral("⏭️ [MainChatPage] 忽略旧语音回调: ") + QString::fromLatin1(what));
+        return false;
+    };
+    // Started in a statement of its own: g++ 12 destroys callback temporaries of a co_await twice.
+    QCoro::Task<> listening = speech->startListening(
+        [self, current](QString words) {
+            if (!current("result"))
+                return;
+            self->setVoiceText(words);
+            self->replaceInputText(words);
+        },
+        [self, current] {
+            if (current("done"))
+                self->setListening(false);
+        },
+        [self, current](QString message) {
+            if (!current("error"))
+                return;
+            self->setListening(false);
+            self->showMessage(QStringLiteral("语音识别错误: ") + message, true,
+                              int(MessageBarQueue::kDefaultDuration.count()));
+        });
+    co_await std::move(listening);
+}
+
+QCoro::Task<> MainChatPageState::stopListening()
+{
+    QPointer<MainChatPageState> self(this);
+    const std::shared_ptr<ChatSpeechInput> speech = m_setup.parts.speech;
+    co_await speech->stopListening();
+    if (self)
+        setListening(false);
+}
+
+void MainChatPageState::openAttachmentMenu()
+{
+    if (!m_started)
+        return;
+    m_setup.parts.attachments->openAttachmentMenu(*this);
+}
+
+void MainChatPageState::showReminderDialog(const QString &prefilledContent)
+{
+    if (!m_started)
+        return;
+    m_setup.parts.reminders->showReminderDialog(prefilledContent);
+}
+
+void MainChatPageState::copyAllText(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    showMessage(QStringLiteral("已复制全部内容"), false, 1000);
+}

@@ -1,0 +1,174 @@
+// The chat page's view offscreen with messages of every kind: it loads
+// without a QML warning, draws each kind with its own piece, and its input
+// bar sends.
+
+#include "chat/main_chat_page_state.h"
+#include "chat_page_fakes.h"
+#include "core/api_service.h"
+#include "core/notification_service.h"
+#include "core/websocket_service.h"
+#include "fakes.h"
+#include "shell/tessel_app_state.h"
+#include "test_http_server.h"
+
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+extern void qml_register_types_Marlow();
+
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        s_warnings << message;
+    if (s_previous)
+        s_previous(type, context, message);
+}
+
+// Delegates have no QObject parent: walk the item tree instead.
+void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name && item->isVisible())
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, name, found);
+}
+
+QList<QQuickItem *> visibleChildren(QObject *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        collectItems(window->contentItem(), name, found);
+    return found;
+}
+
+} // namespace
+
+class TestMainChatPageView : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    FakeClock m_clock;
+    std::unique_ptr<ApiService> m_api;
+    NotificationService m_notifications;
+    WebSocketService m_socket;
+    std::unique_ptr<TesselAppState> m_app;
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Marlow();
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_server.listen());
+        m_server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
+                          ScriptedResponse::json(200, R"({"response": "收到"})"));
+        m_server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                          ScriptedResponse::json(200, R"({"user": {"id": 3, "username": "小明", "theme": "light"}})"));
+        ApiService::Setup setup{ServerAddress{QUrl(m_server.baseUrl().toString() + "/ai")},
+                                std::make_shared<FakeCredentialStore>(), std::make_shared<MemoryPreferenceStore>(),
+                                &m_clock};
+        ApiService::configure(setup);
+        m_api = std::make_unique<ApiService>(setup);
+        m_app = std::make_unique<TesselAppState>(
+            TesselAppState::Services{m_api.get(), &m_notifications, &m_socket, nullptr});
+        auto preferences = std::make_shared<MemoryPreferenceStore>();
+        ChatPageEnvironment::configure(std::make_shared<ChatPageEnvironment>(
+            preferences, std::make_shared<BubbleCaches>(preferences, std::make_shared<NoItemsSource>())));
+        s_previous = qInstallMessageHandler(collectWarnings);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(s_previous);
+        ChatPageEnvironment::configure(nullptr);
+    }
+
+    void drawsEveryKindAndSends()
+    {
+        s_warnings.clear();
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Marlow
+            ApplicationWindow {
+                width: 480; height: 900; visible: true
+                required property TesselAppState appState
+                property var user
+                MainChatPage { anchors.fill: parent; appState: parent.Window.window.appState; unreadCount: 120 }
+            })",
+                          QUrl(QStringLiteral("qrc:/test/ChatPageTest.qml")));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_app.get())}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        auto *state = root->findChild<MainChatPageState *>();
+        QVERIFY(state);
+        QCOMPARE(root->findChild<QQuickItem *>(QStringLiteral("menuBadge"))->property("text").toString(),
+                 QStringLiteral("99+"));
+
+        ChatResponse longText;
+        longText.response = QString(20, QChar(u'长')) + QStringLiteral("\n第二行\n第三行\n第四行");
+        QCoro::waitFor(state->handleAssistantResponse(longText));
+        ChatResponse category;
+        category.response = QStringLiteral("未完成工作（共2个）");
+        QCoro::waitFor(state->handleAssistantResponse(category));
+        QCoro::waitFor(state->sendMessageWithFile(QStringLiteral("发送了图片"), 1,
+                                                  m_server.baseUrl().toString() + QStringLiteral("/missing.png"), std::nullopt,
+                                                  std::nullopt));
+        QCoro::waitFor(state->sendMessageWithFile(QStringLiteral("发送了文件: 报告.pdf"), 2, std::nullopt,
+                                                  QStringLiteral("报告.pdf"), QStringLiteral("application/pdf")));
+
+        QCOMPARE(state->messages()->rowCount(), 7);
+        QTRY_VERIFY(!visibleChildren(root.get(), QStringLiteral("fileCard")).isEmpty());
+        QTRY_VERIFY(!visibleChildren(root.get(), QStringLiteral("bubbleImage")).isEmpty());
+        // The picture cannot be had: the failure box stands in its place.
+        QTRY_VERIFY(!visibleChildren(root.get(), QStringLiteral("imageFailedBox")).isEmpty());
+        QVERIFY(!visibleChildren(root.get(), QStringLiteral("categoryListSlot")).isEmpty());
+        QVERIFY(!visibleChildren(root.get(), QStringLiteral("fullTextLink")).isEmpty());
+
+        // Typed text goes out from the send button, and the field empties.
+        auto *input = root->findChild<QQuickItem *>(QStringLiteral("chatInput"));
+        QVERIFY(input);
+        input->setProperty("text", QStringLiteral("你好呀"));
+        QCOMPARE(state->inputText(), QStringLiteral("你好呀"));
+        const qsizetype before = m_server.requests(QStringLiteral("/ai/api/ai/chat")).size();
+        QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("sendButton")), "clicked");
+        QTRY_COMPARE(m_server.requests(QStringLiteral("/ai/api/ai/chat")).size(), before + 1);
+        QTRY_COMPARE(input->property("text").toString(), QString());
+
+        // Arrow Up in the field recalls the sent text.
+        input->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("你好呀"));
+
+        // A new conversation: the welcome message alone.
+        QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("newConversationButton")), "clicked");
+        QCOMPARE(state->messages()->rowCount(), 1);
+        // The one expected line: Qt reports the picture it could not fetch.
+        s_warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("/missing.png - server replied")); });
+        QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+        root.reset();
+        // The scene graph hands its textures back through deferred deletes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+    }
+};
+
+QTEST_MAIN(TestMainChatPageView)
+#include "tst_main_chat_page_view.moc"
