@@ -69,7 +69,9 @@ Page {
 
             UnreadBadge {
                 objectName: "menuBadge"
-                anchors.right: parent.right
+                // Half outside the button, so the menu icon stays readable.
+                anchors.horizontalCenter: parent.right
+                anchors.horizontalCenterOffset: -4
                 anchors.top: parent.top
                 anchors.topMargin: 1
                 text: chatState.badgeText

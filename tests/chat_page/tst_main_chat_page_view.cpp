@@ -141,6 +141,11 @@ private slots:
         QTRY_VERIFY(!visibleChildren(root.get(), QStringLiteral("imageFailedBox")).isEmpty());
         QVERIFY(!visibleChildren(root.get(), QStringLiteral("categoryListSlot")).isEmpty());
         QVERIFY(!visibleChildren(root.get(), QStringLiteral("fullTextLink")).isEmpty());
+        // For looking at the page by hand: MARLOW_SCREENSHOT_DIR=/tmp/shots.
+        if (const QString shots = qEnvironmentVariable("MARLOW_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(window->grabWindow().save(shots + QStringLiteral("/chat_page.png")));
+        }
 
         // Typed text goes out from the send button, and the field empties.
         auto *input = root->findChild<QQuickItem *>(QStringLiteral("chatInput"));
