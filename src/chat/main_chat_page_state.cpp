@@ -579,24 +579,12 @@ void MainChatPageState::scheduleScrollToBottom()
 
 void MainChatPageState::afterNextFrame(std::function<void()> step)
 {
-    const bool wasWaiting = waitingForFrame();
-    m_afterFrame.append(std::move(step));
-    if (!wasWaiting)
-        emit waitingForFrameChanged();
+    m_frames.afterNextFrame(std::move(step));
 }
 
 void MainChatPageState::onFrameSwapped()
 {
-    if (m_afterFrame.isEmpty())
-        return;
-    QPointer<MainChatPageState> self(this);
-    const QList<std::function<void()>> steps = std::exchange(m_afterFrame, {});
-    emit waitingForFrameChanged();
-    for (const auto &step : steps) {
-        if (!self)
-            return;
-        step();
-    }
+    m_frames.frameSwapped();
 }
 
 void MainChatPageState::syncAssistantLook(const User &user)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/frame_queue.h"
+
 #include "chat_message_model.h"
 #include "chat_page_parts.h"
 #include "core/user.h"
@@ -155,7 +157,7 @@ public:
     QColor sendGradientEnd() const;
     QString userAvatarUrl() const;
     QString assistantLook() const;
-    bool waitingForFrame() const { return !m_afterFrame.isEmpty(); }
+    bool waitingForFrame() const { return m_frames.waiting(); }
     QStringList inputHistory() const { return m_inputHistory; }
     int historyIndex() const { return m_historyIndex; }
     std::optional<QString> savedChatBackground() const { return m_savedChatBackground; }
@@ -252,6 +254,6 @@ private:
     QStringList m_inputHistory;
     int m_historyIndex = -1;
     QString m_historyDraft;
-    QList<std::function<void()>> m_afterFrame;
+    FrameQueue m_frames{this, [this] { emit waitingForFrameChanged(); }};
     QMetaObject::Connection m_lookSubscription;
 };

@@ -203,24 +203,12 @@ void MainPageState::setTotalUnreadCount(int total)
 
 void MainPageState::afterNextFrame(std::function<void()> step)
 {
-    const bool wasWaiting = waitingForFrame();
-    m_afterFrame.append(std::move(step));
-    if (!wasWaiting)
-        emit waitingForFrameChanged();
+    m_frames.afterNextFrame(std::move(step));
 }
 
 void MainPageState::onFrameSwapped()
 {
-    if (m_afterFrame.isEmpty())
-        return;
-    QPointer<MainPageState> self(this);
-    const QList<std::function<void()>> steps = std::exchange(m_afterFrame, {});
-    emit waitingForFrameChanged();
-    for (const auto &step : steps) {
-        if (!self)
-            return;
-        step();
-    }
+    m_frames.frameSwapped();
 }
 
 void MainPageState::switchPage(int index)

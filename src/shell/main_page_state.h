@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/frame_queue.h"
+
 #include "core/user.h"
 #include "main_page_parts.h"
 #include "platform/app_lifecycle_source.h"
@@ -73,7 +75,7 @@ public:
     QVariant pageUser() const;
     int pageUnreadCount() const { return m_pageUnreadCount; }
     QString pageUnreadBadgeText() const { return unreadBadgeText(m_pageUnreadCount); }
-    bool waitingForFrame() const { return !m_afterFrame.isEmpty(); }
+    bool waitingForFrame() const { return m_frames.waiting(); }
 
     // Nothing at 0, the number up to 99, "99+" above.
     static QString unreadBadgeText(int count);
@@ -135,7 +137,7 @@ private:
     int m_totalUnreadCount = 0;
     int m_pageUnreadCount = 0;
     std::optional<qint64> m_lastResumeHandledAt; // µs since the epoch
-    QList<std::function<void()>> m_afterFrame;
+    FrameQueue m_frames{this, [this] { emit waitingForFrameChanged(); }};
 
     // Shared so that a part's running task keeps it alive past the page.
     std::shared_ptr<DeepLinkSource> m_deepLinks;

@@ -2,6 +2,7 @@
 # theme, icons and the assistant's avatar circle.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
+  ui/frame_queue.h ui/frame_queue.cpp
   ui/material_icons.h ui/material_icons.cpp
   ui/message_bar_queue.h ui/message_bar_queue.cpp
   ui/navigator.h ui/navigator.cpp
