@@ -448,28 +448,9 @@ QCoro::Task<> MainChatPageState::runSend(std::optional<QString> given)
     message.text = text;
     message.isUser = true;
     message.timestamp = now();
-    appendMessage(std::move(message));
-    beginAwaitingReply();
-    scheduleScrollToBottom();
-
-    bool awaiting = true;
-    std::optional<QString> failure;
-    try {
-        const ChatResponse reply = co_await m_setup.api->sendMessage(text);
-        if (!self)
-            co_return;
-        awaiting = false;
-        endAwaitingReply();
-        co_await handleAssistantResponse(reply);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
-    if (!self)
+    auto delivery = deliver(std::move(message), std::nullopt, true);
+    if (!co_await std::move(delivery))
         co_return;
-    if (awaiting)
-        endAwaitingReply();
-    if (failure)
-        showMessage(QStringLiteral("发送失败: ") + *failure, true, int(MessageBarQueue::kDefaultDuration.count()));
     // What the user typed since the send stays in the field.
     if (m_inputText.trimmed() == text)
         replaceInputText(QString());
@@ -489,15 +470,25 @@ QCoro::Task<> MainChatPageState::sendMessageWithFile(QString message, qint64 fil
     sent.imageUrl = std::move(imageUrl);
     sent.fileName = std::move(fileName);
     sent.mimeType = std::move(mimeType);
+    auto delivery = deliver(std::move(sent), fileId, false);
+    co_await std::move(delivery);
+}
+
+QCoro::Task<bool> MainChatPageState::deliver(ChatMessage sent, std::optional<qint64> fileId, bool scrollToEnd)
+{
+    QPointer<MainChatPageState> self(this);
+    const QString text = sent.text;
     appendMessage(std::move(sent));
     beginAwaitingReply();
+    if (scrollToEnd)
+        scheduleScrollToBottom();
 
     bool awaiting = true;
     std::optional<QString> failure;
     try {
-        const ChatResponse reply = co_await m_setup.api->sendMessage(message, fileId);
+        const ChatResponse reply = co_await m_setup.api->sendMessage(text, fileId);
         if (!self)
-            co_return;
+            co_return false;
         awaiting = false;
         endAwaitingReply();
         co_await handleAssistantResponse(reply);
@@ -505,11 +496,12 @@ QCoro::Task<> MainChatPageState::sendMessageWithFile(QString message, qint64 fil
         failure = describeFailure(error);
     }
     if (!self)
-        co_return;
+        co_return false;
     if (awaiting)
         endAwaitingReply();
     if (failure)
         showMessage(QStringLiteral("发送失败: ") + *failure, true, int(MessageBarQueue::kDefaultDuration.count()));
+    co_return true;
 }
 
 QCoro::Task<> MainChatPageState::handleAssistantResponse(ChatResponse reply)

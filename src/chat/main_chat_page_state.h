@@ -230,6 +230,9 @@ private:
     void loadChatBackgroundFromStorage();
     void showMessage(const QString &text, bool failure, int durationMs);
     QDateTime now() const;
+    // Shows the user's message, waits for the reply and handles it, or shows
+    // the failure. Gives false when the page went away meanwhile.
+    QCoro::Task<bool> deliver(ChatMessage sent, std::optional<qint64> fileId, bool scrollToEnd);
     QCoro::Task<> runSend(std::optional<QString> text);
     QCoro::Task<> initializeSpeech();
     QCoro::Task<> donateShortcut();
