@@ -316,12 +316,8 @@ QCoro::Task<> LocalReminderSchedulerService::applyCandidates(std::vector<Reminde
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure || gone) {
-        saveTracked(*preferences, record);
-        if (failure)
-            std::rethrow_exception(failure);
+    if (keepPartialRecord(*preferences, record, failure, gone))
         co_return;
-    }
 
     saveTracked(*preferences, wanted);
     print(QStringLiteral("✅ [提醒同步] ") + sourceLabel + QStringLiteral("完成: 服务端提醒=")
@@ -354,13 +350,9 @@ QCoro::Task<> LocalReminderSchedulerService::clearTracked(NotificationMap tracke
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure || gone) {
-        // The ones not cancelled stay tracked, so a later run can still cancel them.
-        saveTracked(*preferences, record);
-        if (failure)
-            std::rethrow_exception(failure);
+    // The ones not cancelled stay tracked, so a later run can still cancel them.
+    if (keepPartialRecord(*preferences, record, failure, gone))
         co_return;
-    }
     preferences->remove(QString::fromLatin1(kTrackedNotificationsKey));
 }
 
@@ -394,6 +386,17 @@ LocalReminderSchedulerService::NotificationMap LocalReminderSchedulerService::lo
         tracked.put(Notification{id, member.second, std::nullopt});
     }
     return tracked;
+}
+
+bool LocalReminderSchedulerService::keepPartialRecord(PreferenceStore &preferences, const NotificationMap &record,
+                                                      std::exception_ptr failure, bool gone)
+{
+    if (!failure && !gone)
+        return false;
+    saveTracked(preferences, record);
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 void LocalReminderSchedulerService::saveTracked(PreferenceStore &preferences, const NotificationMap &tracked)

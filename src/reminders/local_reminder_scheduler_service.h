@@ -3,6 +3,7 @@
 #include "reminder_occurrences.h"
 #include "serial_turn_queue.h"
 
+#include <exception>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -83,6 +84,10 @@ private:
     QList<QJsonObject> loadCachedReminders() const;
     void saveCachedReminders(const QList<QJsonObject> &reminders) const;
     static void saveTracked(PreferenceStore &preferences, const NotificationMap &tracked);
+    // After a run that failed or lost its service: keeps what really stands,
+    // then lets the failure go on. Gives true when the run must stop there.
+    static bool keepPartialRecord(PreferenceStore &preferences, const NotificationMap &record,
+                                  std::exception_ptr failure, bool gone);
 
     ApiService *m_api = nullptr;
     NotificationService *m_notifications = nullptr;
