@@ -11,13 +11,15 @@ Item {
     property Item target: parent
     readonly property alias opened: popup.opened
 
-    anchors.fill: parent
-
+    // The handlers sit on the text control itself: a left-button handler on
+    // an item laid over the control keeps a real mouse press from focusing it.
     TapHandler {
+        parent: menu.target
         acceptedButtons: Qt.RightButton
         onTapped: menu.open()
     }
     TapHandler {
+        parent: menu.target
         acceptedButtons: Qt.LeftButton
         onLongPressed: menu.open()
     }
