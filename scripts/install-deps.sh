@@ -20,6 +20,9 @@ packages=(
   fonts-noto-cjk fonts-material-design-icons-iconfont
   # desktop services the client talks to, and what the tests start of them
   dbus dbus-x11 gnome-keyring xvfb xauth x11-apps imagemagick
+  # the real-input suite: a window manager, XTest input, keymap and root-window
+  # tools, and the accessibility bus it reads the window through
+  openbox xdotool x11-utils x11-xserver-utils at-spi2-core
 )
 
 missing=()
