@@ -10,7 +10,7 @@ target_sources(marlow_ui PRIVATE
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/theme.h ui/theme.cpp
 )
-qt_target_qml_sources(marlow_ui QML_FILES
+qt_target_qml_sources(marlow_qml QML_FILES
   ui/AssistantAvatarCircle.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml
