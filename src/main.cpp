@@ -14,6 +14,7 @@
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_schedule_hooks.h"
 #include "shell/tessel_app_state.h"
+#include "ui/assistant_avatar_looks.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     qml_register_types_Marlow();
+    AssistantAvatarLooks::setServerAddressRule([] { return ApiService::instance().baseText(); });
     PortalAppearanceSource appearance;
     TesselAppState appState({&ApiService::instance(), &NotificationService::instance(),
                              &WebSocketService::instance(), &appearance});

@@ -10,7 +10,7 @@ Page {
     id: page
     objectName: "mainChatPage"
 
-    property TesselAppState appState: null
+    property PageEnvironment environment: null
     property var user
     property int unreadCount: 0
     signal menuRequested()
@@ -21,7 +21,7 @@ Page {
 
     MainChatPageState {
         id: chatState
-        appState: page.appState
+        environment: page.environment
         user: page.user
         unreadCount: page.unreadCount
     }

@@ -9,7 +9,6 @@
 #include "core/theme_palette.h"
 #include "platform/clock.h"
 #include "platform/preference_store.h"
-#include "shell/tessel_app_state.h"
 #include "ui/message_bar_queue.h"
 
 #include <QClipboard>
@@ -151,12 +150,12 @@ MainChatPageState::Background MainChatPageState::backgroundFor(const std::option
     return background;
 }
 
-void MainChatPageState::setAppState(TesselAppState *appState)
+void MainChatPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_appState == appState || m_started)
+    if (m_environment == environment || m_started)
         return;
-    m_appState = appState;
-    emit appStateChanged();
+    m_environment = environment;
+    emit environmentChanged();
     maybeStart();
 }
 
@@ -168,20 +167,20 @@ void MainChatPageState::componentComplete()
 
 void MainChatPageState::maybeStart()
 {
-    if (m_completed && m_appState && !m_started) {
-        setupFromAppState();
+    if (m_completed && m_environment && !m_started) {
+        setupFromEnvironment();
         start();
     }
 }
 
-void MainChatPageState::setupFromAppState()
+void MainChatPageState::setupFromEnvironment()
 {
     if (m_hasSetup)
         return;
     const ChatPageEnvironment &environment = ChatPageEnvironment::instance();
-    m_setup.api = m_appState->services().api;
-    m_setup.messageBar = m_appState->messageBar();
-    m_setup.clock = &m_appState->clock();
+    m_setup.api = m_environment->api();
+    m_setup.messageBar = m_environment->messageBar();
+    m_setup.clock = &m_environment->clock();
     m_setup.preferences = environment.preferences();
     m_setup.caches = environment.caches();
     m_setup.parts = environment.makeParts(*this);

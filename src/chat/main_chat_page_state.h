@@ -5,7 +5,7 @@
 #include "chat_message_model.h"
 #include "chat_page_parts.h"
 #include "core/user.h"
-#include "shell/tessel_app_state.h"
+#include "ui/page_environment.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -25,8 +25,9 @@ class Clock;
 class MessageBarQueue;
 class PreferenceStore;
 
-// What every chat page of the run shares beyond the root's services: the
-// preference store, the bubbles' caches and the factory of the page's parts.
+// What every chat page of the run shares beyond what the root hands it (its
+// PageEnvironment): the preference store, the bubbles' caches and the factory
+// of the page's parts.
 // Made on first use with the desktop store; tests make their own.
 class ChatPageEnvironment
 {
@@ -58,7 +59,7 @@ class MainChatPageState : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(TesselAppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(PageEnvironment *environment READ environment WRITE setEnvironment NOTIFY environmentChanged)
     Q_PROPERTY(QVariant user READ userValue WRITE setUserValue NOTIFY currentUserChanged)
     Q_PROPERTY(int unreadCount READ unreadCount WRITE setUnreadCount NOTIFY unreadCountChanged)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY unreadCountChanged)
@@ -127,8 +128,9 @@ public:
     // "FF" before the text without its first "#", read as hexadecimal: ARGB in the low 32 bits.
     static std::optional<QColor> hexToColor(const QString &text);
 
-    TesselAppState *appState() const { return m_appState; }
-    void setAppState(TesselAppState *appState);
+    // What the root hands the page; the page starts once it has one and is complete.
+    PageEnvironment *environment() const { return m_environment; }
+    void setEnvironment(PageEnvironment *environment);
     QVariant userValue() const;
     void setUserValue(const QVariant &value);
     // Before the start: the page's user. Afterwards: a new description from the main page.
@@ -197,7 +199,7 @@ public:
     void componentComplete() override;
 
 signals:
-    void appStateChanged();
+    void environmentChanged();
     void currentUserChanged();
     void unreadCountChanged();
     void isLoadingChanged();
@@ -215,7 +217,7 @@ signals:
 
 private:
     void maybeStart();
-    void setupFromAppState();
+    void setupFromEnvironment();
     void addWelcomeMessage();
     void appendMessage(ChatMessage message);
     void replaceInputText(const QString &text);
@@ -237,7 +239,7 @@ private:
     QCoro::Task<> initializeSpeech();
     QCoro::Task<> donateShortcut();
 
-    QPointer<TesselAppState> m_appState;
+    QPointer<PageEnvironment> m_environment;
     Setup m_setup;
     bool m_hasSetup = false;
     bool m_completed = false;

@@ -5,7 +5,6 @@
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
-#include "reminders/reminder_record.h"
 
 #include <QJsonArray>
 
@@ -73,8 +72,8 @@ QString previewOf(const QList<QJsonObject> &reminders)
     QStringList items;
     for (qsizetype i = 0; i < std::min<qsizetype>(3, reminders.size()); ++i) {
         const QJsonObject &reminder = reminders.at(i);
-        items << QLatin1Char('#') + reminderValueText(reminder.value(QStringLiteral("id"))) + QLatin1Char('@')
-                     + reminderValueText(reminder.value(QStringLiteral("remind_time")));
+        items << QLatin1Char('#') + jsonread::valueText(reminder.value(QStringLiteral("id"))) + QLatin1Char('@')
+                     + jsonread::valueText(reminder.value(QStringLiteral("remind_time")));
     }
     return items.join(QStringLiteral(", "));
 }

@@ -22,6 +22,11 @@ std::optional<QString> optString(const QJsonObject &object, const QString &key);
 std::optional<qint64> optInt(const QJsonObject &object, const QString &key);
 std::optional<bool> optBool(const QJsonObject &object, const QString &key);
 
+// A value as text the way the client shows a server value: a string as it is,
+// null (and absent) as "null", numbers and booleans as written, a fraction
+// keeping its point ("2.0"), lists and maps as compact JSON.
+QString valueText(const QJsonValue &value);
+
 // The lenient id rule: an integer as it comes, a text parsed as a decimal
 // integer; anything else, or a failed parse, is absent.
 std::optional<qint64> lenientInt(const QJsonValue &value);

@@ -46,7 +46,7 @@ QString volumeText(double volume)
 NotificationService &NotificationService::instance()
 {
     static NotificationService *const service = [] {
-        auto *center = new FreedesktopNotificationCenter();
+        auto *center = new FreedesktopNotificationCenter(print);
         auto *created = new NotificationService(Setup{center, defaultScheduleFilePath(), &Clock::system(),
                                                       [] { return ApiService::instance().getUserSettings(); }});
         center->setParent(created);

@@ -1,4 +1,4 @@
 # The application's lifecycle from the desktop's window states.
-target_sources(marlow_core PRIVATE
+target_sources(marlow_platform PRIVATE
   platform/app_lifecycle_source.h platform/app_lifecycle_source.cpp
 )

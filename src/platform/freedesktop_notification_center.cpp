@@ -1,7 +1,5 @@
 #include "freedesktop_notification_center.h"
 
-#include "core/log_service.h"
-
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -30,14 +28,15 @@ QDBusMessage busCall(const QString &method)
 
 } // namespace
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QObject *parent)
-    : FreedesktopNotificationCenter(QDBusConnection::sessionBus(), parent)
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(Printer print, QObject *parent)
+    : FreedesktopNotificationCenter(QDBusConnection::sessionBus(), std::move(print), parent)
 {
 }
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, QObject *parent)
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, Printer print, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_print(std::move(print))
 {
 }
 
@@ -126,10 +125,12 @@ QCoro::Task<> FreedesktopNotificationCenter::cancel(qint32 id)
     forget(id);
     QDBusMessage call = notificationsCall(QStringLiteral("CloseNotification"));
     call << daemonId;
+    // The printer is taken before the wait: the centre may be gone when the answer comes.
+    const Printer print = m_print;
     const QDBusPendingCall pending = m_bus.asyncCall(call, kCallTimeoutMs);
     const QDBusMessage reply = co_await pending;
     // A notification the user or the daemon closed already is what we wanted.
-    if (reply.type() == QDBusMessage::ErrorMessage)
+    if (reply.type() == QDBusMessage::ErrorMessage && print)
         print(QStringLiteral("⚠️ [Notification] 关闭通知 ") + QString::number(id) + QStringLiteral(" 时服务答复: ")
               + reply.errorMessage());
 }
@@ -274,9 +275,11 @@ void FreedesktopNotificationCenter::forgetAll()
 
 void FreedesktopNotificationCenter::reportUnavailable() const
 {
+    if (!m_print)
+        return;
     if (!m_bus.isConnected())
-        print(QStringLiteral("⚠️ [Notification] 没有 D-Bus 会话总线：通知不会显示，提醒计划仍会保留"));
+        m_print(QStringLiteral("⚠️ [Notification] 没有 D-Bus 会话总线：通知不会显示，提醒计划仍会保留"));
     else
-        print(QStringLiteral("⚠️ [Notification] 会话总线上没有桌面通知服务 (org.freedesktop.Notifications)："
+        m_print(QStringLiteral("⚠️ [Notification] 会话总线上没有桌面通知服务 (org.freedesktop.Notifications)："
                              "通知不会显示，提醒计划仍会保留"));
 }

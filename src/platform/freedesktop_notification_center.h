@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <functional>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
@@ -14,13 +15,16 @@ class QDBusServiceWatcher;
 // mapped to the daemon's ids, taps are taken only from the current owner of
 // the service name and only for notifications this process showed, and a
 // tap's payload comes from our own record, never from the bus. With no
-// service on the bus it says so once and refuses to show.
+// service on the bus it says so once and refuses to show. What it has to say
+// beyond its return values goes to the console printer it is given.
 class FreedesktopNotificationCenter final : public QObject, public NotificationCenter
 {
     Q_OBJECT
 public:
-    explicit FreedesktopNotificationCenter(QObject *parent = nullptr);
-    explicit FreedesktopNotificationCenter(QDBusConnection bus, QObject *parent = nullptr);
+    using Printer = std::function<void(const QString &line)>;
+
+    explicit FreedesktopNotificationCenter(Printer print, QObject *parent = nullptr);
+    FreedesktopNotificationCenter(QDBusConnection bus, Printer print, QObject *parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
     static constexpr auto kService = "org.freedesktop.Notifications";
@@ -62,6 +66,7 @@ private:
     void reportUnavailable() const;
 
     QDBusConnection m_bus;
+    Printer m_print;
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_signalsConnected = false;
     QString m_owner;               // unique bus name of the running service, empty when none runs

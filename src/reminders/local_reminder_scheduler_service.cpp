@@ -2,12 +2,12 @@
 
 #include "core/api_service.h"
 #include "core/chat_records.h"
+#include "core/json_read.h"
 #include "core/log_service.h"
 #include "core/notification_service.h"
 #include "ordered_json_reader.h"
 #include "platform/clock.h"
 #include "platform/preference_store.h"
-#include "reminder_record.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -39,7 +39,7 @@ QString payloadText(const OrderedJson &payload, const QString &key)
     const OrderedJson *value = payload.find(key);
     if (!value || value->isNull())
         return QString();
-    return reminderValueText(value->toQJson());
+    return jsonread::valueText(value->toQJson());
 }
 
 // The same JSON value, whatever order the keys were written in.

@@ -1,7 +1,7 @@
 #include "reminder_action_sheet.h"
 
+#include "core/json_read.h"
 #include "reminder_occurrences.h"
-#include "reminder_record.h"
 
 #include <QCoroSignal>
 #include <QQmlComponent>
@@ -54,13 +54,13 @@ ReminderActionSheetState::ReminderActionSheetState(const ReminderPresentation &r
     if (content.isUndefined() || content.isNull())
         m_content = QStringLiteral("您有一个新提醒");
     else
-        m_content = reminderValueText(content);
+        m_content = jsonread::valueText(content);
 
     // Only the integer 1 marks a friend's reminder here.
     const QJsonValue flag = map.value(QStringLiteral("is_friend_reminder"));
     const bool isFriend = flag.isDouble() && flag.toDouble() == 1.0;
     const QJsonValue creator = map.value(QStringLiteral("creator_name"));
-    const QString creatorName = creator.isUndefined() || creator.isNull() ? QString() : reminderValueText(creator);
+    const QString creatorName = creator.isUndefined() || creator.isNull() ? QString() : jsonread::valueText(creator);
     if (isFriend && !creatorName.isEmpty())
         m_headerText = QStringLiteral("来自 ") + creatorName + QStringLiteral(" 的提醒");
 
@@ -71,7 +71,7 @@ QString ReminderActionSheetState::formatTimeText(const QJsonValue &remindTime)
 {
     if (remindTime.isUndefined() || remindTime.isNull())
         return {};
-    const QString raw = reminderValueText(remindTime);
+    const QString raw = jsonread::valueText(remindTime);
     const ReminderOccurrences occurrences(QTimeZone::systemTimeZone());
     const std::optional<ReminderTime> time = occurrences.parseDateTime(QStringView(raw));
     if (!time)

@@ -3,6 +3,7 @@
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
+#include "core/json_read.h"
 #include "core/log_service.h"
 #include "platform/clock.h"
 #include "reminder_action_sheet.h"
@@ -27,12 +28,12 @@ bool isPresent(const QJsonValue &value)
 
 QString textOf(const QJsonValue &value)
 {
-    return isPresent(value) ? reminderValueText(value) : QString();
+    return isPresent(value) ? jsonread::valueText(value) : QString();
 }
 
 QString shownText(const QJsonValue &value)
 {
-    return reminderValueText(value.isUndefined() ? QJsonValue() : value);
+    return jsonread::valueText(value.isUndefined() ? QJsonValue() : value);
 }
 
 // The id rule as the queue reads it: absent counts as the empty text.
@@ -159,7 +160,7 @@ void ReminderDialogQueue::rememberShownContent(const QString &content)
 void ReminderDialogQueue::showReminderDialog(QJsonObject reminder)
 {
     const QJsonValue contentValue = reminder.value(kContent);
-    const QString content = isPresent(contentValue) ? reminderValueText(contentValue) : QStringLiteral("您有一个新提醒");
+    const QString content = isPresent(contentValue) ? jsonread::valueText(contentValue) : QStringLiteral("您有一个新提醒");
     const QJsonValue rawId = reminder.value(kId);
     const qint64 flag = ReminderRecord(reminder).isMarkedFriendReminder() ? 1 : 0;
     std::optional<qint64> id;
@@ -242,7 +243,7 @@ QCoro::Task<> ReminderDialogQueue::handleReminderSnooze(std::optional<qint64> id
             co_return;
         const QJsonValue message = reply.value(QStringLiteral("message"));
         if (isPresent(message))
-            showMessage(reminderValueText(message));
+            showMessage(jsonread::valueText(message));
         else if (snoozeType == QLatin1String("tomorrow_same_time"))
             showMessage(QStringLiteral("已设置明天同一时间再次提醒"));
         else

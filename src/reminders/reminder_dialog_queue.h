@@ -2,8 +2,8 @@
 
 #include "platform/timer_factory.h"
 #include "reminder_presentation.h"
+#include "reminder_presenter.h"
 #include "reminder_schedule_hooks.h"
-#include "shell/main_page_parts.h"
 
 #include <QCoroTask>
 #include <QHash>

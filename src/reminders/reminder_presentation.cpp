@@ -1,6 +1,7 @@
 #include "reminder_presentation.h"
 
 #include "core/api_service.h"
+#include "core/json_read.h"
 #include "platform/clock.h"
 #include "reminder_record.h"
 
@@ -15,7 +16,7 @@ const QString kCreator = QStringLiteral("creator_name");
 QString textOr(const QJsonObject &map, const QString &key, const QString &fallback)
 {
     const QJsonValue value = map.value(key);
-    return value.isUndefined() || value.isNull() ? fallback : reminderValueText(value);
+    return value.isUndefined() || value.isNull() ? fallback : jsonread::valueText(value);
 }
 
 QJsonObject presentationMap(const ReminderRecord &record, const QString &defaultContent, bool isFriend)

@@ -2,41 +2,11 @@
 
 #include "core/json_read.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QLocale>
 #include <array>
 
 std::optional<qint64> parseReminderId(const QJsonValue &value)
 {
     return jsonread::lenientInt(value);
-}
-
-QString reminderValueText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        if (jsonread::isInteger(value))
-            return QString::number(value.toInteger());
-        // A fraction stays visible, so 2.0 does not read as the integer 2.
-        QString text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-            text += QStringLiteral(".0");
-        return text;
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
 }
 
 namespace {
@@ -69,7 +39,7 @@ QString ReminderRecord::contentOr(const QString &fallback) const
     QJsonValue value = valueOf(QStringLiteral("content"));
     if (isAbsent(value))
         value = valueOf(QStringLiteral("message"));
-    return isAbsent(value) ? fallback : reminderValueText(value);
+    return isAbsent(value) ? fallback : jsonread::valueText(value);
 }
 
 std::optional<QString> ReminderRecord::remindTimeText() const
@@ -77,14 +47,14 @@ std::optional<QString> ReminderRecord::remindTimeText() const
     const QJsonValue value = valueOf(QStringLiteral("remind_time"));
     if (isAbsent(value))
         return std::nullopt;
-    return reminderValueText(value);
+    return jsonread::valueText(value);
 }
 
 QString ReminderRecord::normalizeRepeatType(const QJsonValue &value)
 {
     if (isAbsent(value))
         return QStringLiteral("once");
-    return reminderValueText(value).trimmed().toLower();
+    return jsonread::valueText(value).trimmed().toLower();
 }
 
 QString ReminderRecord::repeatType() const
@@ -97,7 +67,7 @@ bool ReminderRecord::isFinishedOrInactive() const
     const QJsonValue value = valueOf(QStringLiteral("status"));
     if (isAbsent(value))
         return false;
-    const QString status = reminderValueText(value).trimmed().toLower();
+    const QString status = jsonread::valueText(value).trimmed().toLower();
     if (status.isEmpty())
         return false;
     static const std::array<QString, 6> words{QStringLiteral("completed"), QStringLiteral("done"),
@@ -126,7 +96,7 @@ bool ReminderRecord::isMarkedFriendReminder() const
 QString ReminderRecord::creatorName() const
 {
     const QJsonValue value = valueOf(QStringLiteral("creator_name"));
-    return isAbsent(value) ? QString() : reminderValueText(value);
+    return isAbsent(value) ? QString() : jsonread::valueText(value);
 }
 
 bool ReminderRecord::isUntriggered() const

@@ -10,10 +10,6 @@
 // absent, null or a failed parse give none.
 std::optional<qint64> parseReminderId(const QJsonValue &value);
 
-// A JSON value as text the way a server value is shown: a string as it is,
-// null as "null", numbers and booleans as written, lists and maps as compact JSON.
-QString reminderValueText(const QJsonValue &value);
-
 // One reminder as the server lists it (the reminder list, the two unconfirmed
 // lists, the "data" of a socket reminder event), read by the rules every
 // reader shares. A thin reader over the map: the map itself is kept and passed

@@ -32,7 +32,7 @@ Page {
         MainChatPage {
             user: mainState.pageUser
             unreadCount: mainState.pageUnreadCount
-            appState: page.appState
+            environment: page.appState
             onMenuRequested: drawer.open()
         }
     }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "reminders/reminder_presenter.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,18 +40,6 @@ public:
 
 signals:
     void shortcutReceived(const QString &token);
-};
-
-// The main page's own presentation of due reminders: the dialog queue and the banners.
-class ReminderPresenter
-{
-public:
-    virtual ~ReminderPresenter() = default;
-    virtual void enqueueReminderDialog(QVariantMap reminder) = 0;
-    virtual QCoro::Task<> suspendForegroundReminderNotifications(QString reason) = 0;
-    virtual QCoro::Task<> restoreBackgroundReminderNotifications() = 0;
-    virtual QCoro::Task<> replayPendingRemindersAsTopBanners(QString reason) = 0;
-    virtual void removeResumeReminderBannerOverlay() = 0;
 };
 
 // Unread guestbook notes plus unread private messages.

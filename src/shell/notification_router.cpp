@@ -4,6 +4,7 @@
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
+#include "core/json_read.h"
 #include "core/log_service.h"
 #include "core/ordered_json.h"
 #include "page_routes.h"
@@ -32,12 +33,12 @@ bool isPresent(const QJsonValue &value)
 
 QString valueText(const QJsonValue &value)
 {
-    return reminderValueText(value.isUndefined() ? QJsonValue() : value);
+    return jsonread::valueText(value.isUndefined() ? QJsonValue() : value);
 }
 
 bool isBlank(const QJsonValue &value)
 {
-    return !isPresent(value) || reminderValueText(value).trimmed().isEmpty();
+    return !isPresent(value) || jsonread::valueText(value).trimmed().isEmpty();
 }
 
 bool looksLikeReminder(const QJsonObject &payload)
@@ -134,7 +135,7 @@ QCoro::Task<> NotificationRouter::route(QString payload)
                                          : std::string("payload is not a JSON object"));
         const QJsonObject data = document.object();
         const QJsonValue typeValue = data.value(kType);
-        const QString type = isPresent(typeValue) ? reminderValueText(typeValue) : QString();
+        const QString type = isPresent(typeValue) ? jsonread::valueText(typeValue) : QString();
 
         if (!hasContext()) {
             hold(payload);
@@ -204,7 +205,7 @@ void NotificationRouter::openPrivateChat(const QJsonObject &payload)
     const QJsonValue name = payload.value(QStringLiteral("sender_name"));
     const QVariantMap arguments{
         {QStringLiteral("friendId"), payload.value(QStringLiteral("sender_id")).toVariant()},
-        {QStringLiteral("friendName"), isPresent(name) ? reminderValueText(name) : QStringLiteral("好友")},
+        {QStringLiteral("friendName"), isPresent(name) ? jsonread::valueText(name) : QStringLiteral("好友")},
     };
     // A sender the chat cannot be opened for still has its message in the
     // social centre; the reminder fallback would show an unrelated reminder.
@@ -261,7 +262,7 @@ QCoro::Task<> NotificationRouter::presentReminderNotification(ReminderPresentati
               + QStringLiteral(", content=") + valueText(map.value(kContent)));
         co_return;
     }
-    const QString content = isPresent(map.value(kContent)) ? reminderValueText(map.value(kContent)) : kDefaultContent;
+    const QString content = isPresent(map.value(kContent)) ? jsonread::valueText(map.value(kContent)) : kDefaultContent;
     const QJsonValue rawId = map.value(kId);
     const qint64 flag = reminder.friendFlag();
 

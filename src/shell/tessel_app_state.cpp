@@ -17,7 +17,7 @@
 #include <QQuickWindow>
 
 TesselAppState::TesselAppState(Services services, QObject *parent)
-    : QObject(parent)
+    : PageEnvironment(parent)
     , m_services(services)
     , m_navigator(new Navigator(this))
     , m_messageBar(new MessageBarQueue(this))

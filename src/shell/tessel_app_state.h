@@ -5,8 +5,7 @@
 #include "main_page_parts.h"
 #include "reminders/reminder_action_sheet.h"
 #include "reminders/reminder_schedule_hooks.h"
-#include "ui/message_bar_queue.h"
-#include "ui/navigator.h"
+#include "ui/page_environment.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,7 +28,7 @@ class WebSocketService;
 // a tapped notification's payload until a main page is up. It owns the
 // window's navigator and message bar, and hands pages the services, the
 // clock and the lifecycle they share.
-class TesselAppState : public QObject
+class TesselAppState : public PageEnvironment
 {
     Q_OBJECT
     QML_ELEMENT
@@ -41,8 +40,6 @@ class TesselAppState : public QObject
     Q_PROPERTY(bool darkMode READ darkMode NOTIFY appearanceChanged)
     Q_PROPERTY(ColorScheme colorScheme READ colorScheme NOTIFY appearanceChanged)
     Q_PROPERTY(bool isMainPageReady READ isMainPageReady NOTIFY mainPageReadyChanged)
-    Q_PROPERTY(Navigator *navigator READ navigator CONSTANT)
-    Q_PROPERTY(MessageBarQueue *messageBar READ messageBar CONSTANT)
 
 public:
     enum class FirstPage { Progress, Main, Login };
@@ -92,8 +89,9 @@ public:
     // router and every main page's reminder presenter; empty hooks do nothing.
     void setReminderScheduleHooks(ReminderScheduleHooks hooks) { m_reminderSchedule = std::move(hooks); }
 
-    Navigator *navigator() const { return m_navigator; }
-    MessageBarQueue *messageBar() const { return m_messageBar; }
+    ApiService *api() const override { return m_services.api; }
+    Navigator *navigator() const override { return m_navigator; }
+    MessageBarQueue *messageBar() const override { return m_messageBar; }
     const Services &services() const { return m_services; }
 
     // The desktop lifecycle of the window the view hands in, unless a test set its own.
@@ -101,7 +99,7 @@ public:
     AppLifecycleSource *lifecycleSource() const;
     void setLifecycleSource(AppLifecycleSource *source);
 
-    const Clock &clock() const;
+    const Clock &clock() const override;
     void setClock(const Clock *clock) { m_clock = clock; }
 
     // Every main page's links, shortcuts, reminder presentation and unread totals.

@@ -1,9 +1,14 @@
 #include "assistant_avatar_looks.h"
 
-#include "core/api_service.h"
 #include "core/assistant_avatar.h"
 
 namespace {
+
+AssistantAvatarLooks::ServerAddressRule &serverAddressRule()
+{
+    static AssistantAvatarLooks::ServerAddressRule rule;
+    return rule;
+}
 
 QVariantMap toMap(const AssistantAvatarLook &look)
 {
@@ -15,12 +20,17 @@ QVariantMap toMap(const AssistantAvatarLook &look)
 
 } // namespace
 
+void AssistantAvatarLooks::setServerAddressRule(ServerAddressRule rule)
+{
+    serverAddressRule() = std::move(rule);
+}
+
 QVariantMap AssistantAvatarLooks::look(const QString &value) const
 {
     // Only a server path needs the server's address.
     const std::optional<QString> normalized = normalizeAssistantAvatarValue(value);
-    const QString base = normalized && normalized->startsWith(QLatin1Char('/')) ? ApiService::instance().baseText()
-                                                                                 : QString();
+    const ServerAddressRule &rule = serverAddressRule();
+    const QString base = normalized && normalized->startsWith(QLatin1Char('/')) && rule ? rule() : QString();
     return toMap(assistantAvatarLook(normalized, base));
 }
 

@@ -6,10 +6,11 @@ target_sources(marlow_ui PRIVATE
   ui/material_icons.h ui/material_icons.cpp
   ui/message_bar_queue.h ui/message_bar_queue.cpp
   ui/navigator.h ui/navigator.cpp
+  ui/page_environment.h
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/theme.h ui/theme.cpp
 )
-qt_target_qml_sources(marlow_ui QML_FILES
+qt_target_qml_sources(marlow_qml QML_FILES
   ui/AssistantAvatarCircle.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml

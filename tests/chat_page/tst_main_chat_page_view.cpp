@@ -108,7 +108,7 @@ private slots:
                 width: 480; height: 900; visible: true
                 required property TesselAppState appState
                 property var user
-                MainChatPage { anchors.fill: parent; appState: parent.Window.window.appState; unreadCount: 120 }
+                MainChatPage { anchors.fill: parent; environment: parent.Window.window.appState; unreadCount: 120 }
             })",
                           QUrl(QStringLiteral("qrc:/test/ChatPageTest.qml")));
         std::unique_ptr<QObject> root(

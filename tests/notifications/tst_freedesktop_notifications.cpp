@@ -2,6 +2,7 @@
 // own on the private session bus (scripts/desktop-session.sh starts the bus).
 
 #include "await_task.h"
+#include "core/log_service.h"
 #include "core/notification_service.h"
 #include "fakes.h"
 #include "platform/freedesktop_notification_center.h"
@@ -60,7 +61,7 @@ private slots:
         m_server = std::make_unique<TestNotificationServer>(
             QStringList{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
         QVERIFY(m_server->start());
-        m_center = std::make_unique<FreedesktopNotificationCenter>();
+        m_center = std::make_unique<FreedesktopNotificationCenter>(print);
         m_service = std::make_unique<NotificationService>(NotificationService::Setup{
             m_center.get(), m_dir->filePath(QStringLiteral("schedule.json")), &m_clock, {}});
         m_taps.clear();

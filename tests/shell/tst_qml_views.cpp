@@ -21,7 +21,8 @@ private:
     // Objects handed to a view's properties of the same name, where it has them.
     QVariantMap fixtures() const
     {
-        return {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}};
+        return {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)},
+                {QStringLiteral("environment"), QVariant::fromValue<PageEnvironment *>(&m_offline->state)}};
     }
 
 private slots:

@@ -10,7 +10,7 @@
 
 // A root state for views that only need one to bind to: its service points
 // at a closed port, so nothing a view starts ever reaches a server. Header-
-// only: the suites that use it link marlow_ui. Members go in reverse order,
+// only: the suites that use it link marlow_shell. Members go in reverse order,
 // so the state is gone before the services it holds.
 struct OfflineAppState
 {

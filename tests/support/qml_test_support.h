@@ -7,7 +7,7 @@
 
 // The QML side shared by view tests: the Marlow module with the style the
 // app uses, and a collector of the warnings engines print. Header-only: the
-// suites that use it link marlow_ui, which brings Qt Quick.
+// suites that use it link marlow_qml, which brings Qt Quick.
 
 extern void qml_register_types_Marlow();
 

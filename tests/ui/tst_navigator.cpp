@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A view that is in this test's resources (every test links the QML module).
+// A view that is in this test's resources (the suite links the QML module).
 Route page(const QString &name)
 {
     return {name, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/PlansPage.qml")), {{QStringLiteral("tag"), name}}};

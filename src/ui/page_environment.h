@@ -1,0 +1,30 @@
+#pragma once
+
+#include "message_bar_queue.h"
+#include "navigator.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class ApiService;
+class Clock;
+
+// What the root hands every page it shows: the server client, the clock, and
+// the window's navigator and message bar. A page sees only this, never the
+// root itself, so a feature page depends on nothing above the shared pieces.
+class PageEnvironment : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("handed in by the root")
+    Q_PROPERTY(Navigator *navigator READ navigator CONSTANT)
+    Q_PROPERTY(MessageBarQueue *messageBar READ messageBar CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    virtual ApiService *api() const = 0;
+    virtual const Clock &clock() const = 0;
+    virtual Navigator *navigator() const = 0;
+    virtual MessageBarQueue *messageBar() const = 0;
+};
