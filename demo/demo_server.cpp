@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QWebSocket>
 
@@ -355,14 +356,17 @@ int DemoServer::pushDueReminders()
     for (const DemoReminder &reminder : due) {
         const QString frame = frameText({{QStringLiteral("type"), QStringLiteral("reminder")},
                                          {QStringLiteral("data"), reminder.toJson()}});
-        int sockets = 0;
+        // Gathered first: a socket that fails while we send leaves the sessions at once.
+        QList<QPointer<QWebSocket>> sockets;
         for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-            if (it.value() == reminder.userId) {
-                it.key()->sendTextMessage(frame);
-                ++sockets;
-            }
+            if (it.value() == reminder.userId)
+                sockets.append(it.key());
         }
-        emit reminderPushed(reminder.id, sockets);
+        for (const QPointer<QWebSocket> &socket : std::as_const(sockets)) {
+            if (socket)
+                socket->sendTextMessage(frame);
+        }
+        emit reminderPushed(reminder.id, int(sockets.size()));
     }
     return int(due.size());
 }
