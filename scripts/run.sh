@@ -29,7 +29,7 @@ trap 'exit 130' INT TERM
 
 address=""
 for _ in $(seq 100); do
-  address=$(sed -n '1s/^listening on //p' "$log")
+  address=$(sed -n 's/^listening on //p' "$log" | head -n 1)
   if [ -n "$address" ] || ! kill -0 "$demo_pid" 2>/dev/null; then
     break
   fi
