@@ -83,6 +83,25 @@ QByteArray responseHead(const ScriptedResponse &response, qint64 contentLength, 
     return head;
 }
 
+// How much of a first request's head is peeked at before giving up on finding its end.
+constexpr qint64 kMaxPeekedHead = 64 * 1024;
+
+// A GET whose Upgrade header names "websocket".
+bool asksForWebSocket(const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    if (lines.isEmpty() || !lines.constFirst().startsWith("GET "))
+        return false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("Upgrade", Qt::CaseInsensitive) == 0
+            && hasToken(line.mid(colon + 1).trimmed(), "websocket"))
+            return true;
+    }
+    return false;
+}
+
 enum class Parse { Incomplete, Done, Malformed };
 
 // Takes one complete request off the front of `buffer`, or leaves it alone until more arrives.
@@ -260,6 +279,11 @@ void TestHttpServer::addHandler(const QByteArray &method, const QString &path,
     setRoute({method, path, {}, std::move(handler)});
 }
 
+void TestHttpServer::setUpgradeHandler(std::function<void(QTcpSocket *)> takeOver)
+{
+    m_upgradeHandler = std::move(takeOver);
+}
+
 void TestHttpServer::clearRoutes()
 {
     m_routes.clear();
@@ -317,7 +341,9 @@ bool TestHttpServer::waitForRequests(int count, int timeoutMs)
 void TestHttpServer::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        m_connections.insert(socket, Connection{});
+        Connection connection;
+        connection.sniffing = bool(m_upgradeHandler);
+        m_connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forgetConnection(socket); });
         if (socket->bytesAvailable() > 0)
@@ -327,12 +353,34 @@ void TestHttpServer::acceptConnections()
 
 void TestHttpServer::readFrom(QTcpSocket *socket)
 {
+    const auto sniffed = m_connections.constFind(socket);
+    if (sniffed != m_connections.cend() && sniffed->sniffing && holdForUpgrade(socket))
+        return;
     const QByteArray data = socket->readAll();
     const auto it = m_connections.find(socket);
     if (it == m_connections.end() || it->hung || it->closing)
         return;
     it->buffer += data;
     processBuffer(socket);
+}
+
+bool TestHttpServer::holdForUpgrade(QTcpSocket *socket)
+{
+    // Peeked, not read: a WebSocket server must find the handshake still in the socket.
+    const QByteArray peeked = socket->peek(qMin(socket->bytesAvailable(), kMaxPeekedHead));
+    const qsizetype headEnd = peeked.indexOf("\r\n\r\n");
+    if (headEnd < 0 && peeked.size() < kMaxPeekedHead)
+        return true;
+    m_connections[socket].sniffing = false;
+    if (headEnd < 0 || !asksForWebSocket(peeked.left(headEnd)))
+        return false;
+    m_connections.remove(socket);
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    // A copy: the handler may replace itself.
+    const auto takeOver = m_upgradeHandler;
+    takeOver(socket);
+    return true;
 }
 
 void TestHttpServer::processBuffer(QTcpSocket *socket)

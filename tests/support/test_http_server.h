@@ -64,6 +64,12 @@ public:
     void clearRoutes();
     // Unmatched requests get 404 with body {"error":"no route"}.
 
+    // A connection whose first request asks to become a WebSocket ("Upgrade: websocket")
+    // is not answered here: it leaves this server unread, with no parent, and goes to
+    // `takeOver`, which owns it from then on (QWebSocketServer::handleConnection takes
+    // such a socket). Without a handler such a request is answered like any other.
+    void setUpgradeHandler(std::function<void(QTcpSocket *)> takeOver);
+
     QList<RecordedRequest> requests() const;       // every request, in arrival order
     QList<RecordedRequest> requests(const QString &pathWithoutQuery) const;
     void clearRequests();
@@ -85,11 +91,13 @@ private:
         bool busy = false;     // a delayed reply is pending; later requests wait behind it
         bool hung = false;     // NeverAnswer: swallow everything until the socket goes
         bool closing = false;  // we asked the socket to close; parse nothing more
+        bool sniffing = false; // the first request's head is peeked at, not read, until we know it is no upgrade
     };
 
     void setRoute(Route route);
     void acceptConnections();
     void readFrom(QTcpSocket *socket);
+    bool holdForUpgrade(QTcpSocket *socket); // true: do not read now (head incomplete, or handed over)
     void processBuffer(QTcpSocket *socket);
     void handleRequest(QTcpSocket *socket, const RecordedRequest &request, bool keepAlive);
     void deliver(QTcpSocket *socket, const ScriptedResponse &response, bool keepAlive, bool headOnly);
@@ -102,4 +110,5 @@ private:
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
+    std::function<void(QTcpSocket *)> m_upgradeHandler;
 };

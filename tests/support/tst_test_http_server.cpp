@@ -364,6 +364,71 @@ private slots:
         }
     }
 
+    // Only a GET asking for "websocket" as the first request leaves the server, unread.
+    void upgradeHandOver_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<QList<int>>("statuses");
+
+        QTest::newRow("websocket, head in pieces")
+            << QByteArrayList{"GET /ws HTTP/1.1\r\nHost: a\r\nUpg", "rade: websocket\r\nConnection: Upgrade\r\n", "\r\n"}
+            << true << QList<int>{};
+        QTest::newRow("websocket among other tokens, any case")
+            << QByteArrayList{"GET /ws HTTP/1.1\r\nupgrade: h2c, WebSocket\r\n\r\n"} << true << QList<int>{};
+        QTest::newRow("another protocol is answered")
+            << QByteArrayList{"GET /raw HTTP/1.1\r\nUpgrade: h2c\r\nConnection: close\r\n\r\n"} << false
+            << QList<int>{200};
+        QTest::newRow("not a GET is answered")
+            << QByteArrayList{"POST /raw HTTP/1.1\r\nUpgrade: websocket\r\nConnection: close\r\n\r\n"} << false
+            << QList<int>{200};
+        QTest::newRow("only the first request is looked at")
+            << QByteArrayList{"GET /raw HTTP/1.1\r\n\r\n",
+                              "GET /raw HTTP/1.1\r\nUpgrade: websocket\r\nConnection: close\r\n\r\n"}
+            << false << QList<int>{200, 200};
+    }
+
+    void upgradeHandOver()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(bool, handedOver);
+        QFETCH(QList<int>, statuses);
+
+        server->addRoute("GET", "/raw", ScriptedResponse::json(200, "got"));
+        server->addRoute("POST", "/raw", ScriptedResponse::json(200, "got"));
+        std::unique_ptr<QTcpSocket> taken;
+        server->setUpgradeHandler([&taken](QTcpSocket *socket) { taken.reset(socket); });
+
+        QTcpSocket socket;
+        QByteArray received;
+        connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        for (const QByteArray &chunk : std::as_const(chunks)) {
+            socket.write(chunk);
+            QVERIFY(socket.waitForBytesWritten(5000));
+            QTest::qWait(20); // let the server see each piece on its own
+        }
+
+        if (handedOver) {
+            QTRY_VERIFY_WITH_TIMEOUT(taken != nullptr, 5000);
+            QCOMPARE(taken->parent(), nullptr);
+            QCOMPARE(taken->peek(taken->bytesAvailable()), chunks.join());
+            QCOMPARE(server->requests().size(), 0);
+            QCOMPARE(received, QByteArray());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+        received += socket.readAll();
+        QByteArray rest;
+        const QList<RawResponse> responses = splitResponses(received, rest);
+        QCOMPARE(responses.size(), statuses.size());
+        for (qsizetype i = 0; i < responses.size(); ++i)
+            QCOMPARE(responses.at(i).status, statuses.at(i));
+        QCOMPARE(server->requests().size(), statuses.size());
+        QVERIFY(!taken);
+    }
+
     void destructionWithOpenSocketsAndPendingReplies()
     {
         server->addRoute("GET", "/hang", ScriptedResponse::neverAnswer());

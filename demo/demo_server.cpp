@@ -1,0 +1,372 @@
+#include "demo_server.h"
+
+#include "platform/clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+namespace {
+
+const QString kWebRoot = QStringLiteral("/ai");
+constexpr qint64 kDemoUserId = 1;
+constexpr int kDefaultSnoozeMinutes = 60;
+
+// A refusal: the client reads "message" or "error" depending on the call, so both are there.
+QJsonObject failureBody(const QString &text)
+{
+    return QJsonObject{{QStringLiteral("success"), false},
+                       {QStringLiteral("message"), text},
+                       {QStringLiteral("error"), text}};
+}
+
+std::optional<qint64> idIn(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (!value.isDouble() || value.toDouble() != double(value.toInteger()))
+        return std::nullopt;
+    return value.toInteger();
+}
+
+std::optional<QString> textIn(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+QJsonArray jsonList(const QList<DemoReminder> &reminders)
+{
+    QJsonArray list;
+    for (const DemoReminder &reminder : reminders)
+        list.append(reminder.toJson());
+    return list;
+}
+
+QJsonObject reminderList(const QList<DemoReminder> &reminders)
+{
+    return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("reminders"), jsonList(reminders)}};
+}
+
+QString frameText(const QJsonObject &frame)
+{
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+DemoServer::DemoServer(QObject *parent)
+    : DemoServer(Setup{}, parent)
+{
+}
+
+DemoServer::DemoServer(Setup setup, QObject *parent)
+    : QObject(parent)
+    , m_clock(setup.clock ? setup.clock : &Clock::system())
+    , m_socketServer(QStringLiteral("marlow-demo"), QWebSocketServer::NonSecureMode)
+    , m_assistant({
+          {QStringLiteral("工作"),
+           {QStringLiteral("整理本周周报"), QStringLiteral("回复客户的邮件"), QStringLiteral("准备周五的项目评审")}},
+          {QStringLiteral("生活"), {QStringLiteral("买牛奶和鸡蛋"), QStringLiteral("预约周末理发")}},
+          {QStringLiteral("学习"), {}},
+      })
+{
+    // The log of every request would only grow, and it holds passwords.
+    connect(&m_http, &TestHttpServer::requestReceived, this, [this] { m_http.clearRequests(); });
+    // The socket's handshake is still unread in it: the WebSocket server reads it.
+    m_http.setUpgradeHandler([this](QTcpSocket *socket) {
+        socket->setParent(&m_socketServer);
+        m_socketServer.handleConnection(socket);
+    });
+    connect(&m_socketServer, &QWebSocketServer::newConnection, this, &DemoServer::acceptSockets);
+    connect(&m_tick, &QTimer::timeout, this, &DemoServer::pushDueReminders);
+    if (setup.tick.count() > 0)
+        m_tick.start(setup.tick);
+    addRoutes();
+    seed();
+}
+
+DemoServer::~DemoServer()
+{
+    m_tick.stop();
+    m_http.close();
+    // The sockets go before the WebSocket server that handed them out.
+    const QList<QWebSocket *> sockets = m_sessions.keys();
+    m_sessions.clear();
+    for (QWebSocket *socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
+
+bool DemoServer::listen(quint16 port)
+{
+    return m_http.listen(port);
+}
+
+QDateTime DemoServer::now() const
+{
+    return m_clock->now();
+}
+
+void DemoServer::seed()
+{
+    DemoAccounts::User user;
+    user.id = kDemoUserId;
+    user.username = QString::fromLatin1(kUsername);
+    user.nickname = QStringLiteral("演示用户");
+    user.email = QStringLiteral("demo@example.org");
+    user.createdAt = now().toString(Qt::ISODate);
+    m_accounts.addUser(user, QString::fromLatin1(kPassword));
+
+    const QDateTime start = now();
+    const QDateTime evening(start.date(), QTime(21, 0));
+    m_reminders.add(kDemoUserId, QStringLiteral("吃维生素"), evening, demoTimeText(evening), QStringLiteral("daily"),
+                    start);
+    const QDateTime tomorrow(start.date().addDays(1), QTime(9, 0));
+    m_reminders.add(kDemoUserId, QStringLiteral("给妈妈打电话"), tomorrow, demoTimeText(tomorrow),
+                    QStringLiteral("once"), start);
+}
+
+void DemoServer::serve(const QByteArray &method, const QString &path, bool auth, Handler handler)
+{
+    m_http.addHandler(method, kWebRoot + path, [this, method, path, auth, handler](const RecordedRequest &request) {
+        const Reply reply = handle(request, auth, handler);
+        emit requestServed(method, kWebRoot + path, reply.status);
+        return ScriptedResponse::json(reply.status, QJsonDocument(reply.body).toJson(QJsonDocument::Compact));
+    });
+}
+
+DemoServer::Reply DemoServer::handle(const RecordedRequest &request, bool auth, const Handler &handler) const
+{
+    Call call;
+    const QByteArray authorization = request.header("Authorization");
+    if (authorization.startsWith("Bearer "))
+        call.token = QString::fromUtf8(authorization.mid(7));
+    if (auth) {
+        const std::optional<qint64> user = m_accounts.userOf(call.token);
+        if (!user)
+            return {401, failureBody(QStringLiteral("未登录或登录已过期"))};
+        call.userId = *user;
+    }
+    if (!request.body.trimmed().isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {400, failureBody(QStringLiteral("请求格式错误"))};
+        call.body = document.object();
+    }
+    return handler(call);
+}
+
+QJsonObject DemoServer::userJson(qint64 userId) const
+{
+    const DemoAccounts::User *user = m_accounts.user(userId);
+    if (!user)
+        return {};
+    return QJsonObject{
+        {QStringLiteral("id"), user->id},
+        {QStringLiteral("username"), user->username},
+        {QStringLiteral("nickname"), user->nickname},
+        {QStringLiteral("email"), user->email},
+        {QStringLiteral("avatar_url"), QJsonValue::Null},
+        {QStringLiteral("phone"), QJsonValue::Null},
+        {QStringLiteral("chat_background"), QJsonValue::Null},
+        {QStringLiteral("theme"), user->theme},
+        {QStringLiteral("ai_avatar_url"), QJsonValue::Null},
+        {QStringLiteral("created_at"), user->createdAt},
+    };
+}
+
+void DemoServer::addRoutes()
+{
+    serve("POST", QStringLiteral("/api/auth/login"), false, [this](const Call &call) { return login(call); });
+    serve("POST", QStringLiteral("/api/auth/logout"), false, [this](const Call &call) {
+        m_accounts.signOut(call.token);
+        return Reply{200, {{QStringLiteral("success"), true}}};
+    });
+    serve("GET", QStringLiteral("/api/user/profile"), true, [this](const Call &call) {
+        return Reply{200, {{QStringLiteral("success"), true}, {QStringLiteral("user"), userJson(call.userId)}}};
+    });
+    serve("GET", QStringLiteral("/api/user/settings"), true, [](const Call &) {
+        const QJsonObject settings{{QStringLiteral("reminder_sound_type"), QStringLiteral("default")},
+                                   {QStringLiteral("reminder_sound_volume"), QStringLiteral("0.7")}};
+        return Reply{200, {{QStringLiteral("success"), true}, {QStringLiteral("settings"), settings}}};
+    });
+    serve("POST", QStringLiteral("/api/ai/chat"), true, [this](const Call &call) { return chat(call); });
+
+    serve("GET", QStringLiteral("/api/reminders"), true,
+          [this](const Call &call) { return Reply{200, reminderList(m_reminders.listOf(call.userId))}; });
+    serve("GET", QStringLiteral("/api/reminders/unconfirmed"), true,
+          [this](const Call &call) { return Reply{200, reminderList(m_reminders.unconfirmedOf(call.userId))}; });
+    // The demo user has no friends yet, so nobody sets reminders for them.
+    serve("GET", QStringLiteral("/api/social/reminders/unconfirmed"), true,
+          [](const Call &) { return Reply{200, reminderList({})}; });
+    serve("POST", QStringLiteral("/api/reminder/add"), true, [this](const Call &call) { return addReminder(call); });
+    serve("POST", QStringLiteral("/api/reminders/confirm"), true, [this](const Call &call) {
+        const std::optional<qint64> id = idIn(call.body, QStringLiteral("reminder_id"));
+        if (!id || !m_reminders.confirm(call.userId, *id))
+            return Reply{404, failureBody(QStringLiteral("提醒不存在"))};
+        return Reply{200, {{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("提醒已确认")}}};
+    });
+    serve("POST", QStringLiteral("/api/reminder/ack"), true, [this](const Call &call) {
+        const std::optional<qint64> id = idIn(call.body, QStringLiteral("reminder_id"));
+        if (!id || !m_reminders.contains(call.userId, *id))
+            return Reply{404, failureBody(QStringLiteral("提醒不存在"))};
+        return Reply{200, {{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("已记录")}}};
+    });
+    serve("POST", QStringLiteral("/api/reminder/snooze"), true,
+          [this](const Call &call) { return snoozeReminder(call); });
+}
+
+DemoServer::Reply DemoServer::login(const Call &call)
+{
+    const std::optional<QString> username = textIn(call.body, QStringLiteral("username"));
+    const std::optional<QString> password = textIn(call.body, QStringLiteral("password"));
+    if (!username || !password || username->isEmpty() || password->isEmpty())
+        return {400, failureBody(QStringLiteral("请输入用户名和密码"))};
+    const std::optional<QString> token = m_accounts.signIn(*username, *password);
+    if (!token)
+        return {401, failureBody(QStringLiteral("用户名或密码错误"))};
+    const qint64 userId = *m_accounts.userOf(*token);
+    QJsonObject body = userJson(userId);
+    body.insert(QStringLiteral("success"), true);
+    body.insert(QStringLiteral("message"), QStringLiteral("登录成功"));
+    body.insert(QStringLiteral("user_id"), userId);
+    body.insert(QStringLiteral("token"), *token);
+    return {200, body};
+}
+
+DemoServer::Reply DemoServer::chat(const Call &call)
+{
+    const std::optional<QString> message = textIn(call.body, QStringLiteral("message"));
+    if (!message || message->trimmed().isEmpty())
+        return {400, failureBody(QStringLiteral("消息不能为空"))};
+    const DemoAssistant::Answer answer = m_assistant.answer(*message, now());
+    QJsonObject body{{QStringLiteral("success"), true}, {QStringLiteral("response"), answer.text}};
+    if (answer.reminder) {
+        const SpokenReminder &spoken = *answer.reminder;
+        const DemoReminder &stored = m_reminders.add(call.userId, spoken.content, spoken.when,
+                                                     demoTimeText(spoken.when), spoken.repeatType, now());
+        const QJsonObject detected{
+            {QStringLiteral("content"), stored.content},
+            {QStringLiteral("remind_time"), stored.remindTimeText},
+            {QStringLiteral("recurrence"),
+             stored.repeatType == QLatin1String("once") ? QJsonValue(QJsonValue::Null) : QJsonValue(stored.repeatType)},
+            {QStringLiteral("id"), stored.id},
+        };
+        body.insert(QStringLiteral("detected_reminders"), QJsonArray{detected});
+    }
+    if (answer.emptyCategory) {
+        body.insert(QStringLiteral("empty_list"), true);
+        body.insert(QStringLiteral("add_action"), true);
+        body.insert(QStringLiteral("subcategory_name"), *answer.emptyCategory);
+    }
+    return {200, body};
+}
+
+DemoServer::Reply DemoServer::addReminder(const Call &call)
+{
+    const QString content = textIn(call.body, QStringLiteral("message")).value_or(QString()).trimmed();
+    const QString timeText = textIn(call.body, QStringLiteral("remind_time")).value_or(QString());
+    const std::optional<QDateTime> time = DemoReminderBook::parseTime(timeText);
+    if (content.isEmpty())
+        return {400, failureBody(QStringLiteral("提醒内容不能为空"))};
+    if (!time)
+        return {400, failureBody(QStringLiteral("提醒时间格式错误"))};
+    const QString repeatType = textIn(call.body, QStringLiteral("repeat_type")).value_or(QStringLiteral("once"));
+    const DemoReminder &stored = m_reminders.add(call.userId, content, *time, timeText, repeatType, now());
+    return {200,
+            {{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("提醒已添加")},
+             {QStringLiteral("id"), stored.id}}};
+}
+
+DemoServer::Reply DemoServer::snoozeReminder(const Call &call)
+{
+    const std::optional<qint64> id = idIn(call.body, QStringLiteral("id"));
+    const QString type = textIn(call.body, QStringLiteral("snooze_type")).value_or(QString());
+    DemoReminderBook::Snooze kind;
+    if (type == QLatin1String("minutes"))
+        kind = DemoReminderBook::Snooze::Minutes;
+    else if (type == QLatin1String("tomorrow_same_time"))
+        kind = DemoReminderBook::Snooze::TomorrowSameTime;
+    else
+        return {400, failureBody(QStringLiteral("不支持的延后方式"))};
+    const int minutes = int(idIn(call.body, QStringLiteral("minutes")).value_or(kDefaultSnoozeMinutes));
+    if (kind == DemoReminderBook::Snooze::Minutes && (minutes < 1 || minutes > 24 * 60))
+        return {400, failureBody(QStringLiteral("延后时间无效"))};
+    const std::optional<DemoReminder> snoozed =
+        id ? m_reminders.snooze(call.userId, *id, kind, minutes, now()) : std::nullopt;
+    if (!snoozed)
+        return {404, failureBody(QStringLiteral("提醒不存在"))};
+    const QString next = demoTimeText(snoozed->nextDue);
+    return {200,
+            {{QStringLiteral("success"), true},
+             {QStringLiteral("message"), QStringLiteral("好的，将于 %1 再次提醒").arg(next)},
+             {QStringLiteral("remind_time"), next}}};
+}
+
+void DemoServer::acceptSockets()
+{
+    while (QWebSocket *socket = m_socketServer.nextPendingConnection()) {
+        socket->setParent(this);
+        m_sessions.insert(socket, 0);
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &frame) { onFrame(socket, frame); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_sessions.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->requestUrl().path() != QLatin1String("/ws"))
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
+    }
+}
+
+void DemoServer::onFrame(QWebSocket *socket, const QString &frame)
+{
+    const auto session = m_sessions.find(socket);
+    if (session == m_sessions.end())
+        return;
+    const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
+    const QString type = message.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("auth")) {
+        const std::optional<qint64> user = m_accounts.userOf(message.value(QStringLiteral("token")).toString());
+        if (!user || message.value(QStringLiteral("user_id")).toString() != QString::number(*user)) {
+            *session = 0;
+            socket->sendTextMessage(frameText({{QStringLiteral("type"), QStringLiteral("error")},
+                                               {QStringLiteral("message"), QStringLiteral("认证失败")}}));
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("auth failed"));
+            return;
+        }
+        *session = *user;
+        socket->sendTextMessage(frameText({{QStringLiteral("type"), QStringLiteral("connected")}}));
+        emit socketSignedIn(*user);
+    } else if (type == QLatin1String("ping") && *session != 0) {
+        socket->sendTextMessage(frameText({{QStringLiteral("type"), QStringLiteral("pong")}}));
+    }
+    // Anything else, and anything before the sign-in, is not for the demo to answer.
+}
+
+int DemoServer::pushDueReminders()
+{
+    const QList<DemoReminder> due = m_reminders.takeDue(now());
+    for (const DemoReminder &reminder : due) {
+        const QString frame = frameText({{QStringLiteral("type"), QStringLiteral("reminder")},
+                                         {QStringLiteral("data"), reminder.toJson()}});
+        // Gathered first: a socket that fails while we send leaves the sessions at once.
+        QList<QPointer<QWebSocket>> sockets;
+        for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+            if (it.value() == reminder.userId)
+                sockets.append(it.key());
+        }
+        for (const QPointer<QWebSocket> &socket : std::as_const(sockets)) {
+            if (socket)
+                socket->sendTextMessage(frame);
+        }
+        emit reminderPushed(reminder.id, int(sockets.size()));
+    }
+    return int(due.size());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "demo_accounts.h"
+#include "demo_assistant.h"
+#include "demo_reminders.h"
+#include "test_http_server.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocketServer>
+#include <chrono>
+#include <functional>
+
+class Clock;
+class QWebSocket;
+
+// An in-memory stand-in for the assistant's server, so the client can be
+// tried by hand and tested against the calls it speaks: the seeded user
+// "demo" (password "demo1234"), profile and settings, a canned assistant that
+// finds reminders in messages and lists a category's items, the reminder
+// calls, and the WebSocket on the same port that signs a connection in,
+// answers its heartbeat and pushes each reminder when it falls due.
+// It listens on 127.0.0.1 only and forgets everything when it stops.
+class DemoServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Setup
+    {
+        const Clock *clock = nullptr; // none: the machine's clock
+        // How often due reminders are looked for; zero: only when pushDueReminders() is called.
+        std::chrono::milliseconds tick{1000};
+    };
+
+    static constexpr auto kUsername = "demo";
+    static constexpr auto kPassword = "demo1234";
+
+    explicit DemoServer(QObject *parent = nullptr);
+    explicit DemoServer(Setup setup, QObject *parent = nullptr);
+    ~DemoServer() override;
+
+    // 127.0.0.1 on `port`, or on a free one; true on success.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_http.port(); }
+    QUrl baseUrl() const { return m_http.baseUrl(); } // "http://127.0.0.1:<port>"; the web root is "/ai"
+
+    // Pushes every reminder that is due by now to the signed-in sockets of
+    // its user and marks it as pushed; gives how many fell due.
+    int pushDueReminders();
+
+signals:
+    // One line per call for the console: never a body, a token or a query.
+    void requestServed(const QByteArray &method, const QString &path, int status);
+    void socketSignedIn(qint64 userId);
+    void reminderPushed(qint64 reminderId, int sockets);
+
+private:
+    struct Call
+    {
+        qint64 userId = 0; // the signed-in user of an authorised call
+        QString token;     // the bearer token the request carried, if any
+        QJsonObject body;
+    };
+    struct Reply
+    {
+        int status = 200;
+        QJsonObject body;
+    };
+    using Handler = std::function<Reply(const Call &)>;
+
+    void serve(const QByteArray &method, const QString &path, bool auth, Handler handler);
+    Reply handle(const RecordedRequest &request, bool auth, const Handler &handler) const;
+    void addRoutes();
+    void seed();
+    QDateTime now() const;
+    QJsonObject userJson(qint64 userId) const;
+
+    Reply login(const Call &call);
+    Reply chat(const Call &call);
+    Reply addReminder(const Call &call);
+    Reply snoozeReminder(const Call &call);
+
+    void acceptSockets();
+    void onFrame(QWebSocket *socket, const QString &frame);
+
+    const Clock *m_clock;
+    TestHttpServer m_http;
+    QWebSocketServer m_socketServer;
+    QHash<QWebSocket *, qint64> m_sessions; // 0 until the socket has signed in
+    DemoAccounts m_accounts;
+    DemoReminderBook m_reminders;
+    DemoAssistant m_assistant;
+    QTimer m_tick;
+};

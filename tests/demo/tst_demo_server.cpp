@@ -1,0 +1,438 @@
+// The demo server driven by the client's own ApiService and WebSocketService,
+// so the demo cannot drift from the calls the client speaks: sign-in, the
+// profile and settings, the canned assistant's replies (a detected reminder,
+// a category's list), the reminder calls, the socket's sign-in and heartbeat,
+// and a reminder pushed at its time. The demo runs on a fake clock; nothing sleeps.
+
+#include "await_task.h"
+#include "chat/message_classifier.h"
+#include "core/api_service.h"
+#include "core/chat_records.h"
+#include "core/websocket_service.h"
+#include "demo_server.h"
+#include "fakes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+#include <algorithm>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Friday 2025-03-07 10:00 on the machine's own clock, as the demo reads it.
+qint64 startOfTest()
+{
+    return QDateTime(QDate(2025, 3, 7), QTime(10, 0)).toMSecsSinceEpoch();
+}
+
+std::optional<QJsonObject> reminderWithId(const QList<QJsonObject> &reminders, qint64 id)
+{
+    for (const QJsonObject &reminder : reminders) {
+        if (reminder.value(QStringLiteral("id")).toInteger() == id)
+            return reminder;
+    }
+    return std::nullopt;
+}
+
+// Ids the demo pushed, as its own signal reports them: synchronous, so a test
+// can tell that nothing was pushed without waiting.
+QList<qint64> pushedIds(const QSignalSpy &spy)
+{
+    QList<qint64> ids;
+    for (const QList<QVariant> &arguments : spy)
+        ids << arguments.at(0).toLongLong();
+    return ids;
+}
+
+} // namespace
+
+class DemoServerTest : public QObject
+{
+    Q_OBJECT
+
+    // Declared in this order so the client goes before the server.
+    std::unique_ptr<FakeClock> demoClock;
+    std::unique_ptr<DemoServer> server;
+    std::shared_ptr<FakeCredentialStore> credentials;
+    std::shared_ptr<MemoryPreferenceStore> preferences;
+    FakeClock clientClock;
+    std::unique_ptr<ApiService> api;
+
+    ServerAddress address() const { return ServerAddress{QUrl(server->baseUrl().toString() + QStringLiteral("/ai"))}; }
+
+    std::unique_ptr<ApiService> makeApi()
+    {
+        return std::make_unique<ApiService>(ApiService::Setup{address(), credentials, preferences, &clientClock});
+    }
+
+    User signInAsDemo()
+    {
+        return awaitTask(api->login(QString::fromLatin1(DemoServer::kUsername), QString::fromLatin1(DemoServer::kPassword)));
+    }
+
+private slots:
+    void init()
+    {
+        demoClock = std::make_unique<FakeClock>(startOfTest());
+        // No tick: reminders fall due only when a test moves the clock and asks.
+        server = std::make_unique<DemoServer>(DemoServer::Setup{demoClock.get(), 0ms});
+        QVERIFY(server->listen());
+        credentials = std::make_shared<FakeCredentialStore>();
+        preferences = std::make_shared<MemoryPreferenceStore>();
+        api = makeApi();
+    }
+
+    void cleanup()
+    {
+        api.reset();
+        server.reset();
+        demoClock.reset();
+    }
+
+    void signIn_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("failure"); // empty: signed in
+
+        QTest::newRow("the seeded user") << "demo" << "demo1234" << "";
+        QTest::newRow("wrong password") << "demo" << "demo12345" << "Exception: 用户名或密码错误";
+        QTest::newRow("password in other case") << "demo" << "DEMO1234" << "Exception: 用户名或密码错误";
+        QTest::newRow("unknown user") << "nobody" << "demo1234" << "Exception: 用户名或密码错误";
+        QTest::newRow("no password") << "demo" << "" << "Exception: 请输入用户名和密码";
+    }
+
+    void signIn()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, failure);
+
+        if (!failure.isEmpty()) {
+            QCOMPARE(failureOf(api->login(username, password)), failure);
+            QVERIFY(!api->token());
+            return;
+        }
+        const User user = awaitTask(api->login(username, password));
+        QCOMPARE(user.id, std::optional<qint64>(1));
+        QCOMPARE(user.username, QStringLiteral("demo"));
+        QVERIFY(!user.token.isEmpty());
+        QCOMPARE(api->token(), std::optional<QString>(user.token));
+
+        const User profile = awaitTask(api->getUserProfile());
+        QCOMPARE(profile.id, user.id);
+        QCOMPARE(profile.username, user.username);
+        QCOMPARE(profile.email, std::optional<QString>(QStringLiteral("demo@example.org")));
+        QCOMPARE(profile.theme, std::optional<QString>(QStringLiteral("light")));
+
+        const QJsonObject settings = awaitTask(api->getUserSettings());
+        QCOMPARE(settings.value(QStringLiteral("success")), QJsonValue(true));
+        QCOMPARE(settings.value(QStringLiteral("settings")).toObject().value(QStringLiteral("reminder_sound_type")),
+                 QJsonValue(QStringLiteral("default")));
+    }
+
+    // Every authorised call is refused without a token the demo issued and still honours.
+    void callsNeedALiveToken_data()
+    {
+        QTest::addColumn<QString>("token"); // "none", "forged" or "signed out"
+        QTest::newRow("no token") << "none";
+        QTest::newRow("forged token") << "forged";
+        QTest::newRow("signed-out token") << "signed out";
+    }
+
+    void callsNeedALiveToken()
+    {
+        QFETCH(QString, token);
+
+        if (token == QLatin1String("forged")) {
+            credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("0123456789abcdef"));
+            QVERIFY(awaitTask(api->loadSavedToken()));
+        } else if (token == QLatin1String("signed out")) {
+            const QString issued = signInAsDemo().token;
+            awaitTask(api->logout());
+            credentials->entries.insert(QStringLiteral("auth_token"), issued);
+            api = makeApi();
+            QVERIFY(awaitTask(api->loadSavedToken()));
+        }
+        QCOMPARE(failureOf(api->getUserProfile()), QStringLiteral("Exception: 网络错误: Exception: 获取用户信息失败"));
+        QCOMPARE(failureOf(api->sendMessage(QStringLiteral("你好"))),
+                 QStringLiteral("Exception: 网络错误: Exception: 未登录或登录已过期"));
+        QCOMPARE(failureOf(api->getReminders()), QStringLiteral("Exception: 网络错误: Exception: 获取提醒失败"));
+        QCOMPARE(awaitTask(api->getUserSettings()).value(QStringLiteral("success")), QJsonValue(false));
+    }
+
+    // Now is Friday 2025-03-07 10:00.
+    void chatDetectsReminder_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("remindTime");
+        QTest::addColumn<QString>("repeatType");
+
+        QTest::newRow("tomorrow afternoon") << "明天下午三点开会" << "开会" << "2025-03-08 15:00" << "once";
+        QTest::newRow("tonight, Arabic hour") << "今天晚上8点吃药" << "吃药" << "2025-03-07 20:00" << "once";
+        QTest::newRow("minutes from now") << "10分钟后提醒我喝水" << "喝水" << "2025-03-07 10:10" << "once";
+        QTest::newRow("hours from now") << "两小时后开会" << "开会" << "2025-03-07 12:00" << "once";
+        QTest::newRow("half an hour") << "半小时后提醒我出门" << "出门" << "2025-03-07 10:30" << "once";
+        QTest::newRow("day after tomorrow, half past") << "后天上午九点半交报告" << "交报告" << "2025-03-09 09:30"
+                                                       << "once";
+        QTest::newRow("a quarter past") << "明早七点一刻叫我起床" << "起床" << "2025-03-08 07:15" << "once";
+        QTest::newRow("minutes in Chinese") << "下午三点二十五分提醒我取快递" << "取快递" << "2025-03-07 15:25"
+                                            << "once";
+        QTest::newRow("noon hour") << "中午1点提醒我吃饭" << "吃饭" << "2025-03-07 13:00" << "once";
+        QTest::newRow("colon time") << "提醒我15:30开会" << "开会" << "2025-03-07 15:30" << "once";
+        QTest::newRow("a past hour without a day is tomorrow's") << "早上8点跑步" << "跑步" << "2025-03-08 08:00"
+                                                                 << "once";
+        QTest::newRow("every day") << "每天晚上十点提醒我吃维生素" << "吃维生素" << "2025-03-07 22:00" << "daily";
+    }
+
+    // The reply carries the reminder, and the reminder is the user's from then on.
+    void chatDetectsReminder()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, content);
+        QFETCH(QString, remindTime);
+        QFETCH(QString, repeatType);
+
+        signInAsDemo();
+        const ChatResponse reply = awaitTask(api->sendMessage(message));
+        QVERIFY(reply.response.contains(content));
+        QVERIFY(reply.detectedReminders);
+        QCOMPARE(reply.detectedReminders->size(), 1);
+        const DetectedReminder &detected = reply.detectedReminders->constFirst();
+        QCOMPARE(detected.content, content);
+        QCOMPARE(detected.remindTime, remindTime);
+        QCOMPARE(detected.recurrence,
+                 repeatType == QLatin1String("once") ? std::optional<QString>() : std::optional<QString>(repeatType));
+        QVERIFY(detected.id);
+
+        const std::optional<QJsonObject> stored = reminderWithId(awaitTask(api->getReminders()), *detected.id);
+        QVERIFY(stored);
+        QCOMPARE(stored->value(QStringLiteral("content")).toString(), content);
+        QCOMPARE(stored->value(QStringLiteral("remind_time")).toString(), remindTime);
+        QCOMPARE(stored->value(QStringLiteral("repeat_type")).toString(), repeatType);
+    }
+
+    void chatWithoutReminder_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("replyPart");
+
+        QTest::newRow("greeting") << "你好" << "演示服务器里的助理";
+        QTest::newRow("一点 is not one o'clock") << "我有一点累" << "收到：「我有一点累」";
+        QTest::newRow("a time of today that is over") << "今天早上8点跑步" << "这个时间已经过去了";
+        QTest::newRow("a reminder without a time") << "提醒我开会" << "请告诉我具体时间";
+    }
+
+    void chatWithoutReminder()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, replyPart);
+
+        signInAsDemo();
+        const qsizetype before = awaitTask(api->getReminders()).size();
+        const ChatResponse reply = awaitTask(api->sendMessage(message));
+        QVERIFY2(reply.response.contains(replyPart), qPrintable(reply.response));
+        QVERIFY(!reply.detectedReminders);
+        QCOMPARE(awaitTask(api->getReminders()).size(), before);
+    }
+
+    // A quick button's name gets a reply the chat page draws as that category's list.
+    void categoryReply_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<BubbleContent::Kind>("kind");
+
+        QTest::newRow("pending items") << "工作" << BubbleContent::Kind::LiveCategoryList;
+        QTest::newRow("nothing pending") << "学习" << BubbleContent::Kind::EmptyCategoryList;
+    }
+
+    void categoryReply()
+    {
+        QFETCH(QString, name);
+        QFETCH(BubbleContent::Kind, kind);
+
+        signInAsDemo();
+        const ChatResponse reply = awaitTask(api->sendMessage(name));
+        ChatMessage message;
+        message.text = reply.response;
+        message.emptyList = reply.emptyList;
+        message.subcategoryName = reply.subcategoryName;
+        message.addAction = reply.addAction;
+        const BubbleContent content = classifyMessage(message);
+        QCOMPARE(content.kind, kind);
+        QCOMPARE(content.category, name);
+    }
+
+    void snooze_data()
+    {
+        QTest::addColumn<QString>("snoozeType");
+        QTest::addColumn<QString>("repeatType");
+        QTest::addColumn<QString>("listedTime"); // the reminder's time in the list afterwards
+
+        // A one-off reminder takes the new time; a repeating one keeps its own.
+        QTest::newRow("an hour, once") << "minutes" << "once" << "2025-03-07 11:00";
+        QTest::newRow("tomorrow, once") << "tomorrow_same_time" << "once" << "2025-03-08 18:30";
+        QTest::newRow("an hour, daily") << "minutes" << "daily" << "2025-03-07 18:30";
+    }
+
+    void snooze()
+    {
+        QFETCH(QString, snoozeType);
+        QFETCH(QString, repeatType);
+        QFETCH(QString, listedTime);
+
+        signInAsDemo();
+        const std::optional<qint64> id =
+            awaitTask(api->addReminder(QStringLiteral("交电费"), QStringLiteral("2025-03-07 18:30"), repeatType));
+        QVERIFY(id);
+        const std::optional<QJsonObject> added = reminderWithId(awaitTask(api->getReminders()), *id);
+        QVERIFY(added);
+        QCOMPARE(added->value(QStringLiteral("content")).toString(), QStringLiteral("交电费"));
+        QCOMPARE(added->value(QStringLiteral("triggered")), QJsonValue(false));
+
+        QCOMPARE(awaitTask(api->recordReminderAck(*id)).value(QStringLiteral("success")), QJsonValue(true));
+        const QJsonObject snoozed = awaitTask(api->snoozeReminderV2(*id, snoozeType));
+        QCOMPARE(snoozed.value(QStringLiteral("success")), QJsonValue(true));
+        QVERIFY(!snoozed.value(QStringLiteral("message")).toString().isEmpty());
+        const std::optional<QJsonObject> listed = reminderWithId(awaitTask(api->getReminders()), *id);
+        QVERIFY(listed);
+        QCOMPARE(listed->value(QStringLiteral("remind_time")).toString(), listedTime);
+    }
+
+    void reminderCallsRefuseWhatIsNotThere()
+    {
+        signInAsDemo();
+        QCOMPARE(failureOf(api->addReminder(QStringLiteral("交电费"), QStringLiteral("明天"), QStringLiteral("once"))),
+                 QStringLiteral("Exception: 网络错误: Exception: 添加提醒失败"));
+        QCOMPARE(awaitTask(api->snoozeReminderV2(999, QStringLiteral("minutes"))),
+                 (QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("延迟提醒失败")}}));
+        QCOMPARE(awaitTask(api->recordReminderAck(999)), (QJsonObject{{QStringLiteral("success"), false}}));
+        QCOMPARE(awaitTask(api->confirmPersonalReminder(999)).value(QStringLiteral("success")), QJsonValue(false));
+    }
+
+    // The socket's own frames, spoken by a bare socket: the sign-in is checked and the heartbeat answered.
+    void socketSignIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<bool>("issuedToken");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("the user's id and token") << "/ws" << "1" << true << true;
+        QTest::newRow("a token the demo never issued") << "/ws" << "1" << false << false;
+        QTest::newRow("another user's id") << "/ws" << "2" << true << false;
+        QTest::newRow("another path") << "/socket" << "1" << true << false;
+    }
+
+    void socketSignIn()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, userId);
+        QFETCH(bool, issuedToken);
+        QFETCH(bool, accepted);
+
+        const QString token = issuedToken ? signInAsDemo().token : QStringLiteral("0123456789abcdef");
+        QWebSocket socket;
+        QStringList types;
+        bool closed = false;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&types](const QString &frame) {
+            types << QJsonDocument::fromJson(frame.toUtf8()).object().value(QStringLiteral("type")).toString();
+        });
+        connect(&socket, &QWebSocket::disconnected, this, [&closed] { closed = true; });
+        QUrl url = server->baseUrl();
+        url.setScheme(QStringLiteral("ws"));
+        url.setPath(path);
+        socket.open(url);
+        // A socket on another path is closed as soon as it is open.
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::ConnectedState || closed, 5000);
+        const QJsonObject auth{{QStringLiteral("type"), QStringLiteral("auth")},
+                               {QStringLiteral("user_id"), userId},
+                               {QStringLiteral("token"), token}};
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(auth).toJson(QJsonDocument::Compact)));
+        socket.sendTextMessage(QStringLiteral(R"({"type":"ping"})"));
+        if (accepted) {
+            QTRY_COMPARE_WITH_TIMEOUT(types, (QStringList{QStringLiteral("connected"), QStringLiteral("pong")}), 5000);
+            QVERIFY(!closed);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+            QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+            QVERIFY(!types.contains(QStringLiteral("connected")));
+            QVERIFY(!types.contains(QStringLiteral("pong")));
+        }
+    }
+
+    // The client's socket gets the "reminder" event when the reminder falls
+    // due, and a daily one again a day later.
+    void dueReminderIsPushed_data()
+    {
+        QTest::addColumn<QString>("repeatType");
+        QTest::addColumn<QString>("nextDayTime"); // empty: not pushed again
+
+        QTest::newRow("once") << "once" << "";
+        QTest::newRow("daily") << "daily" << "2025-03-08 10:02";
+    }
+
+    void dueReminderIsPushed()
+    {
+        QFETCH(QString, repeatType);
+        QFETCH(QString, nextDayTime);
+
+        const User user = signInAsDemo();
+        const std::optional<qint64> id =
+            awaitTask(api->addReminder(QStringLiteral("喝水"), QStringLiteral("2025-03-07 10:02"), repeatType));
+        QVERIFY(id);
+
+        WebSocketService socket(WebSocketService::Setup{address(), preferences, nullptr, {}});
+        QSignalSpy received(&socket, &WebSocketService::reminderReceived);
+        QSignalSpy signedIn(server.get(), &DemoServer::socketSignedIn);
+        QSignalSpy pushed(server.get(), &DemoServer::reminderPushed);
+        socket.connectTo(QString::number(*user.id), user.token);
+        QVERIFY(signedIn.wait(5000));
+
+        demoClock->advance(60'000);
+        server->pushDueReminders();
+        QVERIFY(!pushedIds(pushed).contains(*id));
+
+        demoClock->advance(60'000);
+        server->pushDueReminders();
+        QCOMPARE(pushedIds(pushed), QList<qint64>{*id});
+        QCOMPARE(pushed.constFirst().at(1).toInt(), 1);
+        QVERIFY(received.wait(5000));
+        const QJsonObject event = received.constFirst().at(0).toJsonObject();
+        QCOMPARE(event.value(QStringLiteral("id")).toInteger(), *id);
+        QCOMPARE(event.value(QStringLiteral("content")).toString(), QStringLiteral("喝水"));
+        QCOMPARE(event.value(QStringLiteral("remind_time")).toString(), QStringLiteral("2025-03-07 10:02"));
+
+        // Pushed, so waiting for the user's confirmation.
+        QVERIFY(reminderWithId(awaitTask(api->getUnconfirmedPersonalReminders()), *id));
+        QCOMPARE(awaitTask(api->confirmPersonalReminder(*id)).value(QStringLiteral("success")), QJsonValue(true));
+        QVERIFY(!reminderWithId(awaitTask(api->getUnconfirmedPersonalReminders()), *id));
+
+        received.clear();
+        pushed.clear();
+        demoClock->advance(24 * 3600 * 1000);
+        server->pushDueReminders();
+        if (nextDayTime.isEmpty()) {
+            QVERIFY(!pushedIds(pushed).contains(*id));
+            return;
+        }
+        QVERIFY(pushedIds(pushed).contains(*id));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(received.cbegin(), received.cend(),
+                        [&](const QList<QVariant> &arguments) {
+                            const QJsonObject data = arguments.at(0).toJsonObject();
+                            return data.value(QStringLiteral("id")).toInteger() == *id
+                                   && data.value(QStringLiteral("remind_time")).toString() == nextDayTime;
+                        }),
+            5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(DemoServerTest)
+#include "tst_demo_server.moc"
