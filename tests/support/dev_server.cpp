@@ -2,7 +2,8 @@
 // JSON file until stopped, e.g.
 //   marlow_dev_server --port 8765 routes.json
 // where routes.json is {"POST /ai/api/auth/login": {"status": 200, "body": {...}}, ...}.
-// Every request is printed, so what the client sends can be watched.
+// Every request is printed, so what the client sends can be watched; the
+// values of secret keys (passwords, codes, tokens) are blanked first.
 
 #include "test_http_server.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -47,7 +49,11 @@ int main(int argc, char *argv[])
         server.addRoute(methodAndPath.at(0).toUtf8(), methodAndPath.at(1), response);
     }
     QObject::connect(&server, &TestHttpServer::requestReceived, [](const RecordedRequest &request) {
-        std::printf("%s %s %s\n", request.method.constData(), qPrintable(request.path), request.body.constData());
+        static const QRegularExpression secret(
+            QStringLiteral("(\"[^\"]*(?:password|code|token)[^\"]*\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
+            QRegularExpression::CaseInsensitiveOption);
+        const QString body = QString::fromUtf8(request.body).replace(secret, QStringLiteral("\\1\"***\""));
+        std::printf("%s %s %s\n", request.method.constData(), qPrintable(request.path), qPrintable(body));
         std::fflush(stdout);
     });
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
