@@ -1,0 +1,196 @@
+#include "real_input_fixture.h"
+
+#include "await_task.h"
+#include "platform/credential_store.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+QPoint centre(const AtSpiClient::Node &node)
+{
+    return node.extents.center();
+}
+
+void removeSignIn()
+{
+    KeychainCredentialStore store;
+    awaitTask(store.remove(QStringLiteral("auth_token")));
+}
+
+} // namespace
+
+void RealInputFixture::setUp()
+{
+    const auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+        QSKIP("no Secret Service on the session bus; run through scripts/desktop-session.sh");
+    QString error;
+    QVERIFY2(m_x.start(&error), qPrintable(error));
+    m_a11y = AtSpiClient::connect(&error);
+    QVERIFY2(m_a11y, qPrintable(error));
+    QVERIFY(m_server.listen());
+}
+
+void RealInputFixture::startSignedOut()
+{
+    removeSignIn();
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    m_server.addRoute("POST", QStringLiteral("/ai/api/auth/login"),
+                      ScriptedResponse::json(200, R"({"success":true,"token":"e2e-token","user_id":7,"username":"小明"})"));
+    m_server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                      ScriptedResponse::json(200, R"({"user":{"id":7,"username":"小明","theme":"light"}})"));
+    m_server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
+    startClient();
+}
+
+void RealInputFixture::tearDown()
+{
+    if (QTest::currentTestFailed()) {
+        saveScreenshot(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral("-failed"));
+        qWarning().noquote() << "window at the failure:\n" << describe();
+    }
+    if (m_client) {
+        m_client->terminate();
+        if (!m_client->waitForFinished(10000))
+            m_client->kill();
+        m_client->waitForFinished(5000);
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << "client output:\n" << QString::fromUtf8(m_client->readAll()).right(4000);
+    }
+    m_client.reset();
+    removeSignIn();
+}
+
+void RealInputFixture::clickOn(const QString &role, const QString &name)
+{
+    const auto control = waitFor(role, name);
+    QVERIFY2(control, qPrintable(QStringLiteral("no %1 '%2' on screen:\n%3").arg(role, name, describe())));
+    QVERIFY(m_x.click(centre(*control)));
+}
+
+void RealInputFixture::startClient()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = m_home->path();
+    for (const char *folder : {"config", "data", "cache"})
+        QDir(home).mkpath(QLatin1String(folder));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("DISPLAY"), m_x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("MARLOW_SERVER"));
+    m_client = std::make_unique<QProcess>();
+    m_client->setProcessEnvironment(env);
+    m_client->setProcessChannelMode(QProcess::MergedChannels);
+    m_client->setProgram(QStringLiteral(MARLOW_EXECUTABLE));
+    m_client->setArguments({QStringLiteral("--server"), m_server.baseUrl().toString()});
+    m_client->start();
+    QVERIFY2(m_client->waitForStarted(10000), qPrintable(m_client->errorString()));
+}
+
+std::optional<AtSpiClient::Node> RealInputFixture::waitFor(const QString &role, const QString &name, int timeoutMs)
+{
+    std::optional<AtSpiClient::Node> found;
+    const bool shown = QTest::qWaitFor([&] {
+        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+        found = AtSpiClient::find(m_nodes, role, name);
+        return found.has_value() && !found->extents.isEmpty();
+    }, timeoutMs);
+    return shown ? found : std::nullopt;
+}
+
+std::optional<AtSpiClient::Node> RealInputFixture::waitForText(const QString &text, int timeoutMs)
+{
+    std::optional<AtSpiClient::Node> found;
+    const bool shown = QTest::qWaitFor([&] {
+        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+        found = AtSpiClient::findContaining(m_nodes, text);
+        return found.has_value();
+    }, timeoutMs);
+    return shown ? found : std::nullopt;
+}
+
+std::optional<AtSpiClient::Node> RealInputFixture::waitUntil(const QString &label,
+                                                             const std::function<bool(const AtSpiClient::Node &)> &test)
+{
+    std::optional<AtSpiClient::Node> node;
+    const bool reached = QTest::qWaitFor([&] {
+        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+        node = AtSpiClient::findField(m_nodes, label);
+        return node.has_value() && test(*node);
+    }, kReactMs);
+    return reached ? node : std::nullopt;
+}
+
+QString RealInputFixture::describe() const
+{
+    QStringList lines;
+    for (const auto &node : m_nodes) {
+        if (node.showing)
+            lines << QStringLiteral("%1 '%2' %3 text='%4'").arg(node.role, node.name,
+                                                                node.focused ? QStringLiteral("focused") : QString(),
+                                                                node.text);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void RealInputFixture::saveScreenshot(const QString &name)
+{
+    const QByteArray folder = qgetenv("MARLOW_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        m_x.screenshot(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+std::optional<AtSpiClient::Node> RealInputFixture::field(const QString &label, int timeoutMs)
+{
+    std::optional<AtSpiClient::Node> found;
+    const bool shown = QTest::qWaitFor([&] {
+        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+        found = AtSpiClient::findField(m_nodes, label);
+        return found.has_value() && !found->extents.isEmpty();
+    }, timeoutMs);
+    return shown ? found : std::nullopt;
+}
+
+void RealInputFixture::clickInto(const QString &name)
+{
+    const auto field = this->field(name);
+    QVERIFY2(field, qPrintable(QStringLiteral("no field '%1' on screen:\n%2").arg(name, describe())));
+    QVERIFY(m_x.click(centre(*field)));
+    const auto focused = waitUntil(name, [](const auto &node) { return node.focused; });
+    QVERIFY2(focused, qPrintable(QStringLiteral("a click into '%1' did not focus it").arg(name)));
+}
+
+void RealInputFixture::typeInto(const QString &name, const QString &text, const QString &shown)
+{
+    clickInto(name);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_x.type(text));
+    const auto typed = waitUntil(name,
+                                 [&](const auto &node) { return node.text == shown; });
+    QVERIFY2(typed, qPrintable(QStringLiteral("'%1' does not show what was typed").arg(name)));
+}
+
+void RealInputFixture::signIn(const QString &username, const QString &password)
+{
+    typeInto(QStringLiteral("用户名"), username, username);
+    if (QTest::currentTestFailed())
+        return;
+    // A password field shows bullets; its typed length still shows.
+    clickInto(QStringLiteral("密码"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_x.type(password));
+    clickOn(QStringLiteral("push button"), QStringLiteral("登录"));
+}
+

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "atspi_client.h"
+#include "test_http_server.h"
+#include "x_session.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What every real-input path shares: a private display with a window manager,
+// the accessibility reader, the test server the client talks to, and the real
+// client started signed out with a fresh home folder. Its helpers fail the
+// running test (QVERIFY) and return; callers check QTest::currentTestFailed().
+class RealInputFixture
+{
+public:
+    static constexpr int kAppearMs = 60000; // a sanitizer build under a software renderer starts slowly
+    static constexpr int kReactMs = 15000;
+
+    // From initTestCase: the display, the accessibility bus, the server.
+    void setUp();
+    // From init: the sign-in entry removed, the routes every path needs
+    // (sign-in, profile, sign-out) set, the client started.
+    void startSignedOut();
+    // From cleanup: a screenshot and the window's contents when the test
+    // failed, the client stopped, the sign-in entry removed.
+    void tearDown();
+
+    TestHttpServer &server() { return m_server; }
+    XSession &x() { return m_x; }
+
+    // Waits until the window shows a control of that role and name.
+    std::optional<AtSpiClient::Node> waitFor(const QString &role, const QString &name, int timeoutMs = kReactMs);
+    // Waits until some node's name or text holds `text`.
+    std::optional<AtSpiClient::Node> waitForText(const QString &text, int timeoutMs = kReactMs);
+    // A field by its label: its accessible name, or for a password field
+    // (Qt gives those no accessible name) the label drawn inside it.
+    std::optional<AtSpiClient::Node> field(const QString &label, int timeoutMs = kReactMs);
+    // The same field read again, until it satisfies `test`.
+    std::optional<AtSpiClient::Node> waitUntil(const QString &label,
+                                               const std::function<bool(const AtSpiClient::Node &)> &test);
+
+    // Clicks a control found by role and name.
+    void clickOn(const QString &role, const QString &name);
+    // Clicks into a field and checks it took the keyboard focus.
+    void clickInto(const QString &label);
+    // Clicks into a field, types, and checks the field shows `shown`.
+    void typeInto(const QString &label, const QString &text, const QString &shown);
+    // Types into both fields of the sign-in page and clicks "登录".
+    void signIn(const QString &username, const QString &password);
+
+    // Every showing node, one per line, for failure messages.
+    QString describe() const;
+    // Saved under MARLOW_SCREENSHOT_DIR when that is set.
+    void saveScreenshot(const QString &name);
+
+private:
+    void startClient();
+
+    XSession m_x;
+    std::optional<AtSpiClient> m_a11y;
+    TestHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QProcess> m_client;
+    QList<AtSpiClient::Node> m_nodes;
+};
