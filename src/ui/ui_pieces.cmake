@@ -1,5 +1,5 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
-# theme, icons and the assistant's avatar circle.
+# theme, icons, the assistant's avatar circle and text limits.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
   ui/frame_queue.h ui/frame_queue.cpp
@@ -7,6 +7,7 @@ target_sources(marlow_ui PRIVATE
   ui/message_bar_queue.h ui/message_bar_queue.cpp
   ui/navigator.h ui/navigator.cpp
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
+  ui/text_limit.h ui/text_limit.cpp
   ui/theme.h ui/theme.cpp
 )
 qt_target_qml_sources(marlow_ui QML_FILES
