@@ -1,5 +1,5 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
-# theme, icons, the assistant's avatar circle and text limits.
+# theme, icons, the assistant's avatar circle, text limits and the zoomable picture.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
   ui/frame_queue.h ui/frame_queue.cpp
@@ -9,6 +9,7 @@ target_sources(marlow_ui PRIVATE
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/text_limit.h ui/text_limit.cpp
   ui/theme.h ui/theme.cpp
+  ui/zoom_controller.h ui/zoom_controller.cpp
 )
 qt_target_qml_sources(marlow_ui QML_FILES
   ui/AssistantAvatarCircle.qml
@@ -18,4 +19,6 @@ qt_target_qml_sources(marlow_ui QML_FILES
   ui/MessageBar.qml
   ui/SelectionMenu.qml
   ui/UnreadBadge.qml
+  ui/ZoomableImage.qml
+  ui/ZoomableImageDialog.qml
 )
