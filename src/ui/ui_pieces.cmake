@@ -1,7 +1,9 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
-# theme, icons, the assistant's avatar circle, text limits and the zoomable picture.
+# theme, icons, the assistant's avatar circle, text limits, the zoomable
+# picture and the bottom sheet.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
+  ui/bottom_sheet_rules.h ui/bottom_sheet_rules.cpp
   ui/frame_queue.h ui/frame_queue.cpp
   ui/material_icons.h ui/material_icons.cpp
   ui/message_bar_queue.h ui/message_bar_queue.cpp
@@ -13,6 +15,7 @@ target_sources(marlow_ui PRIVATE
 )
 qt_target_qml_sources(marlow_ui QML_FILES
   ui/AssistantAvatarCircle.qml
+  ui/BottomSheet.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml
   ui/MaterialIcon.qml
