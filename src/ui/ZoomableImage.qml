@@ -59,6 +59,9 @@ Item {
         sourceSize.height: Math.ceil(view.height * Screen.devicePixelRatio * view.decodeFactor)
         fillMode: Image.PreserveAspectFit
         asynchronous: true
+        // A large picture is not kept in Qt's cache once its view is gone
+        // (a pager would otherwise hold every page it showed).
+        cache: false
         smooth: true
         transform: [
             Scale {

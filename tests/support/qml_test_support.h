@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QtGlobal>
@@ -78,6 +79,26 @@ inline std::unique_ptr<QQuickWindow> createWindow(QQmlEngine &engine, const QByt
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
+}
+
+// Qt 6.4's software renderer (the offscreen one) leaks the textures of
+// pictures still shown when their window is destroyed. Before a view test
+// ends a window that showed pictures, this empties them and lets one frame
+// release what they held.
+inline void releasePictures(QQuickWindow *window)
+{
+    bool emptied = false;
+    for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickImageBase") && !item->property("source").toUrl().isEmpty()) {
+            item->setProperty("source", QUrl());
+            emptied = true;
+        }
+    }
+    if (!emptied)
+        return;
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    swapped.wait(1000);
 }
 
 // The item at or below `root` with that object name.

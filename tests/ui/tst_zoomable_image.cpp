@@ -89,6 +89,8 @@ private slots:
 
     void cleanup()
     {
+        if (m_window)
+            QmlTestSupport::releasePictures(m_window.get());
         m_window.reset();
         m_engine.reset();
         QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
