@@ -18,6 +18,8 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   # fonts and icons the views use
   fonts-noto-cjk fonts-material-design-icons-iconfont
+  # the MIME database by which programs and launchers are never opened
+  shared-mime-info
   # desktop services the client talks to, and what the tests start of them
   dbus dbus-x11 gnome-keyring xvfb xauth x11-apps imagemagick
   # the real-input suite: a window manager, XTest input, keymap and root-window

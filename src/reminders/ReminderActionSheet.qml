@@ -6,8 +6,8 @@ import Marlow
 // The action sheet of one due reminder: two cards at the bottom of the
 // window, "知道了" and the two snoozes in the first, "关闭" in the second.
 // Closing it any other way (outside tap, drag down, Escape) is a dismissal.
-Drawer {
-    id: drawer
+BottomSheet {
+    id: actionSheet
     objectName: "reminderActionSheet"
 
     property ReminderActionSheetState sheet: null
@@ -21,18 +21,18 @@ Drawer {
     readonly property int cardRadius: 14
     readonly property int sideMargin: 8
 
-    edge: Qt.BottomEdge
-    dragMargin: 0
-    padding: 0
-    modal: true
-    width: parent ? parent.width : 0
-    height: column.implicitHeight + sideMargin
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // No handle: the cards themselves drag down.
+    handleVisible: false
+    dragAnywhere: true
+    leftPadding: sideMargin
+    rightPadding: sideMargin
+    bottomPadding: sideMargin
+    accessibleName: sheet ? sheet.content : ""
     background: Item {}
 
     Connections {
-        target: drawer.sheet
-        function onCloseRequested() { drawer.close() }
+        target: actionSheet.sheet
+        function onCloseRequested() { actionSheet.close() }
     }
 
     // The opener deletes the sheet once it has closed.
@@ -40,7 +40,7 @@ Drawer {
 
     component ActionButton: AbstractButton {
         id: button
-        property color labelColor: drawer.primaryText
+        property color labelColor: actionSheet.primaryText
         property int weight: Font.Normal
         property bool roundedBottom: false
         property string result
@@ -49,18 +49,18 @@ Drawer {
         implicitHeight: 56
         Accessible.role: Accessible.Button
         Accessible.name: text
-        onClicked: if (drawer.sheet) drawer.sheet.choose(result)
+        onClicked: if (actionSheet.sheet) actionSheet.sheet.choose(result)
 
         background: Rectangle {
-            color: button.down ? drawer.dividerColor : "transparent"
-            radius: button.roundedBottom ? drawer.cardRadius : 0
+            color: button.down ? actionSheet.dividerColor : "transparent"
+            radius: button.roundedBottom ? actionSheet.cardRadius : 0
             // Only the lower corners are round.
             Rectangle {
                 visible: button.roundedBottom
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                height: drawer.cardRadius
+                height: actionSheet.cardRadius
                 color: parent.color
             }
         }
@@ -78,26 +78,19 @@ Drawer {
     component Divider: Rectangle {
         Layout.fillWidth: true
         implicitHeight: 1
-        color: drawer.dividerColor
+        color: actionSheet.dividerColor
     }
 
     ColumnLayout {
         id: column
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.leftMargin: drawer.sideMargin
-        anchors.rightMargin: drawer.sideMargin
-        anchors.bottomMargin: drawer.sideMargin
-        spacing: drawer.sideMargin
-        Accessible.role: Accessible.Dialog
-        Accessible.name: drawer.sheet ? drawer.sheet.content : ""
+        anchors.fill: parent
+        spacing: actionSheet.sideMargin
 
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: firstCard.implicitHeight
-            radius: drawer.cardRadius
-            color: drawer.cardColor
+            radius: actionSheet.cardRadius
+            color: actionSheet.cardColor
 
             ColumnLayout {
                 id: firstCard
@@ -114,21 +107,21 @@ Drawer {
                         objectName: "reminderHeader"
                         Layout.fillWidth: true
                         visible: text.length > 0
-                        text: drawer.sheet ? drawer.sheet.headerText : ""
+                        text: actionSheet.sheet ? actionSheet.sheet.headerText : ""
                         textFormat: Text.PlainText
                         font.pixelSize: 13
-                        color: drawer.secondaryText
+                        color: actionSheet.secondaryText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                     }
                     Text {
                         objectName: "reminderContent"
                         Layout.fillWidth: true
-                        text: drawer.sheet ? drawer.sheet.content : ""
+                        text: actionSheet.sheet ? actionSheet.sheet.content : ""
                         textFormat: Text.PlainText
                         font.pixelSize: 17
                         font.weight: Font.DemiBold
-                        color: drawer.primaryText
+                        color: actionSheet.primaryText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                     }
@@ -136,10 +129,10 @@ Drawer {
                         objectName: "reminderTime"
                         Layout.fillWidth: true
                         visible: text.length > 0
-                        text: drawer.sheet ? drawer.sheet.timeText : ""
+                        text: actionSheet.sheet ? actionSheet.sheet.timeText : ""
                         textFormat: Text.PlainText
                         font.pixelSize: 13
-                        color: drawer.secondaryText
+                        color: actionSheet.secondaryText
                         horizontalAlignment: Text.AlignHCenter
                     }
                 }
@@ -149,7 +142,7 @@ Drawer {
                     objectName: "completeButton"
                     text: "知道了"
                     result: "complete"
-                    labelColor: drawer.accent
+                    labelColor: actionSheet.accent
                     weight: Font.DemiBold
                 }
                 Divider {}
@@ -171,8 +164,8 @@ Drawer {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: closeButton.implicitHeight
-            radius: drawer.cardRadius
-            color: drawer.cardColor
+            radius: actionSheet.cardRadius
+            color: actionSheet.cardColor
 
             ActionButton {
                 id: closeButton
@@ -181,7 +174,7 @@ Drawer {
                 anchors.right: parent.right
                 text: "关闭"
                 result: "dismiss"
-                labelColor: drawer.accent
+                labelColor: actionSheet.accent
                 weight: Font.Bold
                 roundedBottom: true
             }

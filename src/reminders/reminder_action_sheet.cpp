@@ -3,14 +3,7 @@
 #include "core/json_read.h"
 #include "reminder_occurrences.h"
 
-#include <QCoroSignal>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTimeZone>
-#include <chrono>
-#include <stdexcept>
 
 namespace {
 
@@ -34,20 +27,10 @@ QCoro::Task<> showReminderActionSheet(ReminderSheetOpener *opener, ReminderSheet
         (*callback)();
 }
 
-void ReminderSheetAnswer::answer(std::optional<QString> value)
-{
-    if (done)
-        return;
-    done = true;
-    result = std::move(value);
-    emit answered();
-}
-
 ReminderActionSheetState::ReminderActionSheetState(const ReminderPresentation &reminder, bool darkMode,
-                                                   std::shared_ptr<ReminderSheetAnswer> answer, QObject *parent)
-    : QObject(parent)
+                                                   std::shared_ptr<DialogAnswer> answer, QObject *parent)
+    : DialogState(std::move(answer), parent)
     , m_darkMode(darkMode)
-    , m_answer(answer ? std::move(answer) : std::make_shared<ReminderSheetAnswer>())
 {
     const QJsonObject &map = reminder.json();
     const QJsonValue content = map.value(QStringLiteral("content"));
@@ -81,61 +64,15 @@ QString ReminderActionSheetState::formatTimeText(const QJsonValue &remindTime)
 
 void ReminderActionSheetState::choose(const QString &result)
 {
-    finish(result);
-}
-
-void ReminderActionSheetState::dismiss()
-{
-    finish(std::nullopt);
-}
-
-void ReminderActionSheetState::finish(std::optional<QString> result)
-{
-    if (m_answer->done)
-        return;
-    m_answer->answer(std::move(result));
-    emit answeredChanged();
-    emit closeRequested();
-}
-
-bool WindowReminderSheetOpener::canOpen() const
-{
-    return m_window && m_window->contentItem() && qmlEngine(m_window);
+    finish(QVariant(result));
 }
 
 QCoro::Task<std::optional<QString>> WindowReminderSheetOpener::openSheet(ReminderPresentation reminder)
 {
-    if (!canOpen())
-        throw std::runtime_error("no window for the reminder sheet");
-    auto answer = std::make_shared<ReminderSheetAnswer>();
-    QQmlEngine *engine = qmlEngine(m_window);
-    QQmlComponent component(engine, kSheetView);
-    auto *state = new ReminderActionSheetState(reminder, m_darkMode && m_darkMode(), answer);
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    QObject *sheet = component.createWithInitialProperties(
-        {{QStringLiteral("sheet"), QVariant::fromValue(state)},
-         {QStringLiteral("parent"), QVariant::fromValue(m_window->contentItem())}});
-    if (!sheet) {
-        delete state;
-        throw std::runtime_error("reminder sheet: " + component.errorString().toStdString());
-    }
-    // The sheet goes once closed and takes its state along; a state that goes
-    // unanswered (the window closed first) counts as a dismissal.
-    state->setParent(sheet);
-    QObject::connect(state, &QObject::destroyed, answer.get(), [weak = std::weak_ptr(answer)] {
-        if (const auto held = weak.lock(); held && !held->done) {
-            held->done = true;
-            held->result.reset();
-        }
-    });
-    sheet->setParent(m_window);
-    QObject::connect(sheet, SIGNAL(closed()), sheet, SLOT(deleteLater()));
-    if (m_observer)
-        m_observer(sheet);
-    QMetaObject::invokeMethod(sheet, "open");
-    // The shared answer outlives the opener, so the wait always ends; the
-    // timeout only bounds each single wait.
-    while (!answer->done)
-        co_await qCoro(answer.get(), &ReminderSheetAnswer::answered, std::chrono::seconds(1));
-    co_return answer->result;
+    auto state = std::make_unique<ReminderActionSheetState>(reminder, m_darkMode && m_darkMode(), nullptr);
+    QCoro::Task<std::optional<QVariant>> shown = m_host.open(kSheetView, QStringLiteral("sheet"), std::move(state));
+    const std::optional<QVariant> result = co_await std::move(shown);
+    if (!result)
+        co_return std::nullopt;
+    co_return result->toString();
 }

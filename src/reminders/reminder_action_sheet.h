@@ -1,19 +1,17 @@
 #pragma once
 
 #include "reminder_presentation.h"
+#include "ui/dialog_state.h"
+#include "ui/window_dialog_host.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 #include <optional>
-
-
 
 // The answer texts of the sheet's buttons.
 namespace ReminderSheetResult {
@@ -51,24 +49,12 @@ struct ReminderSheetCallbacks
 QCoro::Task<> showReminderActionSheet(ReminderSheetOpener *opener, ReminderSheetCallbacks callbacks,
                                       ReminderPresentation reminder);
 
-// The one answer of one sheet, shared by the sheet and its waiter so either may go first.
-class ReminderSheetAnswer : public QObject
-{
-    Q_OBJECT
-public:
-    bool done = false;
-    std::optional<QString> result;
-    // The first answer counts; later ones are ignored.
-    void answer(std::optional<QString> value);
-
-signals:
-    void answered();
-};
-
 // What the sheet shows for one reminder and where its answer goes: the
 // content (or "您有一个新提醒"), the friend header, the due time as
 // "MM月dd日 HH:mm" (or the raw text when it does not parse).
-class ReminderActionSheetState : public QObject
+// Its answer is the chosen button's result text; closing it without a button
+// (outside tap, drag, Escape) is dismiss().
+class ReminderActionSheetState : public DialogState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -77,39 +63,27 @@ class ReminderActionSheetState : public QObject
     Q_PROPERTY(QString headerText READ headerText CONSTANT)
     Q_PROPERTY(QString timeText READ timeText CONSTANT)
     Q_PROPERTY(bool darkMode READ darkMode CONSTANT)
-    Q_PROPERTY(bool answered READ answered NOTIFY answeredChanged)
 
 public:
     ReminderActionSheetState(const ReminderPresentation &reminder, bool darkMode,
-                             std::shared_ptr<ReminderSheetAnswer> answer, QObject *parent = nullptr);
+                             std::shared_ptr<DialogAnswer> answer, QObject *parent = nullptr);
 
     QString content() const { return m_content; }
     QString headerText() const { return m_headerText; }
     QString timeText() const { return m_timeText; }
     bool darkMode() const { return m_darkMode; }
-    bool answered() const { return m_answer->done; }
 
     // A button: closes the sheet with its result text.
     Q_INVOKABLE void choose(const QString &result);
-    // Closed without a button (outside tap, drag, Escape).
-    Q_INVOKABLE void dismiss();
 
     // The time line for a "remind_time" value; empty when there is none.
     static QString formatTimeText(const QJsonValue &remindTime);
 
-signals:
-    void answeredChanged();
-    // For the view: the answer is in, the sheet closes.
-    void closeRequested();
-
 private:
-    void finish(std::optional<QString> result);
-
     QString m_content;
     QString m_headerText;
     QString m_timeText;
     bool m_darkMode = false;
-    std::shared_ptr<ReminderSheetAnswer> m_answer;
 };
 
 // Shows the sheets in the application window, above every page: each sheet
@@ -118,16 +92,15 @@ class WindowReminderSheetOpener final : public ReminderSheetOpener
 {
 public:
     WindowReminderSheetOpener() = default;
-    void setWindow(QQuickWindow *window) { m_window = window; }
+    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
     void setDarkModeSource(std::function<bool()> darkMode) { m_darkMode = std::move(darkMode); }
     // Told of every sheet made, before it opens (tests drive the view through it).
-    void setSheetObserver(std::function<void(QObject *sheet)> observer) { m_observer = std::move(observer); }
+    void setSheetObserver(std::function<void(QObject *sheet)> observer) { m_host.setDialogObserver(std::move(observer)); }
 
-    bool canOpen() const override;
+    bool canOpen() const override { return m_host.canOpen(); }
     QCoro::Task<std::optional<QString>> openSheet(ReminderPresentation reminder) override;
 
 private:
-    QPointer<QQuickWindow> m_window;
+    WindowDialogHost m_host;
     std::function<bool()> m_darkMode;
-    std::function<void(QObject *sheet)> m_observer;
 };

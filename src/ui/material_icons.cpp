@@ -12,6 +12,7 @@ const QHash<QString, char32_t> &codepoints()
 {
     static const QHash<QString, char32_t> table = {
         {QStringLiteral("add"), 0xe145},           {QStringLiteral("auto_awesome"), 0xe65f},
+        {QStringLiteral("broken_image"), 0xe3ad},  {QStringLiteral("close"), 0xe5cd},
         {QStringLiteral("chat"), 0xe0b7},          {QStringLiteral("chat_bubble"), 0xe0ca},
         {QStringLiteral("favorite"), 0xe87d},      {QStringLiteral("folder"), 0xe2c7},
         {QStringLiteral("lightbulb"), 0xe0f0},     {QStringLiteral("lock"), 0xe897},
@@ -22,6 +23,7 @@ const QHash<QString, char32_t> &codepoints()
         {QStringLiteral("settings"), 0xe8b8},      {QStringLiteral("smart_toy"), 0xf06c},
         {QStringLiteral("support_agent"), 0xf0e2}, {QStringLiteral("task"), 0xf075},
         {QStringLiteral("visibility"), 0xe8f4},    {QStringLiteral("visibility_off"), 0xe8f5},
+        {QStringLiteral("zoom_in"), 0xe8ff},       {QStringLiteral("zoom_out"), 0xe900},
     };
     return table;
 }

@@ -1,21 +1,31 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
-# theme, icons and the assistant's avatar circle.
+# theme, icons, the assistant's avatar circle, the window's dialog host, the
+# bottom sheet, text limits and the zoomable picture.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
+  ui/bottom_sheet_rules.h ui/bottom_sheet_rules.cpp
+  ui/dialog_answer.h ui/dialog_answer.cpp
+  ui/dialog_state.h ui/dialog_state.cpp
   ui/frame_queue.h ui/frame_queue.cpp
   ui/material_icons.h ui/material_icons.cpp
   ui/message_bar_queue.h ui/message_bar_queue.cpp
   ui/navigator.h ui/navigator.cpp
   ui/page_environment.h
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
+  ui/text_limit.h ui/text_limit.cpp
   ui/theme.h ui/theme.cpp
+  ui/window_dialog_host.h ui/window_dialog_host.cpp
+  ui/zoom_controller.h ui/zoom_controller.cpp
 )
 qt_target_qml_sources(marlow_qml QML_FILES
   ui/AssistantAvatarCircle.qml
+  ui/BottomSheet.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml
   ui/MaterialIcon.qml
   ui/MessageBar.qml
   ui/SelectionMenu.qml
   ui/UnreadBadge.qml
+  ui/ZoomableImage.qml
+  ui/ZoomableImageDialog.qml
 )

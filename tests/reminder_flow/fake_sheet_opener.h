@@ -1,10 +1,9 @@
 #pragma once
 
 #include "reminders/reminder_action_sheet.h"
+#include "ui/dialog_answer.h"
 
-#include <QCoroSignal>
 #include <QList>
-#include <chrono>
 #include <memory>
 
 // Records every sheet it is asked to open and answers each one when the test says so.
@@ -14,7 +13,7 @@ public:
     struct Opened
     {
         ReminderPresentation reminder;
-        std::shared_ptr<ReminderSheetAnswer> answer;
+        std::shared_ptr<DialogAnswer> answer;
     };
 
     bool available = true;
@@ -24,22 +23,26 @@ public:
 
     QCoro::Task<std::optional<QString>> openSheet(ReminderPresentation reminder) override
     {
-        auto answer = std::make_shared<ReminderSheetAnswer>();
+        auto answer = std::make_shared<DialogAnswer>();
         opened.append({reminder, answer});
-        while (!answer->done)
-            co_await qCoro(answer.get(), &ReminderSheetAnswer::answered, std::chrono::milliseconds(200));
-        co_return answer->result;
+        const std::optional<QVariant> result = co_await awaitDialogAnswer(answer);
+        if (!result)
+            co_return std::nullopt;
+        co_return result->toString();
     }
 
     int openCount() const
     {
         int count = 0;
         for (const Opened &sheet : opened)
-            count += sheet.answer->done ? 0 : 1;
+            count += sheet.answer->done() ? 0 : 1;
         return count;
     }
 
-    void answer(qsizetype index, std::optional<QString> result) { opened[index].answer->answer(std::move(result)); }
+    void answer(qsizetype index, std::optional<QString> result)
+    {
+        opened[index].answer->answer(result ? std::optional<QVariant>(*result) : std::nullopt);
+    }
 
     // Ends every sheet still open (a dismissal), so no wait outlives the test.
     void dismissAll()

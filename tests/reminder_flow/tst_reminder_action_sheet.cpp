@@ -5,7 +5,6 @@
 #include "qml_test_support.h"
 #include "reminders/reminder_action_sheet.h"
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,27 +12,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
-    return accessible ? accessible->text(QAccessible::Name) : QString();
-}
-
-} // namespace
+using QmlTestSupport::accessibleName;
+using QmlTestSupport::findItem;
 
 class TestReminderActionSheet : public QObject
 {

@@ -2,10 +2,14 @@
 
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/haptics.h"
 #include "platform/preference_store.h"
+#include "platform/url_opener.h"
 
+#include <QList>
 #include <QMap>
 #include <QStringList>
+#include <QUrl>
 
 // A clock the test moves by hand.
 class FakeClock final : public Clock
@@ -73,4 +77,36 @@ public:
     QString failWriteWith;
     QString failRemoveWith;
     QStringList calls;
+};
+
+// Records what it was asked to open. It refuses what the desktop opener
+// refuses (addresses by the same rule, files the test names) and fails
+// everything else when told to.
+class FakeUrlOpener final : public UrlOpener
+{
+public:
+    bool openWebPage(const QUrl &url) override
+    {
+        webPages << url;
+        return desktopSucceeds && isWebPageUrl(url);
+    }
+    bool canOpenLocalFile(const QString &path) const override { return !refusedFiles.contains(path); }
+    bool openLocalFile(const QString &path) override
+    {
+        localFiles << path;
+        return desktopSucceeds && canOpenLocalFile(path);
+    }
+
+    bool desktopSucceeds = true;
+    QStringList refusedFiles;
+    QList<QUrl> webPages;
+    QStringList localFiles;
+};
+
+// Records each tap.
+class FakeHaptics final : public Haptics
+{
+public:
+    void tap(Tap kind) override { taps << kind; }
+    QList<Tap> taps;
 };

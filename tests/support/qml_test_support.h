@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QAccessible>
+#include <QPoint>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
+#include <memory>
 
 // The QML side shared by view tests: the Marlow module with the style the
 // app uses, and a collector of the warnings engines print. Header-only: the
@@ -55,6 +63,68 @@ inline void removeWarningCollector()
 inline QStringList &warnings()
 {
     return detail::warnings;
+}
+
+// A shown window made from QML text that may import the module; none, with
+// the reason in the test log, when it does not load.
+inline std::unique_ptr<QQuickWindow> createWindow(QQmlEngine &engine, const QByteArray &qml)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+    if (!window) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+// Qt 6.4's software renderer (the offscreen one) leaks the textures of
+// pictures still shown when their window is destroyed. Before a view test
+// ends a window that showed pictures, this empties them and lets one frame
+// release what they held.
+inline void releasePictures(QQuickWindow *window)
+{
+    bool emptied = false;
+    for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickImageBase") && !item->property("source").toUrl().isEmpty()) {
+            item->setProperty("source", QUrl());
+            emptied = true;
+        }
+    }
+    if (!emptied)
+        return;
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    swapped.wait(1000);
+}
+
+// The item at or below `root` with that object name.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// The name assistive technology reads for the item.
+inline QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The item's centre in its window, where a click on it lands.
+inline QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 } // namespace QmlTestSupport

@@ -1,0 +1,47 @@
+#include "window_dialog_host.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+bool WindowDialogHost::canOpen() const
+{
+    return m_window && m_window->contentItem() && qmlEngine(m_window);
+}
+
+QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString stateProperty,
+                                                            std::unique_ptr<DialogState> state, QVariantMap properties)
+{
+    if (!state)
+        throw DialogError("a dialog needs its state");
+    if (!canOpen())
+        throw DialogError("no window for the dialog " + view.toString().toStdString());
+    const std::shared_ptr<DialogAnswer> answer = state->answer();
+    QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
+    properties.insert(stateProperty, QVariant::fromValue<QObject *>(state.get()));
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(m_window->contentItem()));
+
+    QQmlComponent component(qmlEngine(m_window), view);
+    QObject *dialog = component.createWithInitialProperties(properties);
+    const std::string name = view.toString().toStdString();
+    if (!dialog || component.isError()) {
+        // An initial property the view lacks still gives an object.
+        delete dialog;
+        throw DialogError("dialog " + name + ": " + component.errorString().toStdString());
+    }
+    const QMetaObject *meta = dialog->metaObject();
+    if (meta->indexOfSignal("closed()") < 0 || meta->indexOfMethod("open()") < 0) {
+        delete dialog;
+        throw DialogError("dialog " + name + " has no open() and closed()");
+    }
+    // From here the dialog owns the state; the window owns the dialog, so a
+    // closing window ends both, and the state's end answers for it.
+    state.release()->setParent(dialog);
+    dialog->setParent(m_window);
+    QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
+    if (m_observer)
+        m_observer(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    // Nothing of the host is touched after this wait.
+    co_return co_await awaitDialogAnswer(answer);
+}

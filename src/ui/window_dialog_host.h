@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dialog_state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// A dialog that could not be shown: no window, or a view that does not load.
+class DialogError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Shows dialogs and sheets in one application window, above every page. Each
+// feature's opener interface (what its flows await, and what tests answer
+// with a double) has a window implementation built on this: make the state,
+// open the view with it, turn the answer into the feature's result.
+//
+// A view's root is a popup-like object with open() and a closed() signal
+// (BottomSheet, a Popup, a Dialog, or an Item wrapping a QtQuick.Dialogs
+// dialog that emits closed()). It closes itself on its state's
+// closeRequested() and calls dismiss() on it when it closes otherwise. Each
+// dialog is its own object, so a second one stacks above the first; it is
+// deleted once closed and takes its state along.
+class WindowDialogHost
+{
+public:
+    void setWindow(QQuickWindow *window) { m_window = window; }
+    QQuickWindow *window() const { return m_window; }
+    // Whether a dialog can be shown now: a window with a QML engine.
+    bool canOpen() const;
+    // Told of every dialog made, before it opens (view tests drive it through this).
+    void setDialogObserver(std::function<void(QObject *dialog)> observer) { m_observer = std::move(observer); }
+
+    // Makes `view` with `state` as its `stateProperty` (and `properties`
+    // besides), opens it and gives the answer once it is in: a value, or none
+    // when it was closed without one. The dialog owns the state from here on.
+    // Throws DialogError when nothing could be shown. The host may go away
+    // while the dialog is open.
+    QCoro::Task<std::optional<QVariant>> open(QUrl view, QString stateProperty, std::unique_ptr<DialogState> state,
+                                              QVariantMap properties = {});
+
+private:
+    QPointer<QQuickWindow> m_window;
+    std::function<void(QObject *dialog)> m_observer;
+};

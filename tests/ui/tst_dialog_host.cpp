@@ -1,0 +1,229 @@
+// The window's dialog host and the answer a dialog shares with its waiter:
+// one answer per dialog, closing any other way is a dismissal, a state or
+// window that goes first ends the wait, and the dialog goes once closed.
+
+#include "await_task.h"
+#include "qml_test_support.h"
+#include "scripted_dialogs.h"
+#include "ui/dialog_state.h"
+#include "ui/window_dialog_host.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QUrl kProbeView(QStringLiteral("qrc:/tests/views/ProbeSheet.qml"));
+const QUrl kNoCloseView(QStringLiteral("qrc:/tests/views/NoCloseSignal.qml"));
+
+// A feature's state reduced to its answer.
+class ProbeState final : public DialogState
+{
+public:
+    using DialogState::DialogState;
+    void choose(const QVariant &value) { finish(value); }
+};
+
+// Records whether, and with what, a wait ended.
+struct Waiter
+{
+    bool ended = false;
+    std::optional<QVariant> result;
+};
+
+QCoro::Task<> waitFor(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<Waiter> waiter)
+{
+    waiter->result = co_await std::move(task);
+    waiter->ended = true;
+}
+
+} // namespace
+
+class TestDialogHost : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    WindowDialogHost m_host;
+    QList<QPointer<QObject>> m_dialogs;
+
+    QCoro::Task<std::optional<QVariant>> openProbe(QPointer<ProbeState> *state = nullptr)
+    {
+        auto made = std::make_unique<ProbeState>();
+        if (state)
+            *state = made.get();
+        return m_host.open(kProbeView, QStringLiteral("dialogState"), std::move(made),
+                           {{QStringLiteral("caption"), QStringLiteral("探针")}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QmlTestSupport::registerModule();
+        QmlTestSupport::installWarningCollector();
+    }
+
+    void cleanupTestCase() { QmlTestSupport::removeWarningCollector(); }
+
+    void init()
+    {
+        QmlTestSupport::warnings().clear();
+        m_dialogs.clear();
+        m_engine = std::make_unique<QQmlEngine>();
+        QmlTestSupport::addModuleImportPath(*m_engine);
+        m_window = QmlTestSupport::createWindow(*m_engine, "import QtQuick\nWindow { width: 400; height: 700; visible: true }");
+        QVERIFY(m_window);
+        m_host.setWindow(m_window.get());
+        m_host.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
+    }
+
+    void answerComesBackOnce()
+    {
+        QPointer<ProbeState> state;
+        QCoro::Task<std::optional<QVariant>> shown = openProbe(&state);
+        QCOMPARE(m_dialogs.size(), 1);
+        QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
+        QCOMPARE(m_dialogs.at(0)->property("title").toString(), QStringLiteral("探针"));
+        QSignalSpy closeRequests(state.data(), &DialogState::closeRequested);
+
+        state->choose(QStringLiteral("第一"));
+        state->choose(QStringLiteral("第二"));
+        state->dismiss();
+        const std::optional<QVariant> result = awaitTask(std::move(shown));
+        QVERIFY(result.has_value());
+        QCOMPARE(result->toString(), QStringLiteral("第一"));
+        QCOMPARE(closeRequests.size(), 1);
+        // Closed on the state's word, then deleted with its state.
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+        QVERIFY(state.isNull());
+    }
+
+    void closingOtherwiseDismisses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed by the view") << "close";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the window goes") << "window";
+    }
+
+    void closingOtherwiseDismisses()
+    {
+        QFETCH(QString, how);
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(openProbe(), waiter);
+        QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
+        if (how == QLatin1String("close"))
+            QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        else
+            m_window.reset();
+        awaitTask(std::move(waiting));
+        QVERIFY(waiter->ended);
+        QVERIFY(!waiter->result.has_value());
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
+    void dialogsStack()
+    {
+        QPointer<ProbeState> lower;
+        QPointer<ProbeState> upper;
+        auto lowerWaiter = std::make_shared<Waiter>();
+        auto upperWaiter = std::make_shared<Waiter>();
+        QCoro::Task<> lowerWait = waitFor(openProbe(&lower), lowerWaiter);
+        QCoro::Task<> upperWait = waitFor(openProbe(&upper), upperWaiter);
+        QCOMPARE(m_dialogs.size(), 2);
+        QTRY_VERIFY(m_dialogs.at(1)->property("opened").toBool());
+
+        upper->choose(2);
+        awaitTask(std::move(upperWait));
+        QCOMPARE(upperWaiter->result, std::optional<QVariant>(2));
+        QVERIFY(!lowerWaiter->ended);
+        QVERIFY(m_dialogs.at(0)->property("opened").toBool());
+        lower->choose(1);
+        awaitTask(std::move(lowerWait));
+        QCOMPARE(lowerWaiter->result, std::optional<QVariant>(1));
+    }
+
+    // A state that dies unanswered tells its waiter at once: the wait ends
+    // well before its own one-second step would notice.
+    void unansweredStateCountsAsDismissed()
+    {
+        auto state = std::make_unique<ProbeState>();
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(awaitDialogAnswer(state->answer()), waiter);
+        QTest::qWait(10); // the waiter is suspended
+        state.reset();
+        awaitTask(std::move(waiting), 400);
+        QVERIFY(waiter->ended);
+        QVERIFY(!waiter->result.has_value());
+    }
+
+    void nothingShownCannotBeWaitedFor_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no window") << "window";
+        QTest::newRow("a view without open() and closed()") << "signal";
+        QTest::newRow("a view without the state's property") << "property";
+    }
+
+    void nothingShownCannotBeWaitedFor()
+    {
+        QFETCH(QString, problem);
+        WindowDialogHost host;
+        bool observed = false;
+        host.setDialogObserver([&observed](QObject *) { observed = true; });
+        if (problem != QLatin1String("window"))
+            host.setWindow(m_window.get());
+        QCOMPARE(host.canOpen(), problem != QLatin1String("window"));
+        auto state = std::make_unique<ProbeState>();
+        const QPointer<ProbeState> watched(state.get());
+        const QUrl view = problem == QLatin1String("signal") ? kNoCloseView : kProbeView;
+        const QString property = problem == QLatin1String("property") ? QStringLiteral("missing")
+                                                                       : QStringLiteral("dialogState");
+        QVERIFY_THROWS_EXCEPTION(DialogError, awaitTask(host.open(view, property, std::move(state))));
+        QVERIFY(watched.isNull());
+        QVERIFY(!observed);
+        QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("probeSheet")));
+        QmlTestSupport::warnings().clear(); // the missing property is reported as it should be
+    }
+
+    // The double behind feature openers: each dialog recorded and answered on the test's word.
+    void scriptedDialogsAnswerWhenTold()
+    {
+        ScriptedDialogs<QString> dialogs;
+        auto first = std::make_shared<Waiter>();
+        auto second = std::make_shared<Waiter>();
+        QCoro::Task<> firstWait = waitFor(dialogs.open(QStringLiteral("甲")), first);
+        QCoro::Task<> secondWait = waitFor(dialogs.open(QStringLiteral("乙")), second);
+        QCOMPARE(dialogs.opened.size(), 2);
+        QCOMPARE(dialogs.opened.at(1).request, QStringLiteral("乙"));
+        QCOMPARE(dialogs.openCount(), 2);
+
+        dialogs.answer(1, true);
+        awaitTask(std::move(secondWait));
+        QCOMPARE(second->result, std::optional<QVariant>(true));
+        QCOMPARE(dialogs.openCount(), 1);
+        dialogs.dismissAll();
+        awaitTask(std::move(firstWait));
+        QVERIFY(first->ended && !first->result);
+        QCOMPARE(dialogs.openCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestDialogHost)
+#include "tst_dialog_host.moc"
