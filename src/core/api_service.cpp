@@ -5,9 +5,9 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/preference_store.h"
+#include "platform/timer_factory.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -136,6 +136,7 @@ ApiService::ApiService(Setup setup, QObject *parent)
     , m_credentials(std::move(setup.credentials))
     , m_preferences(std::move(setup.preferences))
     , m_clock(setup.clock ? setup.clock : &Clock::system())
+    , m_timers(TimerFactory::system())
     , m_network(new QNetworkAccessManager(this))
 {
     // No reply may leave our origin with the sign-in token on it.
@@ -160,6 +161,11 @@ void ApiService::configure(Setup setup)
 {
     Q_ASSERT_X(!s_instance, "ApiService::configure", "configure before the first use");
     pendingSetup() = std::move(setup);
+}
+
+void ApiService::setTimerFactory(std::shared_ptr<TimerFactory> timers)
+{
+    m_timers = timers ? std::move(timers) : TimerFactory::system();
 }
 
 void ApiService::initSessionId()
@@ -264,9 +270,10 @@ QCoro::Task<HttpResponse> ApiService::getWithRetry(QString path, bool auth)
     }
     print(QStringLiteral("⚠️ [ApiService] GET 握手异常，第 %1 次失败，%2ms 后重试: %3")
               .arg(1)
-              .arg(500)
+              .arg(kRetryPause.count())
               .arg(redactSecrets(m_baseText + path)));
-    co_await QCoro::sleepFor(500ms);
+    QCoro::Task<> pause = TimerFactory::sleep(m_timers, kRetryPause);
+    co_await std::move(pause);
     co_return co_await send("GET", path, auth, std::nullopt);
 }
 

@@ -18,6 +18,7 @@ class Clock;
 class CredentialStore;
 class PreferenceStore;
 class QNetworkAccessManager;
+class TimerFactory;
 
 // One HTTP reply, whatever its status.
 struct HttpResponse
@@ -171,7 +172,8 @@ public:
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth,
                                    std::optional<QByteArray> body);
-    // A GET retried once, 500 ms later, after a handshake-type failure.
+    // A GET retried once, kRetryPause later, after a handshake-type failure.
+    static constexpr std::chrono::milliseconds kRetryPause{500};
     QCoro::Task<HttpResponse> getWithRetry(QString path, bool auth);
     // Raise style: gives the parsed reply of a successful call; every failure
     // is thrown as "Exception: " + wrapPrefix + the inner description.
@@ -185,6 +187,9 @@ public:
     // Parses a reply body; any top-level JSON value is accepted.
     static QJsonValue parseBody(const QByteArray &body);
     static bool isTransientHandshakeError(const ApiError &error);
+
+    // The timers of the retry's pause (Qt timers unless a test hands in its own).
+    void setTimerFactory(std::shared_ptr<TimerFactory> timers);
 
     // The wait for the server's sign-out reply is bounded so sign-out never hangs.
     void setLogoutTimeout(std::chrono::milliseconds timeout) { m_logoutTimeout = timeout; }
@@ -204,6 +209,7 @@ private:
     std::shared_ptr<CredentialStore> m_credentials;
     std::shared_ptr<PreferenceStore> m_preferences;
     const Clock *m_clock;
+    std::shared_ptr<TimerFactory> m_timers;
     QNetworkAccessManager *m_network;
     std::optional<QString> m_token;
     QString m_sessionId;

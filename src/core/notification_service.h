@@ -8,12 +8,14 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
 class NotificationCenter;
+class TimerFactory;
+class TimerHandle;
 struct NotificationResponse;
 
 // The one local-notification service: registers the reminder category and
@@ -36,6 +38,7 @@ public:
         QString scheduleFilePath;             // empty: the schedule lasts this run only
         const Clock *clock = nullptr;         // none: the system clock
         SettingsSource userSettings;          // none: the default sound
+        std::shared_ptr<TimerFactory> timers; // none: Qt timers
     };
 
     static constexpr auto kCategoryId = "reminder_category";
@@ -95,14 +98,16 @@ private:
     void onNotificationTapped(const NotificationResponse &response);
     QCoro::Task<UserSound> readUserSound();
     void armTimers();
+    void startNextDue(qint64 delayMs);
     void runDueCheck();
 
     NotificationCenter *m_center = nullptr;
     const Clock *m_clock = nullptr;
     SettingsSource m_userSettings;
     NotificationSchedule m_schedule;
-    QTimer m_periodicCheck;
-    QTimer m_nextDue;
+    std::shared_ptr<TimerFactory> m_timers;
+    std::unique_ptr<TimerHandle> m_periodicCheck;
+    std::unique_ptr<TimerHandle> m_nextDue;
     bool m_initialized = false;
     TapCallback m_onTap;
     std::optional<QString> m_launchPayload;

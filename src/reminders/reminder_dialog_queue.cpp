@@ -9,9 +9,9 @@
 #include "reminder_record.h"
 #include "ui/message_bar_queue.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
-#include <QTimer>
 #include <chrono>
 
 namespace {
@@ -85,7 +85,7 @@ void ReminderDialogQueue::afterNextFrame(std::function<void()> step)
         m_setup.afterNextFrame(std::move(step));
         return;
     }
-    QTimer::singleShot(0, this, std::move(step));
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
 }
 
 void ReminderDialogQueue::showMessage(const QString &text)

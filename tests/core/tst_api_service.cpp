@@ -5,7 +5,6 @@
 #include "api_fixture.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
@@ -278,13 +277,16 @@ private slots:
         // Refused at first; the server is back before the retry.
         const quint16 port = m_fx->server.port();
         m_fx->server.close();
-        QTimer::singleShot(200, &m_fx->server, [this, port] { QVERIFY(m_fx->server.listen(port)); });
         m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, "[]"));
-        QElapsedTimer timer;
-        timer.start();
-        const HttpResponse reply = awaitTask(m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true));
+        QCoro::Task<HttpResponse> getting = m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true);
+        QTRY_COMPARE(m_fx->timers->singleShotCount(), 1); // the first attempt failed: the pause runs
+        QVERIFY(m_fx->server.listen(port));
+        m_fx->timers->advance(ApiService::kRetryPause.count() - 1);
+        QCOMPARE(m_fx->timers->singleShotCount(), 1);
+        m_fx->timers->advance(1);
+        QCOMPARE(m_fx->timers->singleShotCount(), 0);
+        const HttpResponse reply = awaitTask(std::move(getting));
         QCOMPARE(reply.status, 200);
-        QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
         QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/reminders")).size(), 1);
     }
 
@@ -307,20 +309,22 @@ private slots:
             m_fx->server.close();
         else
             m_fx->server.addRoute("GET", path, responses);
-        QElapsedTimer timer;
-        timer.start();
+        QCoro::Task<HttpResponse> getting = m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true);
+        // Refusals are retried once, after the pause; a reply is not.
+        if (fails) {
+            QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+            m_fx->timers->advance(ApiService::kRetryPause.count());
+        }
         bool failed = false;
         try {
-            awaitTask(m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true));
+            awaitTask(std::move(getting));
         } catch (const ApiError &error) {
             failed = true;
             QCOMPARE(error.kind(), ApiError::Kind::Transport);
         }
         QCOMPARE(failed, fails);
         QCOMPARE(m_fx->server.requests(path).size(), requests);
-        // Refusals are retried once, after the pause.
-        if (fails)
-            QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
+        QCOMPARE(m_fx->timers->singleShotCount(), 0); // no third attempt waits
     }
 
     void failureStyles_data()

@@ -9,6 +9,7 @@
 #include "core/chat_records.h"
 #include "core/notification_service.h"
 #include "fake_notification_center.h"
+#include "fake_timer_factory.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/ordered_json_reader.h"
 #include "reminders/reminder_occurrences.h"
@@ -226,7 +227,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_notifications = std::make_unique<NotificationService>(
-            NotificationService::Setup{m_center.get(), schedulePath(), &m_serviceClock, {}});
+            NotificationService::Setup{m_center.get(), schedulePath(), &m_serviceClock, {},
+                                       std::make_shared<FakeTimerFactory>()}); // due entries are checked by hand
         m_prefs = std::make_shared<MemoryPreferenceStore>();
         m_scheduler = makeScheduler();
         // Somebody else's notification: the schedule must never touch it.
