@@ -203,6 +203,8 @@ private:
     QCoro::Task<> saveToken(QString token);
     QCoro::Task<> clearToken();
     void initSessionId();
+    // After an await: a call whose service went away ends as a failure, touching nothing of it.
+    static void requireAlive(const QPointer<ApiService> &self);
 
     ServerAddress m_server;
     QString m_baseText;
@@ -210,7 +212,9 @@ private:
     std::shared_ptr<PreferenceStore> m_preferences;
     const Clock *m_clock;
     std::shared_ptr<TimerFactory> m_timers;
-    QNetworkAccessManager *m_network;
+    // Shared with every request in flight: a manager that dies under a pending
+    // reply crashes QCoro, so the last request lets it go, not the service.
+    std::shared_ptr<QNetworkAccessManager> m_network;
     std::optional<QString> m_token;
     QString m_sessionId;
     std::chrono::milliseconds m_logoutTimeout{10000};

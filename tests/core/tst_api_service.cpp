@@ -11,6 +11,29 @@
 
 using Status = CredentialStore::ReadResult::Status;
 
+namespace {
+
+// How the named call ends: its failure's description, or "<no failure>".
+// The service is only used before the call's first wait.
+QCoro::Task<QString> outcomeOf(ApiService *api, QString name)
+{
+    try {
+        if (name == QLatin1String("profile"))
+            co_await api->getUserProfile();
+        else if (name == QLatin1String("sign-in"))
+            co_await api->login(QStringLiteral("li"), QStringLiteral("pw"));
+        else if (name == QLatin1String("sign-out"))
+            co_await api->logout();
+        else
+            co_await api->getReminders();
+    } catch (const ApiError &error) {
+        co_return error.description();
+    }
+    co_return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
 class TestApiService : public QObject
 {
     Q_OBJECT
@@ -172,6 +195,45 @@ private slots:
         QVERIFY(!m_fx->preferences->value(QStringLiteral("auth_token")));
         if (mode == 0)
             QCOMPARE(m_fx->server.requests().constLast().header("Authorization"), QByteArray("Bearer t1"));
+    }
+
+    void serviceDestroyedWhileCallsWait_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("inRetryPause");
+        QTest::addColumn<QString>("outcome");
+        const QString gone = QStringLiteral("客户端已关闭，请求已取消");
+        QTest::newRow("profile, reply pending") << "profile" << false << QStringLiteral("Exception: 网络错误: ") + gone;
+        QTest::newRow("sign-in, reply pending") << "sign-in" << false << gone;
+        QTest::newRow("sign-out never fails") << "sign-out" << false << "<no failure>";
+        QTest::newRow("reminder list, in the retry pause")
+            << "reminders" << true << QStringLiteral("Exception: 网络错误: ") + gone;
+    }
+
+    // Suites make and drop their own service while its calls still wait: each
+    // call ends at once as a failure and touches nothing of the dead service.
+    void serviceDestroyedWhileCallsWait()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, inRetryPause);
+        QFETCH(QString, outcome);
+        if (call == QLatin1String("sign-out"))
+            m_fx->signIn(QStringLiteral("t1"));
+        for (const QString &path : {QStringLiteral("/ai/api/user/profile"), QStringLiteral("/ai/api/auth/login"),
+                                   QStringLiteral("/ai/api/auth/logout")})
+            m_fx->server.addRoute(path.endsWith(QLatin1String("profile")) ? "GET" : "POST", path,
+                                  ScriptedResponse::neverAnswer());
+        if (inRetryPause)
+            m_fx->server.close();
+
+        QCoro::Task<QString> ending = outcomeOf(m_fx->api.get(), call);
+        if (inRetryPause)
+            QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+        else
+            QVERIFY(m_fx->server.waitForRequests(1));
+        m_fx->api.reset();
+        m_fx->timers->advance(ApiService::kRetryPause.count());
+        QCOMPARE(awaitTask(std::move(ending), 5000), outcome);
     }
 
     void profileReadsInnerOrFlatReply_data()

@@ -143,8 +143,6 @@ private slots:
         m_queue.reset();
         m_gate.release();
         m_sheets.dismissAll();
-        // Lets the last answers' server calls end before the client goes.
-        QTest::qWait(150);
         m_fixture.stop();
     }
 
