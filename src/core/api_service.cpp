@@ -121,6 +121,8 @@ QString statusRefusal(const CallRow &row, const HttpResponse &response)
 
 } // namespace
 
+const QString ApiService::kTimedOutText = QStringLiteral("网络请求超时：服务器长时间没有响应，请检查网络后重试");
+
 QJsonObject requireReplyObject(const QJsonValue &value)
 {
     if (!value.isObject())
@@ -217,6 +219,7 @@ QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path
     // Every call is its own connection, as the server expects.
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(int((timeout > 0ms ? timeout : m_transferTimeout).count()));
 
     QPointer<ApiService> self(this);
     // Held across the wait: the manager outlives this reply even if the service goes.
@@ -226,13 +229,15 @@ QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path
         reply.reset(network->get(request));
     else
         reply.reset(network->sendCustomRequest(request, method, body.value_or(QByteArray())));
-    if (timeout > 0ms)
-        QTimer::singleShot(timeout, reply.get(), &QNetworkReply::abort);
 
     co_await qCoro(reply.get()).waitForFinished();
     requireAlive(self);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt ends a request whose time-out ran out as cancelled, and nothing else
+    // cancels one while its service lives. Qt's own text would name the address.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw ApiError::transport(kTimedOutText, reply->error());
     if (!status.isValid())
         throw ApiError::transport(reply->errorString(), reply->error());
     HttpResponse response;

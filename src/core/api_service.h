@@ -191,12 +191,18 @@ public:
     // The timers of the retry's pause (Qt timers unless a test hands in its own).
     void setTimerFactory(std::shared_ptr<TimerFactory> timers);
 
-    // The wait for the server's sign-out reply is bounded so sign-out never hangs.
+    // No request hangs: one during which no byte moves for this long ends as a
+    // transport failure with kTimedOutText. Uploads and downloads go on while bytes move.
+    static constexpr std::chrono::milliseconds kTransferTimeout{60000};
+    static const QString kTimedOutText;
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    // Sign-out waits for the server's reply on a shorter time-out of its own.
     void setLogoutTimeout(std::chrono::milliseconds timeout) { m_logoutTimeout = timeout; }
 
 private:
     // The checked part of a call: status, parse, flag. Throws ApiError::raised on a refusal.
     QCoro::Task<QJsonValue> runChecked(CallRow row, std::optional<OrderedJson> body);
+    // `timeout` replaces the transfer time-out when it is set.
     QCoro::Task<HttpResponse> sendWithin(QByteArray method, QString path, bool auth,
                                          std::optional<QByteArray> body, std::chrono::milliseconds timeout);
     QCoro::Task<std::optional<QString>> loadToken();
@@ -217,6 +223,7 @@ private:
     std::shared_ptr<QNetworkAccessManager> m_network;
     std::optional<QString> m_token;
     QString m_sessionId;
+    std::chrono::milliseconds m_transferTimeout = kTransferTimeout;
     std::chrono::milliseconds m_logoutTimeout{10000};
 };
 

@@ -236,6 +236,50 @@ private slots:
         QCOMPARE(awaitTask(std::move(ending), 5000), outcome);
     }
 
+    void hungRequestsEndWithAReadableTimeout_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("failure");
+        const QString wrapped = QStringLiteral("Exception: 网络错误: ") + ApiService::kTimedOutText;
+        QTest::newRow("raw request") << "send" << ApiService::kTimedOutText;
+        QTest::newRow("raise style") << "raise" << wrapped;
+        QTest::newRow("result-map style") << "result" << QStringLiteral("网络错误: ") + ApiService::kTimedOutText;
+        // A server that stalls is no handshake hiccup: the list is not asked again.
+        QTest::newRow("retried GET, not retried") << "reminders" << wrapped;
+    }
+
+    void hungRequestsEndWithAReadableTimeout()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, failure);
+        m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
+        const QString path = style == QLatin1String("reminders") ? QStringLiteral("/api/reminders")
+                                                                 : QStringLiteral("/api/thing");
+        m_fx->server.addRoute("GET", QStringLiteral("/ai") + path, ScriptedResponse::neverAnswer());
+        CallRow row;
+        row.path = path;
+
+        QString got;
+        if (style == QLatin1String("send")) {
+            try {
+                awaitTask(m_fx->api->send("GET", path, true, std::nullopt), 5000);
+            } catch (const ApiError &error) {
+                QCOMPARE(error.kind(), ApiError::Kind::Transport);
+                got = error.description();
+            }
+        } else if (style == QLatin1String("raise")) {
+            got = failureOf(m_fx->api->callRaising(row), 5000);
+        } else if (style == QLatin1String("result")) {
+            got = awaitTask(m_fx->api->callForResult(row), 5000).value(QStringLiteral("message")).toString();
+        } else {
+            got = failureOf(m_fx->api->getReminders(), 5000);
+        }
+        QCOMPARE(got, failure);
+        QVERIFY2(!got.contains(QLatin1String("127.0.0.1")), qPrintable(got));
+        QCOMPARE(m_fx->server.requests().size(), 1);
+        QCOMPARE(m_fx->timers->singleShotCount(), 0);
+    }
+
     void profileReadsInnerOrFlatReply_data()
     {
         QTest::addColumn<QByteArray>("body");

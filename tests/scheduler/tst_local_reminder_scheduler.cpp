@@ -656,6 +656,30 @@ private slots:
         QVERIFY(pending().contains(qint32(notificationId(42, 3600))));
     }
 
+    void aHungFetchEndsAndTheNextSyncRuns()
+    {
+        // The first list request never answers; every later one does.
+        m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"),
+                              QList<ScriptedResponse>{ScriptedResponse::neverAnswer(),
+                                                      ScriptedResponse::json(200, listReply({serverRecord(5, 3600)}))});
+        QString failure;
+        captureConsole([&] {
+            QCoro::Task<> hung = m_scheduler->syncFromServer();
+            QCoro::Task<> next = m_scheduler->syncFromServer();
+            try {
+                awaitTask(std::move(hung), 5000);
+            } catch (const ApiError &error) {
+                failure = error.description();
+            }
+            awaitTask(std::move(next), 5000);
+        });
+        QCOMPARE(failure, QStringLiteral("Exception: 网络错误: ") + ApiService::kTimedOutText);
+        QCOMPARE(listRequests(), 2);
+        QCOMPARE(trackedIds(), QList<qint64>{notificationId(5, 3600)});
+        QVERIFY(pending().contains(qint32(notificationId(5, 3600))));
+    }
+
     void waitingCallsEndQuietlyWhenTheServiceGoes()
     {
         ScriptedResponse slow = ScriptedResponse::json(200, listReply({serverRecord(5, 3600)}));
