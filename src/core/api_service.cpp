@@ -327,7 +327,9 @@ QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, std::optional<Order
     try {
         co_return co_await runChecked(std::move(row), std::move(body));
     } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description()).withStatus(error.httpStatus());
+        throw ApiError::raised(prefix + error.description())
+            .withStatus(error.httpStatus())
+            .withNetworkError(error.networkError());
     }
 }
 

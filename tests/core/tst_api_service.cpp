@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using Status = CredentialStore::ReadResult::Status;
@@ -431,6 +433,49 @@ private slots:
         QCOMPARE(failed, fails);
         QCOMPARE(m_fx->server.requests(path).size(), requests);
         QCOMPARE(m_fx->timers->singleShotCount(), 0); // no third attempt waits
+    }
+
+    // Qt's own TLS failure: the client speaks TLS to a server that answers in plain HTTP.
+    void tlsFailureKeepsQtsCodeThroughTheWrapping()
+    {
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        ApiService tls(ApiService::Setup{ServerAddress{QUrl(QStringLiteral("https://127.0.0.1:%1/ai").arg(plain.serverPort()))},
+                                         m_fx->credentials, m_fx->preferences, &m_fx->clock});
+        tls.setTimerFactory(m_fx->timers);
+
+        try {
+            awaitTask(tls.getUserProfile(), 5000);
+            QFAIL("no failure");
+        } catch (const ApiError &error) {
+            QCOMPARE(error.networkError(), QNetworkReply::SslHandshakeFailedError);
+            QVERIFY2(error.description().startsWith(QStringLiteral("Exception: 网络错误: ")), qPrintable(error.description()));
+        }
+
+        // The list call retries a handshake failure once, then hands it on with Qt's code.
+        QCoro::Task<QList<QJsonObject>> listing = tls.getReminders();
+        QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+        m_fx->timers->advance(ApiService::kRetryPause.count());
+        try {
+            awaitTask(std::move(listing), 5000);
+            QFAIL("no failure");
+        } catch (const ApiError &error) {
+            QCOMPARE(error.kind(), ApiError::Kind::Raised);
+            QCOMPARE(error.networkError(), QNetworkReply::SslHandshakeFailedError);
+        }
+        QCOMPARE(connections, 3);
     }
 
     void failureStyles_data()
