@@ -180,6 +180,17 @@ QCoro::Task<QSet<qint32>> NotificationService::getPendingNotificationIds()
     co_return m_schedule.ids();
 }
 
+QCoro::Task<QHash<qint32, qint64>> NotificationService::getPendingNotificationTimes()
+{
+    QPointer<NotificationService> self(this);
+    if (!m_initialized) {
+        co_await initialize();
+        if (!self)
+            co_return {};
+    }
+    co_return m_schedule.dueTimes();
+}
+
 QCoro::Task<std::optional<QString>> NotificationService::getNotificationAppLaunchDetails()
 {
     std::optional<QString> payload = m_launchPayload;

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -71,6 +72,8 @@ public:
     // Removes the pending entry and closes a shown notification with that id.
     QCoro::Task<> cancelNotification(qint32 id);
     QCoro::Task<QSet<qint32>> getPendingNotificationIds();
+    // The same, each with the instant it is due at (ms since the epoch).
+    QCoro::Task<QHash<qint32, qint64>> getPendingNotificationTimes();
 
     // The payload of the notification that launched the application, if any.
     QCoro::Task<std::optional<QString>> getNotificationAppLaunchDetails();

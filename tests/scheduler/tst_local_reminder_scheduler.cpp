@@ -134,6 +134,7 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::shared_ptr<MemoryPreferenceStore> m_prefs;
     std::unique_ptr<LocalReminderSchedulerService> m_scheduler;
+    QTimeZone m_systemZone = kZone; // what a scheduler following the system's zone reads
 
     QString schedulePath() const { return m_dir->filePath(QStringLiteral("schedule.json")); }
 
@@ -511,6 +512,42 @@ private slots:
         QVERIFY2(printed.contains(QStringLiteral("⚠️ [提醒同步] 解析本地通知跟踪信息失败: ")), qPrintable(printed));
         QVERIFY(cancelCalls().isEmpty());
         QCOMPARE(trackedIds(), QList<qint64>{notificationId(5, 3600)});
+        QVERIFY(foreignUntouched());
+    }
+
+    void aZoneChangeCountsFromTheNextSync()
+    {
+        m_systemZone = kZone;
+        m_scheduler = std::make_unique<LocalReminderSchedulerService>(
+            m_fx->api.get(), m_notifications.get(), m_prefs, &m_fx->clock,
+            LocalReminderSchedulerService::ZoneSource([this] { return m_systemZone; }));
+        // 09:00 on the wall clock, and 10:00 at a fixed offset.
+        const QByteArray fixed = R"({"id":6,"content":"开会","remind_time":"2026-03-05T10:00:00+08:00","repeat_type":"once"})";
+        serve({serverRecord(5, 3600), fixed});
+        sync();
+        const qint64 wallClock = notificationId(5, 3600);
+        QCOMPARE(scheduled().value(wallClock).dueMSecs, msAt(3600));
+        const qint64 fixedInstant = msAt(2 * 3600);
+
+        // The user's zone moves from UTC+8 to UTC+1 between two syncs.
+        const QTimeZone moved(3600);
+        m_systemZone = moved;
+        const QString printed = sync();
+        const QMap<qint64, ScheduledEntry> entries = scheduled();
+        // The same wall-clock reminder, the same id and payload, now due at 09:00 in the new zone.
+        QCOMPARE(entries.value(wallClock).dueMSecs, QDateTime(QDate(2026, 3, 5), QTime(9, 0), moved).toMSecsSinceEpoch());
+        QCOMPARE(entries.value(wallClock).payload, QString::fromUtf8(payload(5, 3600)));
+        // The fixed instant stays where it was, under the id of its new wall-clock time (now the earlier one).
+        const QString movedText = QDateTime::fromMSecsSinceEpoch(fixedInstant, moved)
+                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        const qint64 fixedId = ReminderOccurrences::hashText(QStringLiteral("reminder:6:") + movedText);
+        QCOMPARE(trackedIds(), (QList<qint64>{fixedId, wallClock}));
+        QCOMPARE(entries.value(fixedId).dueMSecs, fixedInstant);
+        QVERIFY(!entries.contains(notificationId(6, 2 * 3600)));
+        QVERIFY2(linesOf(printed).contains(summaryLine(kServerLabel, 2, 2, 2, 2, 0, 1)), qPrintable(printed));
+
+        const QString again = sync();
+        QVERIFY2(linesOf(again).contains(summaryLine(kServerLabel, 2, 2, 2, 0, 2, 0)), qPrintable(again));
         QVERIFY(foreignUntouched());
     }
 
