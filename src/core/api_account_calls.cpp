@@ -76,8 +76,10 @@ QCoro::Task<User> ApiService::registerWithVerification(QString email, QString pa
                                                   {QStringLiteral("email"), email},
                                                   {QStringLiteral("phone"), QString()},
                                                   {QStringLiteral("verification_code"), verificationCode}});
+    QPointer<ApiService> self(this);
     const QJsonValue reply = co_await callRaising(std::move(row), body);
     try {
+        requireAlive(self);
         const QJsonObject object = requireReplyObject(reply);
         const std::optional<QString> token = jsonread::optString(object, QStringLiteral("token"));
         // The user is read before the token changes, so a malformed reply leaves the token as it was.
@@ -140,7 +142,9 @@ QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
     row.fallbackKey = QStringLiteral("error");
     const OrderedJson body = OrderedJson::object({{QStringLiteral("password"), password},
                                                   {QStringLiteral("confirm_text"), confirmText}});
+    QPointer<ApiService> self(this);
     co_await callRaising(std::move(row), body);
+    requireAlive(self);
     // Only a confirmed deletion drops the sign-in.
     m_token.reset();
     co_await clearToken();
@@ -178,9 +182,11 @@ QCoro::Task<User> ApiService::updateUserTheme(QString theme)
 {
     CallRow row = bodilessRow("/api/user/update-profile", QStringLiteral("更新主题失败"));
     const QString prefix = row.wrapPrefix;
+    QPointer<ApiService> self(this);
     try {
         const OrderedJson body = OrderedJson::object({{QStringLiteral("theme"), theme}});
         co_await runChecked(std::move(row), body);
+        requireAlive(self);
         // The profile call's own failure comes wrapped once more.
         co_return co_await getUserProfile();
     } catch (const ApiError &error) {

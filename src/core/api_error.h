@@ -28,7 +28,14 @@ public:
     bool isException() const { return m_kind != Kind::Fault; }
     QString message() const { return m_message; }
     QString description() const { return m_description; }
+    // Qt's error behind the failure, NoError when the network layer had none; kept through wrapping.
     QNetworkReply::NetworkError networkError() const { return m_networkError; }
+    ApiError withNetworkError(QNetworkReply::NetworkError code) const
+    {
+        ApiError copy = *this;
+        copy.m_networkError = code;
+        return copy;
+    }
     // The HTTP status that made the call fail, 0 when none did; kept through wrapping.
     int httpStatus() const { return m_httpStatus; }
     ApiError withStatus(int status) const

@@ -90,6 +90,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
     row.statusFailureText = QStringLiteral("获取提醒失败");
     QString failure;
     int status = 0;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     try {
         const HttpResponse response = co_await getWithRetry(row.path, row.auth);
         print(QStringLiteral("📋 [ApiService.getReminders] 响应状态码: ") + QString::number(response.status));
@@ -105,9 +106,10 @@ QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
     } catch (const ApiError &error) {
         failure = error.description();
         status = error.httpStatus();
+        networkError = error.networkError();
     }
     print(QStringLiteral("❌ [ApiService.getReminders] 捕获异常: ") + failure);
-    throw ApiError::raised(row.wrapPrefix + failure).withStatus(status);
+    throw ApiError::raised(row.wrapPrefix + failure).withStatus(status).withNetworkError(networkError);
 }
 
 namespace {

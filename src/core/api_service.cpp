@@ -5,9 +5,9 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/preference_store.h"
+#include "platform/timer_factory.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -121,6 +121,8 @@ QString statusRefusal(const CallRow &row, const HttpResponse &response)
 
 } // namespace
 
+const QString ApiService::kTimedOutText = QStringLiteral("网络请求超时：服务器长时间没有响应，请检查网络后重试");
+
 QJsonObject requireReplyObject(const QJsonValue &value)
 {
     if (!value.isObject())
@@ -136,14 +138,27 @@ ApiService::ApiService(Setup setup, QObject *parent)
     , m_credentials(std::move(setup.credentials))
     , m_preferences(std::move(setup.preferences))
     , m_clock(setup.clock ? setup.clock : &Clock::system())
-    , m_network(new QNetworkAccessManager(this))
+    , m_timers(TimerFactory::system())
+    , m_network(new QNetworkAccessManager, DeleteLater())
 {
     // No reply may leave our origin with the sign-in token on it.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     initSessionId();
 }
 
-ApiService::~ApiService() = default;
+ApiService::~ApiService()
+{
+    // Calls in flight end now rather than when the server answers; each finds
+    // its service gone when it resumes.
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        reply->abort();
+}
+
+void ApiService::requireAlive(const QPointer<ApiService> &self)
+{
+    if (!self)
+        throw ApiError::transport(QStringLiteral("客户端已关闭，请求已取消"), QNetworkReply::OperationCanceledError);
+}
 
 ApiService &ApiService::instance()
 {
@@ -160,6 +175,11 @@ void ApiService::configure(Setup setup)
 {
     Q_ASSERT_X(!s_instance, "ApiService::configure", "configure before the first use");
     pendingSetup() = std::move(setup);
+}
+
+void ApiService::setTimerFactory(std::shared_ptr<TimerFactory> timers)
+{
+    m_timers = timers ? std::move(timers) : TimerFactory::system();
 }
 
 void ApiService::initSessionId()
@@ -199,18 +219,25 @@ QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path
     // Every call is its own connection, as the server expects.
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(int((timeout > 0ms ? timeout : m_transferTimeout).count()));
 
+    QPointer<ApiService> self(this);
+    // Held across the wait: the manager outlives this reply even if the service goes.
+    const std::shared_ptr<QNetworkAccessManager> network = m_network;
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (method == "GET")
-        reply.reset(m_network->get(request));
+        reply.reset(network->get(request));
     else
-        reply.reset(m_network->sendCustomRequest(request, method, body.value_or(QByteArray())));
-    if (timeout > 0ms)
-        QTimer::singleShot(timeout, reply.get(), &QNetworkReply::abort);
+        reply.reset(network->sendCustomRequest(request, method, body.value_or(QByteArray())));
 
     co_await qCoro(reply.get()).waitForFinished();
+    requireAlive(self);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt ends a request whose time-out ran out as cancelled, and nothing else
+    // cancels one while its service lives. Qt's own text would name the address.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw ApiError::transport(kTimedOutText, reply->error());
     if (!status.isValid())
         throw ApiError::transport(reply->errorString(), reply->error());
     HttpResponse response;
@@ -256,17 +283,20 @@ bool ApiService::isTransientHandshakeError(const ApiError &error)
 
 QCoro::Task<HttpResponse> ApiService::getWithRetry(QString path, bool auth)
 {
+    QPointer<ApiService> self(this);
     try {
         co_return co_await send("GET", path, auth, std::nullopt);
     } catch (const ApiError &error) {
-        if (!isTransientHandshakeError(error))
+        if (!self || !isTransientHandshakeError(error))
             throw;
     }
     print(QStringLiteral("⚠️ [ApiService] GET 握手异常，第 %1 次失败，%2ms 后重试: %3")
               .arg(1)
-              .arg(500)
+              .arg(kRetryPause.count())
               .arg(redactSecrets(m_baseText + path)));
-    co_await QCoro::sleepFor(500ms);
+    QCoro::Task<> pause = TimerFactory::sleep(m_timers, kRetryPause);
+    co_await std::move(pause);
+    requireAlive(self);
     co_return co_await send("GET", path, auth, std::nullopt);
 }
 
@@ -297,7 +327,9 @@ QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, std::optional<Order
     try {
         co_return co_await runChecked(std::move(row), std::move(body));
     } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description()).withStatus(error.httpStatus());
+        throw ApiError::raised(prefix + error.description())
+            .withStatus(error.httpStatus())
+            .withNetworkError(error.networkError());
     }
 }
 
@@ -330,9 +362,12 @@ QCoro::Task<std::optional<QJsonValue>> ApiService::callOrDefault(CallRow row, QS
 
 QCoro::Task<std::optional<QString>> ApiService::loadToken()
 {
+    // The stores are held, not reached through the service, which may go while they work.
+    const std::shared_ptr<CredentialStore> credentials = m_credentials;
+    const std::shared_ptr<PreferenceStore> preferences = m_preferences;
     const QString key = QString::fromLatin1(kTokenKey);
     print(QStringLiteral("🔐 [ApiService] 开始从本地存储加载 Token..."));
-    const CredentialStore::ReadResult read = co_await m_credentials->read(key);
+    const CredentialStore::ReadResult read = co_await credentials->read(key);
     if (read.status == CredentialStore::ReadResult::Status::Failed) {
         // An unavailable store is not a corrupted token: nothing is deleted.
         print(QStringLiteral("❌ [ApiService] 加载 Token 失败: ") + read.error);
@@ -340,12 +375,12 @@ QCoro::Task<std::optional<QString>> ApiService::loadToken()
     }
     QString token = read.status == CredentialStore::ReadResult::Status::Found ? read.value : QString();
     if (token.isEmpty()) {
-        const std::optional<QString> old = m_preferences->value(key);
+        const std::optional<QString> old = preferences->value(key);
         if (old && !old->isEmpty()) {
-            const CredentialStore::WriteResult moved = co_await m_credentials->write(key, *old);
+            const CredentialStore::WriteResult moved = co_await credentials->write(key, *old);
             // The old copy goes only once the store holds the token.
             if (moved.ok())
-                m_preferences->remove(key);
+                preferences->remove(key);
             else
                 print(QStringLiteral("❌ 保存 Token 失败: ") + moved.error);
             token = *old;
@@ -361,7 +396,8 @@ QCoro::Task<std::optional<QString>> ApiService::loadToken()
 
 QCoro::Task<> ApiService::saveToken(QString token)
 {
-    const auto result = co_await m_credentials->write(QString::fromLatin1(kTokenKey), token);
+    const std::shared_ptr<CredentialStore> credentials = m_credentials;
+    const auto result = co_await credentials->write(QString::fromLatin1(kTokenKey), token);
     if (result.ok())
         print(QStringLiteral("🔐 Token 已保存到本地存储"));
     else
@@ -370,9 +406,11 @@ QCoro::Task<> ApiService::saveToken(QString token)
 
 QCoro::Task<> ApiService::clearToken()
 {
+    const std::shared_ptr<CredentialStore> credentials = m_credentials;
+    const std::shared_ptr<PreferenceStore> preferences = m_preferences;
     const QString key = QString::fromLatin1(kTokenKey);
-    const auto result = co_await m_credentials->remove(key);
-    m_preferences->remove(key);
+    const auto result = co_await credentials->remove(key);
+    preferences->remove(key);
     if (result.ok())
         print(QStringLiteral("🔐 Token 已从本地存储清除"));
     else
@@ -381,7 +419,10 @@ QCoro::Task<> ApiService::clearToken()
 
 QCoro::Task<bool> ApiService::loadSavedToken()
 {
+    QPointer<ApiService> self(this);
     const std::optional<QString> saved = co_await loadToken();
+    if (!self)
+        co_return false;
     if (saved && !saved->isEmpty()) {
         m_token = saved;
         print(QStringLiteral("✅ 自动登录：已加载保存的 Token"));
@@ -395,8 +436,10 @@ QCoro::Task<User> ApiService::login(QString username, QString password)
 {
     const OrderedJson body = OrderedJson::object({{QStringLiteral("username"), username},
                                                   {QStringLiteral("password"), password}});
+    QPointer<ApiService> self(this);
     try {
         const HttpResponse response = co_await send("POST", QStringLiteral("/api/auth/login"), false, body.toJson());
+        requireAlive(self);
         if (response.status != 200)
             throw ApiError::raised(replyText(parseBody(response.body), QStringLiteral("error"), kLoginFailed))
                 .withStatus(response.status);
@@ -422,11 +465,14 @@ QCoro::Task<User> ApiService::login(QString username, QString password)
 
 QCoro::Task<> ApiService::logout()
 {
+    QPointer<ApiService> self(this);
     try {
         co_await sendWithin("POST", QStringLiteral("/api/auth/logout"), true, QByteArray(), m_logoutTimeout);
     } catch (...) {
         // Sign-out goes on whatever the server says.
     }
+    if (!self)
+        co_return;
     m_token.reset();
     co_await clearToken();
 }
@@ -437,8 +483,10 @@ QCoro::Task<User> ApiService::getUserProfile()
     row.path = QStringLiteral("/api/user/profile");
     row.statusFailureText = QStringLiteral("获取用户信息失败");
     const QString prefix = row.wrapPrefix;
+    QPointer<ApiService> self(this);
     const QJsonValue reply = co_await callRaising(std::move(row));
     try {
+        requireAlive(self);
         const QJsonObject whole = requireReplyObject(reply);
         const QJsonValue inner = whole.value(QStringLiteral("user"));
         QJsonObject object = (inner.isUndefined() || inner.isNull()) ? whole : requireReplyObject(inner);

@@ -18,6 +18,7 @@ class Clock;
 class CredentialStore;
 class PreferenceStore;
 class QNetworkAccessManager;
+class TimerFactory;
 
 // One HTTP reply, whatever its status.
 struct HttpResponse
@@ -171,7 +172,8 @@ public:
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth,
                                    std::optional<QByteArray> body);
-    // A GET retried once, 500 ms later, after a handshake-type failure.
+    // A GET retried once, kRetryPause later, after a handshake-type failure.
+    static constexpr std::chrono::milliseconds kRetryPause{500};
     QCoro::Task<HttpResponse> getWithRetry(QString path, bool auth);
     // Raise style: gives the parsed reply of a successful call; every failure
     // is thrown as "Exception: " + wrapPrefix + the inner description.
@@ -186,27 +188,42 @@ public:
     static QJsonValue parseBody(const QByteArray &body);
     static bool isTransientHandshakeError(const ApiError &error);
 
-    // The wait for the server's sign-out reply is bounded so sign-out never hangs.
+    // The timers of the retry's pause (Qt timers unless a test hands in its own).
+    void setTimerFactory(std::shared_ptr<TimerFactory> timers);
+
+    // No request hangs: one during which no byte moves for this long ends as a
+    // transport failure with kTimedOutText. Uploads and downloads go on while bytes move.
+    static constexpr std::chrono::milliseconds kTransferTimeout{60000};
+    static const QString kTimedOutText;
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    // Sign-out waits for the server's reply on a shorter time-out of its own.
     void setLogoutTimeout(std::chrono::milliseconds timeout) { m_logoutTimeout = timeout; }
 
 private:
     // The checked part of a call: status, parse, flag. Throws ApiError::raised on a refusal.
     QCoro::Task<QJsonValue> runChecked(CallRow row, std::optional<OrderedJson> body);
+    // `timeout` replaces the transfer time-out when it is set.
     QCoro::Task<HttpResponse> sendWithin(QByteArray method, QString path, bool auth,
                                          std::optional<QByteArray> body, std::chrono::milliseconds timeout);
     QCoro::Task<std::optional<QString>> loadToken();
     QCoro::Task<> saveToken(QString token);
     QCoro::Task<> clearToken();
     void initSessionId();
+    // After an await: a call whose service went away ends as a failure, touching nothing of it.
+    static void requireAlive(const QPointer<ApiService> &self);
 
     ServerAddress m_server;
     QString m_baseText;
     std::shared_ptr<CredentialStore> m_credentials;
     std::shared_ptr<PreferenceStore> m_preferences;
     const Clock *m_clock;
-    QNetworkAccessManager *m_network;
+    std::shared_ptr<TimerFactory> m_timers;
+    // Shared with every request in flight: a manager that dies under a pending
+    // reply crashes QCoro, so the last request lets it go, not the service.
+    std::shared_ptr<QNetworkAccessManager> m_network;
     std::optional<QString> m_token;
     QString m_sessionId;
+    std::chrono::milliseconds m_transferTimeout = kTransferTimeout;
     std::chrono::milliseconds m_logoutTimeout{10000};
 };
 

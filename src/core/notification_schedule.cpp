@@ -129,6 +129,14 @@ QSet<qint32> NotificationSchedule::ids() const
     return ids;
 }
 
+QHash<qint32, qint64> NotificationSchedule::dueTimes() const
+{
+    QHash<qint32, qint64> times;
+    for (const Entry &entry : m_entries)
+        times.insert(entry.id, entry.dueMSecs);
+    return times;
+}
+
 bool NotificationSchedule::hasDue(qint64 nowMSecs) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -38,6 +39,8 @@ public:
     QList<Entry> takeDue(qint64 nowMSecs);
 
     QSet<qint32> ids() const;
+    // Each pending id with the instant it is due at.
+    QHash<qint32, qint64> dueTimes() const;
     bool isEmpty() const { return m_entries.isEmpty(); }
     bool hasDue(qint64 nowMSecs) const;
     // The earliest instant after `nowMSecs`, if any entry is still to come.

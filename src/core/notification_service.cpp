@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/freedesktop_notification_center.h"
 #include "platform/notification_center.h"
+#include "platform/timer_factory.h"
 
 #include <QDir>
 #include <QLocale>
@@ -48,7 +49,8 @@ NotificationService &NotificationService::instance()
     static NotificationService *const service = [] {
         auto *center = new FreedesktopNotificationCenter(print);
         auto *created = new NotificationService(Setup{center, defaultScheduleFilePath(), &Clock::system(),
-                                                      [] { return ApiService::instance().getUserSettings(); }});
+                                                      [] { return ApiService::instance().getUserSettings(); },
+                                                      TimerFactory::system()});
         center->setParent(created);
         return created;
     }();
@@ -66,18 +68,13 @@ NotificationService::NotificationService(Setup setup, QObject *parent)
     , m_clock(setup.clock ? setup.clock : &Clock::system())
     , m_userSettings(std::move(setup.userSettings))
     , m_schedule(std::move(setup.scheduleFilePath))
+    , m_timers(setup.timers ? std::move(setup.timers) : TimerFactory::system())
 {
-    m_periodicCheck.setInterval(kDueCheckIntervalMs);
-    m_nextDue.setSingleShot(true);
-    m_nextDue.setTimerType(Qt::PreciseTimer);
-    connect(&m_periodicCheck, &QTimer::timeout, this, &NotificationService::runDueCheck);
-    connect(&m_nextDue, &QTimer::timeout, this, &NotificationService::runDueCheck);
-
     m_schedule.load();
     armTimers();
     // What fell due while the client was not running is shown once, right after start.
     if (m_schedule.hasDue(m_clock->currentMSecsSinceEpoch()))
-        m_nextDue.start(0);
+        startNextDue(0);
 }
 
 NotificationService::~NotificationService() = default;
@@ -181,6 +178,17 @@ QCoro::Task<QSet<qint32>> NotificationService::getPendingNotificationIds()
             co_return {};
     }
     co_return m_schedule.ids();
+}
+
+QCoro::Task<QHash<qint32, qint64>> NotificationService::getPendingNotificationTimes()
+{
+    QPointer<NotificationService> self(this);
+    if (!m_initialized) {
+        co_await initialize();
+        if (!self)
+            co_return {};
+    }
+    co_return m_schedule.dueTimes();
 }
 
 QCoro::Task<std::optional<QString>> NotificationService::getNotificationAppLaunchDetails()
@@ -303,17 +311,23 @@ QCoro::Task<> NotificationService::checkDueNotifications()
 void NotificationService::armTimers()
 {
     if (m_schedule.isEmpty()) {
-        m_periodicCheck.stop();
-        m_nextDue.stop();
+        m_periodicCheck.reset();
+        m_nextDue.reset();
         return;
     }
-    if (!m_periodicCheck.isActive())
-        m_periodicCheck.start();
+    if (!m_periodicCheck)
+        m_periodicCheck = m_timers->startPeriodic(std::chrono::milliseconds(kDueCheckIntervalMs), [this] { runDueCheck(); });
     const qint64 now = m_clock->currentMSecsSinceEpoch();
     if (const std::optional<qint64> next = m_schedule.nextDueAfter(now))
-        m_nextDue.start(int(std::min<qint64>(*next - now, kDueCheckIntervalMs)));
+        startNextDue(std::min<qint64>(*next - now, kDueCheckIntervalMs));
     else
-        m_nextDue.stop();
+        m_nextDue.reset();
+}
+
+void NotificationService::startNextDue(qint64 delayMs)
+{
+    // Replacing a running handle cancels it; that may happen inside its own callback.
+    m_nextDue = m_timers->startSingleShot(std::chrono::milliseconds(delayMs), [this] { runDueCheck(); });
 }
 
 void NotificationService::runDueCheck()

@@ -4,16 +4,19 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
 class NotificationCenter;
+class TimerFactory;
+class TimerHandle;
 struct NotificationResponse;
 
 // The one local-notification service: registers the reminder category and
@@ -36,6 +39,7 @@ public:
         QString scheduleFilePath;             // empty: the schedule lasts this run only
         const Clock *clock = nullptr;         // none: the system clock
         SettingsSource userSettings;          // none: the default sound
+        std::shared_ptr<TimerFactory> timers; // none: Qt timers
     };
 
     static constexpr auto kCategoryId = "reminder_category";
@@ -68,6 +72,8 @@ public:
     // Removes the pending entry and closes a shown notification with that id.
     QCoro::Task<> cancelNotification(qint32 id);
     QCoro::Task<QSet<qint32>> getPendingNotificationIds();
+    // The same, each with the instant it is due at (ms since the epoch).
+    QCoro::Task<QHash<qint32, qint64>> getPendingNotificationTimes();
 
     // The payload of the notification that launched the application, if any.
     QCoro::Task<std::optional<QString>> getNotificationAppLaunchDetails();
@@ -95,14 +101,16 @@ private:
     void onNotificationTapped(const NotificationResponse &response);
     QCoro::Task<UserSound> readUserSound();
     void armTimers();
+    void startNextDue(qint64 delayMs);
     void runDueCheck();
 
     NotificationCenter *m_center = nullptr;
     const Clock *m_clock = nullptr;
     SettingsSource m_userSettings;
     NotificationSchedule m_schedule;
-    QTimer m_periodicCheck;
-    QTimer m_nextDue;
+    std::shared_ptr<TimerFactory> m_timers;
+    std::unique_ptr<TimerHandle> m_periodicCheck;
+    std::unique_ptr<TimerHandle> m_nextDue;
     bool m_initialized = false;
     TapCallback m_onTap;
     std::optional<QString> m_launchPayload;

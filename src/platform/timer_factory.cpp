@@ -1,8 +1,34 @@
 #include "timer_factory.h"
 
 #include <QTimer>
+#include <coroutine>
 
 namespace {
+
+// Resumes the awaiting coroutine from a one-shot timer's callback. The
+// handle is kept by the awaiting frame, so it goes when that frame does.
+class SingleShotAwaiter
+{
+public:
+    SingleShotAwaiter(TimerFactory &timers, std::chrono::milliseconds delay, std::unique_ptr<TimerHandle> &handle)
+        : m_timers(&timers)
+        , m_delay(delay)
+        , m_handle(&handle)
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        *m_handle = m_timers->startSingleShot(m_delay, [awaiting] { awaiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    TimerFactory *m_timers;
+    std::chrono::milliseconds m_delay;
+    std::unique_ptr<TimerHandle> *m_handle;
+};
 
 class QtTimerHandle final : public TimerHandle
 {
@@ -67,4 +93,12 @@ std::shared_ptr<TimerFactory> TimerFactory::system()
 {
     static const auto factory = std::make_shared<QtTimerFactory>();
     return factory;
+}
+
+QCoro::Task<> TimerFactory::sleep(std::shared_ptr<TimerFactory> timers, std::chrono::milliseconds delay)
+{
+    std::unique_ptr<TimerHandle> handle;
+    // Named, not a temporary inside co_await: g++ 12 may destroy those twice.
+    SingleShotAwaiter awaiter(*timers, delay, handle);
+    co_await awaiter;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +28,12 @@ public:
 
     // Qt timers on the event loop of the calling thread, shared by the process.
     static std::shared_ptr<TimerFactory> system();
+
+    // A coroutine's pause: completes `delay` from now on a one-shot timer of
+    // `timers`. The wait holds the factory and the timer's handle, so neither
+    // can go while a coroutine waits on them; dropping the task cancels nothing,
+    // the pause still runs out. No signal is awaited, so no sender can vanish.
+    static QCoro::Task<> sleep(std::shared_ptr<TimerFactory> timers, std::chrono::milliseconds delay);
 };
 
 // Timers of the Qt event loop.

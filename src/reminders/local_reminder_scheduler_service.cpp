@@ -105,24 +105,43 @@ private:
 LocalReminderSchedulerService &LocalReminderSchedulerService::instance()
 {
     // Lives for the whole run, like the services it uses.
+    // The zone is read at each sync: a zone changed while the client runs counts from the next one.
     static auto *const service = new LocalReminderSchedulerService(
         &ApiService::instance(), &NotificationService::instance(), std::make_shared<SettingsPreferenceStore>(),
-        &Clock::system(), QTimeZone::systemTimeZone());
+        &Clock::system(), ZoneSource([] { return QTimeZone::systemTimeZone(); }));
     return *service;
 }
 
 LocalReminderSchedulerService::LocalReminderSchedulerService(ApiService *api, NotificationService *notifications,
                                                              std::shared_ptr<PreferenceStore> preferences,
-                                                             const Clock *clock, QTimeZone zone, QObject *parent)
+                                                             const Clock *clock, ZoneSource zone, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_notifications(notifications)
     , m_preferences(std::move(preferences))
     , m_clock(clock ? clock : &Clock::system())
-    , m_zone(std::move(zone))
+    , m_zoneSource(std::move(zone))
+    , m_zone(m_zoneSource())
     , m_occurrences(m_zone)
 {
     Q_ASSERT(m_api && m_notifications && m_preferences);
+}
+
+LocalReminderSchedulerService::LocalReminderSchedulerService(ApiService *api, NotificationService *notifications,
+                                                             std::shared_ptr<PreferenceStore> preferences,
+                                                             const Clock *clock, QTimeZone zone, QObject *parent)
+    : LocalReminderSchedulerService(api, notifications, std::move(preferences), clock,
+                                    ZoneSource([zone] { return zone; }), parent)
+{
+}
+
+void LocalReminderSchedulerService::followZone()
+{
+    QTimeZone zone = m_zoneSource();
+    if (zone == m_zone)
+        return;
+    m_zone = std::move(zone);
+    m_occurrences = ReminderOccurrences(m_zone);
 }
 
 LocalReminderSchedulerService::~LocalReminderSchedulerService() = default;
@@ -183,6 +202,7 @@ QCoro::Task<> LocalReminderSchedulerService::fetchAndSync()
 QCoro::Task<> LocalReminderSchedulerService::syncRecords(QList<QJsonObject> reminders)
 {
     QPointer<LocalReminderSchedulerService> self(this);
+    followZone();
     const bool appMode = mode() == QLatin1String(kAppMode);
     NotificationMap tracked = loadTracked();
     if (!appMode) {
@@ -205,6 +225,7 @@ QCoro::Task<> LocalReminderSchedulerService::scheduleDetected(QList<DetectedRemi
     QPointer<LocalReminderSchedulerService> self(this);
     if (mode() != QLatin1String(kAppMode))
         co_return;
+    followZone();
     co_await m_notifications->initialize();
     if (!self)
         co_return;
@@ -250,7 +271,7 @@ QCoro::Task<> LocalReminderSchedulerService::applyCandidates(std::vector<Reminde
     for (ReminderCandidate &candidate : selected)
         wanted.put(Notification{candidate.notificationId, std::move(candidate.payload), candidate.occurrence});
 
-    const QSet<qint32> pending = co_await m_notifications->getPendingNotificationIds();
+    const QHash<qint32, qint64> pending = co_await m_notifications->getPendingNotificationTimes();
     if (!self)
         co_return;
     const ReminderTime now = ReminderTime::now(*m_clock);
@@ -288,11 +309,14 @@ QCoro::Task<> LocalReminderSchedulerService::applyCandidates(std::vector<Reminde
             const Notification &entry = wanted.entries()[i];
             if (!entry.time)
                 continue; // stays tracked, nothing to schedule
-            // Due (or shown) already while still tracked unchanged: it has had its turn;
-            // a future one that is no longer pending was removed and goes in again.
+            // Due (or shown) already while still tracked unchanged: it has had its turn.
+            // A future one goes in again when it is no longer pending (it was
+            // removed) or pending at another instant (its wall-clock time now
+            // stands for another moment: the time zone changed).
             const Notification *old = tracked.find(entry.id);
+            const auto placed = pending.constFind(qint32(entry.id));
             if (old && samePayload(old->payload, entry.payload)
-                && (*entry.time <= now || pending.contains(qint32(entry.id)))) {
+                && (*entry.time <= now || (placed != pending.constEnd() && *placed == floorMSecs(*entry.time)))) {
                 ++reused;
                 continue;
             }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,8 +42,16 @@ public:
     static constexpr auto kTrackedNotificationsKey = "tracked_local_reminder_notifications_v2";
     static constexpr auto kAppMode = "app";
 
-    // The desktop service over the process-wide server client and notifications.
+    // The time zone that reminders' wall-clock times are read in, asked at every sync.
+    using ZoneSource = std::function<QTimeZone()>;
+
+    // The desktop service over the process-wide server client and
+    // notifications, in the system's time zone of the moment.
     static LocalReminderSchedulerService &instance();
+    LocalReminderSchedulerService(ApiService *api, NotificationService *notifications,
+                                  std::shared_ptr<PreferenceStore> preferences, const Clock *clock, ZoneSource zone,
+                                  QObject *parent = nullptr);
+    // Always in `zone`.
     LocalReminderSchedulerService(ApiService *api, NotificationService *notifications,
                                   std::shared_ptr<PreferenceStore> preferences, const Clock *clock, QTimeZone zone,
                                   QObject *parent = nullptr);
@@ -79,6 +88,8 @@ private:
                                   QString sourceLabel, qsizetype sourceCount, NotificationMap tracked);
     QCoro::Task<> clearTracked(NotificationMap tracked);
 
+    // Takes the zone of this moment for the sync that starts.
+    void followZone();
     QString mode() const;
     NotificationMap loadTracked() const;
     QList<QJsonObject> loadCachedReminders() const;
@@ -93,6 +104,7 @@ private:
     NotificationService *m_notifications = nullptr;
     std::shared_ptr<PreferenceStore> m_preferences;
     const Clock *m_clock = nullptr;
+    ZoneSource m_zoneSource;
     QTimeZone m_zone;
     ReminderOccurrences m_occurrences;
     SerialTurnQueue m_turns;

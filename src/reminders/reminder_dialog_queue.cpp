@@ -10,9 +10,9 @@
 #include "reminder_record.h"
 #include "ui/message_bar_queue.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
-#include <QTimer>
 #include <chrono>
 
 namespace {
@@ -51,11 +51,13 @@ QCoro::Task<> confirmQuietly(ApiService *api, qint64 flag, qint64 id)
     }
 }
 
-bool isHandshakeFailure(const QString &text)
+// A sync that failed in the TLS handshake: Qt reports every TLS failure of a
+// request, a broken handshake as much as a certificate it refuses, as
+// SslHandshakeFailedError, and the server calls keep that code when they wrap.
+bool isHandshakeFailure(const std::exception &error)
 {
-    const QString lower = text.toLower();
-    return lower.contains(QLatin1String("handshakeexception"))
-        || lower.contains(QLatin1String("connection terminated during handshake"));
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    return api && api->networkError() == QNetworkReply::SslHandshakeFailedError;
 }
 
 } // namespace
@@ -86,7 +88,7 @@ void ReminderDialogQueue::afterNextFrame(std::function<void()> step)
         m_setup.afterNextFrame(std::move(step));
         return;
     }
-    QTimer::singleShot(0, this, std::move(step));
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
 }
 
 void ReminderDialogQueue::showMessage(const QString &text)
@@ -293,7 +295,7 @@ QCoro::Task<> ReminderDialogQueue::syncLocalReminderSchedule()
         print(QStringLiteral("✅ [提醒同步] 本地提醒排程同步完成"));
     } catch (const std::exception &error) {
         const QString text = describeFailure(error);
-        if (isHandshakeFailure(text))
+        if (isHandshakeFailure(error))
             print(QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ") + text);
         else
             print(QStringLiteral("❌ [提醒同步] 同步本地提醒排程失败: ") + text);

@@ -8,8 +8,8 @@
 #include "core/websocket_service.h"
 #include "page_routes.h"
 #include "platform/clock.h"
+#include "platform/timer_factory.h"
 
-#include <QCoroTimer>
 #include <chrono>
 
 using Event = AppLifecycleSource::Event;
@@ -287,6 +287,7 @@ QCoro::Task<> MainPageState::handleInitialPageWarmup()
     QPointer<MainPageState> self(this);
     const std::shared_ptr<UnreadTotals> unread = m_unread;
     const std::shared_ptr<ReminderPresenter> reminders = m_reminders;
+    const std::shared_ptr<TimerFactory> timers = m_appState ? m_appState->timers() : TimerFactory::system();
     const QString reason = QStringLiteral("首次进入主页面");
     try {
         co_await refreshUserProfile();
@@ -298,7 +299,8 @@ QCoro::Task<> MainPageState::handleInitialPageWarmup()
         co_await reminders->suspendForegroundReminderNotifications(reason);
         if (!self)
             co_return;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kWarmupPauseMs));
+        QCoro::Task<> pause = TimerFactory::sleep(timers, std::chrono::milliseconds(kWarmupPauseMs));
+        co_await std::move(pause);
         if (!self)
             co_return;
         co_await reminders->replayPendingRemindersAsTopBanners(reason);

@@ -12,6 +12,7 @@
 #include "platform/app_lifecycle_source.h"
 #include "platform/appearance_source.h"
 #include "platform/clock.h"
+#include "platform/timer_factory.h"
 #include "reminders/reminder_dialog_queue.h"
 
 #include <QQuickWindow>
@@ -173,6 +174,17 @@ const Clock &TesselAppState::clock() const
     return m_clock ? *m_clock : Clock::system();
 }
 
+std::shared_ptr<TimerFactory> TesselAppState::timers() const
+{
+    return m_timers ? m_timers : TimerFactory::system();
+}
+
+void TesselAppState::setTimers(std::shared_ptr<TimerFactory> timers)
+{
+    m_timers = std::move(timers);
+    m_messageBar->setTimerFactory(m_timers);
+}
+
 MainPageParts TesselAppState::makeMainPageParts(MainPageState &page) const
 {
     if (m_mainPageParts)
@@ -195,6 +207,7 @@ std::unique_ptr<ReminderPresenter> TesselAppState::makeReminderPresenter(MainPag
             shown->afterNextFrame(std::move(step));
     };
     setup.clock = &clock();
+    setup.timers = timers();
     setup.schedule = forwardingScheduleHooks();
     return std::make_unique<ReminderDialogQueue>(std::move(setup));
 }

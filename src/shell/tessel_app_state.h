@@ -21,6 +21,7 @@ class Clock;
 class DesktopLifecycleSource;
 class NotificationRouter;
 class NotificationService;
+class TimerFactory;
 class WebSocketService;
 
 // The root of the client, alive for the whole run: decides the first page
@@ -101,6 +102,9 @@ public:
 
     const Clock &clock() const override;
     void setClock(const Clock *clock) { m_clock = clock; }
+    // The timers pages and the message bar wait on (Qt timers unless a test set its own).
+    std::shared_ptr<TimerFactory> timers() const;
+    void setTimers(std::shared_ptr<TimerFactory> timers);
 
     // Every main page's links, shortcuts, reminder presentation and unread totals.
     MainPageParts makeMainPageParts(MainPageState &page) const;
@@ -138,6 +142,7 @@ private:
     DesktopLifecycleSource *m_desktopLifecycle = nullptr;
     AppLifecycleSource *m_lifecycle = nullptr;
     const Clock *m_clock = nullptr;
+    std::shared_ptr<TimerFactory> m_timers;
     MainPagePartsFactory m_mainPageParts;
     WindowReminderSheetOpener m_windowSheets;
     ReminderSheetOpener *m_sheets = &m_windowSheets;

@@ -1,10 +1,19 @@
 #include "message_bar_queue.h"
 
 MessageBarQueue::MessageBarQueue(QObject *parent)
+    : MessageBarQueue(nullptr, parent)
+{
+}
+
+MessageBarQueue::MessageBarQueue(std::shared_ptr<TimerFactory> timers, QObject *parent)
     : QObject(parent)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &MessageBarQueue::dismiss);
+    setTimerFactory(std::move(timers));
+}
+
+void MessageBarQueue::setTimerFactory(std::shared_ptr<TimerFactory> timers)
+{
+    m_timers = timers ? std::move(timers) : TimerFactory::system();
 }
 
 void MessageBarQueue::show(const QString &text, Tone tone, std::chrono::milliseconds duration)
@@ -18,7 +27,8 @@ void MessageBarQueue::dismiss()
 {
     if (!m_current)
         return;
-    m_timer.stop();
+    // May run inside the timer's own callback; dropping the handle there is allowed.
+    m_timer.reset();
     m_current.reset();
     if (m_pending.isEmpty())
         emit currentChanged();
@@ -29,6 +39,6 @@ void MessageBarQueue::dismiss()
 void MessageBarQueue::showNext()
 {
     m_current = m_pending.takeFirst();
-    m_timer.start(m_current->duration);
+    m_timer = m_timers->startSingleShot(m_current->duration, [this] { dismiss(); });
     emit currentChanged();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/timer_factory.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // The messages of the window's bottom bar: one is shown at a time for its
@@ -35,6 +37,11 @@ public:
     static constexpr std::chrono::milliseconds kDefaultDuration{4000};
 
     explicit MessageBarQueue(QObject *parent = nullptr);
+    // `timers` time each message (Qt timers when null).
+    explicit MessageBarQueue(std::shared_ptr<TimerFactory> timers, QObject *parent = nullptr);
+    // For the root, whose bar exists before a test hands in its timers; a
+    // message already shown keeps the timer it has.
+    void setTimerFactory(std::shared_ptr<TimerFactory> timers);
 
     void show(const QString &text, Tone tone = Tone::Normal, std::chrono::milliseconds duration = kDefaultDuration);
     // Ends the shown message early (the user dismissed it); the next one follows.
@@ -55,5 +62,6 @@ private:
 
     std::optional<Message> m_current;
     QList<Message> m_pending;
-    QTimer m_timer;
+    std::shared_ptr<TimerFactory> m_timers;
+    std::unique_ptr<TimerHandle> m_timer;
 };

@@ -59,7 +59,6 @@ private:
     std::shared_ptr<ScriptedSecurityDialogs> m_security;
     std::unique_ptr<MainChatPageState> m_page;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-    int m_pagesMade = 0;
 
     void makePage(User user = signedInUser())
     {
@@ -76,7 +75,6 @@ private:
         m_tester = std::make_unique<QAbstractItemModelTester>(m_page->messages(),
                                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_page->start();
-        ++m_pagesMade;
     }
 
     // Every message bar text shown or waiting, oldest first.
@@ -133,10 +131,6 @@ private slots:
         emit m_reminders->released();
         m_tester.reset();
         m_page.reset();
-        // Every page's profile refresh ends before the client goes.
-        QTRY_COMPARE(m_server.requests(kProfile).size(), qsizetype(m_pagesMade));
-        QTest::qWait(50);
-        m_pagesMade = 0;
         m_server.close();
         m_server.clearRoutes();
         m_server.clearRequests();

@@ -5,12 +5,36 @@
 #include "api_fixture.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using Status = CredentialStore::ReadResult::Status;
+
+namespace {
+
+// How the named call ends: its failure's description, or "<no failure>".
+// The service is only used before the call's first wait.
+QCoro::Task<QString> outcomeOf(ApiService *api, QString name)
+{
+    try {
+        if (name == QLatin1String("profile"))
+            co_await api->getUserProfile();
+        else if (name == QLatin1String("sign-in"))
+            co_await api->login(QStringLiteral("li"), QStringLiteral("pw"));
+        else if (name == QLatin1String("sign-out"))
+            co_await api->logout();
+        else
+            co_await api->getReminders();
+    } catch (const ApiError &error) {
+        co_return error.description();
+    }
+    co_return QStringLiteral("<no failure>");
+}
+
+} // namespace
 
 class TestApiService : public QObject
 {
@@ -175,6 +199,89 @@ private slots:
             QCOMPARE(m_fx->server.requests().constLast().header("Authorization"), QByteArray("Bearer t1"));
     }
 
+    void serviceDestroyedWhileCallsWait_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("inRetryPause");
+        QTest::addColumn<QString>("outcome");
+        const QString gone = QStringLiteral("客户端已关闭，请求已取消");
+        QTest::newRow("profile, reply pending") << "profile" << false << QStringLiteral("Exception: 网络错误: ") + gone;
+        QTest::newRow("sign-in, reply pending") << "sign-in" << false << gone;
+        QTest::newRow("sign-out never fails") << "sign-out" << false << "<no failure>";
+        QTest::newRow("reminder list, in the retry pause")
+            << "reminders" << true << QStringLiteral("Exception: 网络错误: ") + gone;
+    }
+
+    // Suites make and drop their own service while its calls still wait: each
+    // call ends at once as a failure and touches nothing of the dead service.
+    void serviceDestroyedWhileCallsWait()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, inRetryPause);
+        QFETCH(QString, outcome);
+        if (call == QLatin1String("sign-out"))
+            m_fx->signIn(QStringLiteral("t1"));
+        for (const QString &path : {QStringLiteral("/ai/api/user/profile"), QStringLiteral("/ai/api/auth/login"),
+                                   QStringLiteral("/ai/api/auth/logout")})
+            m_fx->server.addRoute(path.endsWith(QLatin1String("profile")) ? "GET" : "POST", path,
+                                  ScriptedResponse::neverAnswer());
+        if (inRetryPause)
+            m_fx->server.close();
+
+        QCoro::Task<QString> ending = outcomeOf(m_fx->api.get(), call);
+        if (inRetryPause)
+            QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+        else
+            QVERIFY(m_fx->server.waitForRequests(1));
+        m_fx->api.reset();
+        m_fx->timers->advance(ApiService::kRetryPause.count());
+        QCOMPARE(awaitTask(std::move(ending), 5000), outcome);
+    }
+
+    void hungRequestsEndWithAReadableTimeout_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("failure");
+        const QString wrapped = QStringLiteral("Exception: 网络错误: ") + ApiService::kTimedOutText;
+        QTest::newRow("raw request") << "send" << ApiService::kTimedOutText;
+        QTest::newRow("raise style") << "raise" << wrapped;
+        QTest::newRow("result-map style") << "result" << QStringLiteral("网络错误: ") + ApiService::kTimedOutText;
+        // A server that stalls is no handshake hiccup: the list is not asked again.
+        QTest::newRow("retried GET, not retried") << "reminders" << wrapped;
+    }
+
+    void hungRequestsEndWithAReadableTimeout()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, failure);
+        m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
+        const QString path = style == QLatin1String("reminders") ? QStringLiteral("/api/reminders")
+                                                                 : QStringLiteral("/api/thing");
+        m_fx->server.addRoute("GET", QStringLiteral("/ai") + path, ScriptedResponse::neverAnswer());
+        CallRow row;
+        row.path = path;
+
+        QString got;
+        if (style == QLatin1String("send")) {
+            try {
+                awaitTask(m_fx->api->send("GET", path, true, std::nullopt), 5000);
+            } catch (const ApiError &error) {
+                QCOMPARE(error.kind(), ApiError::Kind::Transport);
+                got = error.description();
+            }
+        } else if (style == QLatin1String("raise")) {
+            got = failureOf(m_fx->api->callRaising(row), 5000);
+        } else if (style == QLatin1String("result")) {
+            got = awaitTask(m_fx->api->callForResult(row), 5000).value(QStringLiteral("message")).toString();
+        } else {
+            got = failureOf(m_fx->api->getReminders(), 5000);
+        }
+        QCOMPARE(got, failure);
+        QVERIFY2(!got.contains(QLatin1String("127.0.0.1")), qPrintable(got));
+        QCOMPARE(m_fx->server.requests().size(), 1);
+        QCOMPARE(m_fx->timers->singleShotCount(), 0);
+    }
+
     void profileReadsInnerOrFlatReply_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -278,13 +385,16 @@ private slots:
         // Refused at first; the server is back before the retry.
         const quint16 port = m_fx->server.port();
         m_fx->server.close();
-        QTimer::singleShot(200, &m_fx->server, [this, port] { QVERIFY(m_fx->server.listen(port)); });
         m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, "[]"));
-        QElapsedTimer timer;
-        timer.start();
-        const HttpResponse reply = awaitTask(m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true));
+        QCoro::Task<HttpResponse> getting = m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true);
+        QTRY_COMPARE(m_fx->timers->singleShotCount(), 1); // the first attempt failed: the pause runs
+        QVERIFY(m_fx->server.listen(port));
+        m_fx->timers->advance(ApiService::kRetryPause.count() - 1);
+        QCOMPARE(m_fx->timers->singleShotCount(), 1);
+        m_fx->timers->advance(1);
+        QCOMPARE(m_fx->timers->singleShotCount(), 0);
+        const HttpResponse reply = awaitTask(std::move(getting));
         QCOMPARE(reply.status, 200);
-        QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
         QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/reminders")).size(), 1);
     }
 
@@ -307,20 +417,65 @@ private slots:
             m_fx->server.close();
         else
             m_fx->server.addRoute("GET", path, responses);
-        QElapsedTimer timer;
-        timer.start();
+        QCoro::Task<HttpResponse> getting = m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true);
+        // Refusals are retried once, after the pause; a reply is not.
+        if (fails) {
+            QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+            m_fx->timers->advance(ApiService::kRetryPause.count());
+        }
         bool failed = false;
         try {
-            awaitTask(m_fx->api->getWithRetry(QStringLiteral("/api/reminders"), true));
+            awaitTask(std::move(getting));
         } catch (const ApiError &error) {
             failed = true;
             QCOMPARE(error.kind(), ApiError::Kind::Transport);
         }
         QCOMPARE(failed, fails);
         QCOMPARE(m_fx->server.requests(path).size(), requests);
-        // Refusals are retried once, after the pause.
-        if (fails)
-            QVERIFY(timer.elapsed() >= 450); // coarse timers may fire 5% early
+        QCOMPARE(m_fx->timers->singleShotCount(), 0); // no third attempt waits
+    }
+
+    // Qt's own TLS failure: the client speaks TLS to a server that answers in plain HTTP.
+    void tlsFailureKeepsQtsCodeThroughTheWrapping()
+    {
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        ApiService tls(ApiService::Setup{ServerAddress{QUrl(QStringLiteral("https://127.0.0.1:%1/ai").arg(plain.serverPort()))},
+                                         m_fx->credentials, m_fx->preferences, &m_fx->clock});
+        tls.setTimerFactory(m_fx->timers);
+
+        try {
+            awaitTask(tls.getUserProfile(), 5000);
+            QFAIL("no failure");
+        } catch (const ApiError &error) {
+            QCOMPARE(error.networkError(), QNetworkReply::SslHandshakeFailedError);
+            QVERIFY2(error.description().startsWith(QStringLiteral("Exception: 网络错误: ")), qPrintable(error.description()));
+        }
+
+        // The list call retries a handshake failure once, then hands it on with Qt's code.
+        QCoro::Task<QList<QJsonObject>> listing = tls.getReminders();
+        QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+        m_fx->timers->advance(ApiService::kRetryPause.count());
+        try {
+            awaitTask(std::move(listing), 5000);
+            QFAIL("no failure");
+        } catch (const ApiError &error) {
+            QCOMPARE(error.kind(), ApiError::Kind::Raised);
+            QCOMPARE(error.networkError(), QNetworkReply::SslHandshakeFailedError);
+        }
+        QCOMPARE(connections, 3);
     }
 
     void failureStyles_data()

@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "core/log_service.h"
 #include "core/notification_service.h"
+#include "fake_timer_factory.h"
 #include "fakes.h"
 #include "platform/freedesktop_notification_center.h"
 #include "test_notification_server.h"
@@ -63,7 +64,8 @@ private slots:
         QVERIFY(m_server->start());
         m_center = std::make_unique<FreedesktopNotificationCenter>(print);
         m_service = std::make_unique<NotificationService>(NotificationService::Setup{
-            m_center.get(), m_dir->filePath(QStringLiteral("schedule.json")), &m_clock, {}});
+            m_center.get(), m_dir->filePath(QStringLiteral("schedule.json")), &m_clock, {},
+            std::make_shared<FakeTimerFactory>()}); // due entries are checked by hand
         m_taps.clear();
         m_service->setOnNotificationTap([this](const QString &payload) { m_taps << payload; });
     }

@@ -5,6 +5,7 @@
 #include "await_task.h"
 #include "core/notification_service.h"
 #include "fake_notification_center.h"
+#include "fake_timer_factory.h"
 #include "fakes.h"
 
 #include <QFile>
@@ -39,6 +40,8 @@ class TestNotificationService : public QObject
 
 private:
     FakeClock m_clock;
+    // Moves m_clock as it fires the service's timers.
+    std::shared_ptr<FakeTimerFactory> m_timers;
     std::unique_ptr<FakeNotificationCenter> m_center;
     std::unique_ptr<QTemporaryDir> m_dir;
 
@@ -48,7 +51,8 @@ private:
                                                      FakeNotificationCenter *center = nullptr)
     {
         return std::make_unique<NotificationService>(
-            NotificationService::Setup{center ? center : m_center.get(), schedulePath(), &m_clock, std::move(settings)});
+            NotificationService::Setup{center ? center : m_center.get(), schedulePath(), &m_clock, std::move(settings),
+                                       m_timers});
     }
 
     QDateTime in(qint64 msecs) const { return QDateTime::fromMSecsSinceEpoch(m_clock.currentMSecsSinceEpoch() + msecs); }
@@ -65,6 +69,7 @@ private slots:
     void init()
     {
         m_clock.setMSecsSinceEpoch(1'700'000'000'000);
+        m_timers = std::make_shared<FakeTimerFactory>(&m_clock);
         m_center = std::make_unique<FakeNotificationCenter>();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -324,13 +329,25 @@ private slots:
         QVERIFY(awaitTask(service->getPendingNotificationIds()).isEmpty());
     }
 
+    void firesOnTimeWithoutWaitingForThePeriodicCheck_data()
+    {
+        QTest::addColumn<qint64>("dueInMs");
+        QTest::newRow("soon") << qint64(150);
+        // Beyond one periodic step: the next-due timer is re-armed on the way.
+        QTest::newRow("after the periodic check") << qint64(kHour + 150);
+    }
+
     void firesOnTimeWithoutWaitingForThePeriodicCheck()
     {
+        QFETCH(qint64, dueInMs);
         auto service = makeService();
         awaitTask(service->scheduleNotification(5, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("{}"),
-                                                in(150)));
-        m_clock.advance(150);
-        QTRY_COMPARE_WITH_TIMEOUT(shownIds(*m_center), QList<qint32>{5}, 5000);
+                                                in(dueInMs)));
+        m_timers->advance(dueInMs - 1);
+        QVERIFY(m_center->shown.isEmpty());
+        m_timers->advance(1);
+        QTRY_COMPARE(shownIds(*m_center), QList<qint32>{5});
+        QCOMPARE(m_timers->singleShotCount() + m_timers->periodicCount(), 0); // nothing left to wait for
     }
 
     void schedulingAnIdAgainReplacesIt()
@@ -385,6 +402,7 @@ private slots:
         {
             FakeNotificationCenter center;
             auto third = makeService({}, &center);
+            m_timers->advance(0);
             QTRY_COMPARE(shownIds(center), QList<qint32>{1});
             QCOMPARE(center.shown.constFirst().body, QStringLiteral("one"));
             awaitTask(third->checkDueNotifications());
@@ -395,7 +413,7 @@ private slots:
             FakeNotificationCenter center;
             auto fourth = makeService({}, &center);
             awaitTask(fourth->checkDueNotifications());
-            QTest::qWait(50);
+            m_timers->advance(1);
             QVERIFY(center.shown.isEmpty());
             QCOMPARE(awaitTask(fourth->getPendingNotificationIds()), QSet<qint32>{2});
         }
@@ -454,7 +472,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         NotificationService service(NotificationService::Setup{
-            m_center.get(), m_dir->filePath(QStringLiteral("blocker/schedule.json")), &m_clock, {}});
+            m_center.get(), m_dir->filePath(QStringLiteral("blocker/schedule.json")), &m_clock, {}, m_timers});
         QVERIFY_THROWS_EXCEPTION(NotificationError,
                                  awaitTask(service.scheduleNotification(1, QStringLiteral("t"), QStringLiteral("b"),
                                                                         {}, in(kHour))));

@@ -92,8 +92,6 @@ private slots:
     {
         m_router.reset();
         m_sheets.dismissAll();
-        // Lets the last answers' server calls end before the client goes.
-        QTest::qWait(150);
         m_navigator.reset();
         m_fixture.stop();
     }

@@ -2,6 +2,7 @@
 // de-duplication, what each answer does, and the throttled schedule resync.
 
 #include "await_task.h"
+#include "console_capture.h"
 #include "fake_sheet_opener.h"
 #include "fake_timer_factory.h"
 #include "core/log_service.h"
@@ -11,6 +12,9 @@
 
 #include <QCoroSignal>
 #include <QTest>
+#include <exception>
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -54,12 +58,15 @@ private:
     bool m_pageShown = true;
     QStringList m_events;
     Gate m_gate;
+    std::exception_ptr m_syncFailure; // what the schedule's sync fails with, if anything
 
     QCoro::Task<> recordSync()
     {
         m_events << QStringLiteral("sync after %1 requests").arg(m_fixture.server->requests().size());
         while (!m_gate.open)
             co_await qCoro(&m_gate, &Gate::released, std::chrono::milliseconds(200));
+        if (m_syncFailure)
+            std::rethrow_exception(m_syncFailure);
     }
 
     // Runs the steps waiting for the next frame.
@@ -116,6 +123,7 @@ private slots:
         m_pageShown = true;
         m_events.clear();
         m_gate.open = true;
+        m_syncFailure = nullptr;
 
         ReminderDialogQueue::Setup setup;
         setup.api = m_fixture.api.get();
@@ -143,8 +151,6 @@ private slots:
         m_queue.reset();
         m_gate.release();
         m_sheets.dismissAll();
-        // Lets the last answers' server calls end before the client goes.
-        QTest::qWait(150);
         m_fixture.stop();
     }
 
@@ -345,6 +351,65 @@ private slots:
         QVERIFY(m_queue->hasTrailingSync()); // more than 8 s since the start: due at once
         advance(0);
         QTRY_COMPARE(m_events.size(), 2);
+    }
+
+    void aFailedResyncKeepsTheScheduleOnlyForAHandshakeFailure_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<bool>("handshake");
+        // As the reminder list call hands a transport failure on: wrapped, Qt's code kept.
+        const auto listFailure = [](QNetworkReply::NetworkError code, const QString &text) {
+            return std::make_exception_ptr(
+                ApiError::raised(QStringLiteral("网络错误: ") + ApiError::transport(text, code).description())
+                    .withNetworkError(code));
+        };
+        QTest::newRow("TLS handshake failed")
+            << listFailure(QNetworkReply::SslHandshakeFailedError,
+                           QStringLiteral("SSL handshake failed: error:0A00010B:SSL routines::wrong version number"))
+            << true;
+        QTest::newRow("certificate refused")
+            << listFailure(QNetworkReply::SslHandshakeFailedError,
+                           QStringLiteral("SSL handshake failed: The certificate is self-signed, and untrusted"))
+            << true;
+        QTest::newRow("connection closed") << listFailure(QNetworkReply::RemoteHostClosedError,
+                                                          QStringLiteral("Connection closed"))
+                                           << false;
+        QTest::newRow("connection refused") << listFailure(QNetworkReply::ConnectionRefusedError,
+                                                           QStringLiteral("Connection refused"))
+                                            << false;
+        QTest::newRow("timed out") << listFailure(QNetworkReply::OperationCanceledError, ApiService::kTimedOutText)
+                                   << false;
+        QTest::newRow("server refusal") << std::make_exception_ptr(ApiError::raised(QStringLiteral("获取提醒失败")))
+                                        << false;
+        // Another platform's wording decides nothing: Qt never writes it.
+        QTest::newRow("handshake wording without Qt's code")
+            << std::make_exception_ptr(
+                   ApiError::raised(QStringLiteral("HandshakeException: Connection terminated during handshake")))
+            << false;
+        QTest::newRow("not a server call's failure")
+            << std::make_exception_ptr(std::runtime_error("HandshakeException: Connection terminated during handshake"))
+            << false;
+    }
+
+    void aFailedResyncKeepsTheScheduleOnlyForAHandshakeFailure()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(bool, handshake);
+        m_syncFailure = failure;
+        const QString printed = captureConsole([this] { awaitTask(m_queue->syncLocalReminderSchedule()); });
+        QCOMPARE(m_events.size(), 1);
+        QString text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            text = describeFailure(error);
+        }
+        const QString kept = QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ") + text;
+        const QString failed = QStringLiteral("❌ [提醒同步] 同步本地提醒排程失败: ") + text;
+        const QStringList lines = printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(handshake ? kept : failed), qPrintable(printed));
+        QVERIFY2(!lines.contains(handshake ? failed : kept), qPrintable(printed));
+        QVERIFY(!m_queue->isSyncingReminderSchedule());
     }
 
     void aHiddenPageOrNoWindowShowsNothing_data()

@@ -5,11 +5,9 @@
 #include "api_fixture.h"
 #include "console_capture.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -203,12 +201,14 @@ private slots:
     {
         const quint16 port = m_fx->server.port();
         m_fx->server.close();
-        QTimer::singleShot(200, &m_fx->server, [this, port] { QVERIFY(m_fx->server.listen(port)); });
         m_fx->route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(200, R"({"reminders":[{"id":1}]})"));
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(awaitTask(m_fx->api->getReminders()).size(), 1);
-        QVERIFY(timer.elapsed() >= 450);
+        QCoro::Task<QList<QJsonObject>> listing = m_fx->api->getReminders();
+        QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
+        QVERIFY(m_fx->server.listen(port));
+        m_fx->timers->advance(499);
+        QCOMPARE(m_fx->timers->singleShotCount(), 1); // still pausing
+        m_fx->timers->advance(1);
+        QCOMPARE(awaitTask(std::move(listing)).size(), 1);
         QCOMPARE(m_fx->server.requests().size(), 1);
     }
 

@@ -9,6 +9,7 @@
 #include "core/chat_records.h"
 #include "core/notification_service.h"
 #include "fake_notification_center.h"
+#include "fake_timer_factory.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/ordered_json_reader.h"
 #include "reminders/reminder_occurrences.h"
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::shared_ptr<MemoryPreferenceStore> m_prefs;
     std::unique_ptr<LocalReminderSchedulerService> m_scheduler;
+    QTimeZone m_systemZone = kZone; // what a scheduler following the system's zone reads
 
     QString schedulePath() const { return m_dir->filePath(QStringLiteral("schedule.json")); }
 
@@ -226,7 +228,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_notifications = std::make_unique<NotificationService>(
-            NotificationService::Setup{m_center.get(), schedulePath(), &m_serviceClock, {}});
+            NotificationService::Setup{m_center.get(), schedulePath(), &m_serviceClock, {},
+                                       std::make_shared<FakeTimerFactory>()}); // due entries are checked by hand
         m_prefs = std::make_shared<MemoryPreferenceStore>();
         m_scheduler = makeScheduler();
         // Somebody else's notification: the schedule must never touch it.
@@ -512,6 +515,42 @@ private slots:
         QVERIFY(foreignUntouched());
     }
 
+    void aZoneChangeCountsFromTheNextSync()
+    {
+        m_systemZone = kZone;
+        m_scheduler = std::make_unique<LocalReminderSchedulerService>(
+            m_fx->api.get(), m_notifications.get(), m_prefs, &m_fx->clock,
+            LocalReminderSchedulerService::ZoneSource([this] { return m_systemZone; }));
+        // 09:00 on the wall clock, and 10:00 at a fixed offset.
+        const QByteArray fixed = R"({"id":6,"content":"开会","remind_time":"2026-03-05T10:00:00+08:00","repeat_type":"once"})";
+        serve({serverRecord(5, 3600), fixed});
+        sync();
+        const qint64 wallClock = notificationId(5, 3600);
+        QCOMPARE(scheduled().value(wallClock).dueMSecs, msAt(3600));
+        const qint64 fixedInstant = msAt(2 * 3600);
+
+        // The user's zone moves from UTC+8 to UTC+1 between two syncs.
+        const QTimeZone moved(3600);
+        m_systemZone = moved;
+        const QString printed = sync();
+        const QMap<qint64, ScheduledEntry> entries = scheduled();
+        // The same wall-clock reminder, the same id and payload, now due at 09:00 in the new zone.
+        QCOMPARE(entries.value(wallClock).dueMSecs, QDateTime(QDate(2026, 3, 5), QTime(9, 0), moved).toMSecsSinceEpoch());
+        QCOMPARE(entries.value(wallClock).payload, QString::fromUtf8(payload(5, 3600)));
+        // The fixed instant stays where it was, under the id of its new wall-clock time (now the earlier one).
+        const QString movedText = QDateTime::fromMSecsSinceEpoch(fixedInstant, moved)
+                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        const qint64 fixedId = ReminderOccurrences::hashText(QStringLiteral("reminder:6:") + movedText);
+        QCOMPARE(trackedIds(), (QList<qint64>{fixedId, wallClock}));
+        QCOMPARE(entries.value(fixedId).dueMSecs, fixedInstant);
+        QVERIFY(!entries.contains(notificationId(6, 2 * 3600)));
+        QVERIFY2(linesOf(printed).contains(summaryLine(kServerLabel, 2, 2, 2, 2, 0, 1)), qPrintable(printed));
+
+        const QString again = sync();
+        QVERIFY2(linesOf(again).contains(summaryLine(kServerLabel, 2, 2, 2, 0, 2, 0)), qPrintable(again));
+        QVERIFY(foreignUntouched());
+    }
+
     void failedFetchChangesNothing()
     {
         m_prefs->setValue(kCacheKey, QStringLiteral("[]"));
@@ -652,6 +691,30 @@ private slots:
         // Had the addition run first, the sync would have dropped it from the tracked list.
         QCOMPARE(trackedIds(), (QList<qint64>{notificationId(42, 3600), notificationId(5, 7200)}));
         QVERIFY(pending().contains(qint32(notificationId(42, 3600))));
+    }
+
+    void aHungFetchEndsAndTheNextSyncRuns()
+    {
+        // The first list request never answers; every later one does.
+        m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"),
+                              QList<ScriptedResponse>{ScriptedResponse::neverAnswer(),
+                                                      ScriptedResponse::json(200, listReply({serverRecord(5, 3600)}))});
+        QString failure;
+        captureConsole([&] {
+            QCoro::Task<> hung = m_scheduler->syncFromServer();
+            QCoro::Task<> next = m_scheduler->syncFromServer();
+            try {
+                awaitTask(std::move(hung), 5000);
+            } catch (const ApiError &error) {
+                failure = error.description();
+            }
+            awaitTask(std::move(next), 5000);
+        });
+        QCOMPARE(failure, QStringLiteral("Exception: 网络错误: ") + ApiService::kTimedOutText);
+        QCOMPARE(listRequests(), 2);
+        QCOMPARE(trackedIds(), QList<qint64>{notificationId(5, 3600)});
+        QVERIFY(pending().contains(qint32(notificationId(5, 3600))));
     }
 
     void waitingCallsEndQuietlyWhenTheServiceGoes()

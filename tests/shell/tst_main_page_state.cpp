@@ -4,6 +4,7 @@
 
 #include "api_fixture.h"
 #include "core/notification_service.h"
+#include "fake_timer_factory.h"
 #include "core/websocket_service.h"
 #include "main_page_fakes.h"
 #include "shell/main_page_state.h"
@@ -44,6 +45,8 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<WebSocketService> m_socket;
     std::unique_ptr<TesselAppState> m_app;
+    // The warm-up's pause waits on these.
+    std::shared_ptr<FakeTimerFactory> m_timers;
     ScriptedLifecycleSource m_lifecycle;
     std::shared_ptr<PartsLog> m_log;
     QPointer<RecordingDeepLinkSource> m_links;
@@ -73,11 +76,14 @@ private:
 
     int profileRequests() const { return int(m_fx->server.requests(kProfilePath).size()); }
 
-    // Lets the warm-up end, so no task waits on a server that is gone.
+    // Lets the warm-up reach its pause and run it out, so no task waits on a server that is gone.
     bool warmupFinished() const
     {
-        return QTest::qWaitFor([this] { return m_log->calls.contains(QStringLiteral("reminders.replay:首次进入主页面")); },
-                               3000);
+        if (!QTest::qWaitFor([this] { return m_log->calls.contains(QStringLiteral("reminders.suspend:首次进入主页面")); },
+                             3000))
+            return false;
+        m_timers->advance(MainPageState::kWarmupPauseMs);
+        return m_log->calls.contains(QStringLiteral("reminders.replay:首次进入主页面"));
     }
 
     void setProfile(int status, const QByteArray &body, int delayMs = 0)
@@ -100,6 +106,8 @@ private slots:
             TesselAppState::Services{m_fx->api.get(), m_notifications.get(), m_socket.get(), nullptr});
         m_app->setLifecycleSource(&m_lifecycle);
         m_app->setClock(&m_fx->clock);
+        m_timers = std::make_shared<FakeTimerFactory>();
+        m_app->setTimers(m_timers);
         m_log = std::make_shared<PartsLog>();
         m_app->setMainPagePartsFactory([this](MainPageState &) {
             MainPageParts parts;
@@ -120,6 +128,8 @@ private slots:
     void cleanup()
     {
         m_page.reset();
+        // A warm-up still pausing ends now, with its page gone.
+        m_timers->advance(MainPageState::kWarmupPauseMs);
         m_app.reset();
         m_socket.reset();
         m_fx.reset();
@@ -175,9 +185,10 @@ private slots:
         // A server profile without a theme is shown as light.
         QCOMPARE(m_page->gradientStart(), QColor(0x667EEA));
         // The banners wait 1200 ms after the suspension.
-        QTest::qWait(600);
+        m_timers->advance(MainPageState::kWarmupPauseMs - 1);
         QVERIFY(!m_log->calls.contains(QStringLiteral("reminders.replay:") + reason));
-        QVERIFY(warmupFinished());
+        m_timers->advance(1);
+        QVERIFY(m_log->calls.contains(QStringLiteral("reminders.replay:") + reason));
         QCOMPARE(callsStartingWith({QStringLiteral("unread."), QStringLiteral("reminders.")}),
                  (QStringList{QStringLiteral("unread.checkGuestbook"), QStringLiteral("reminders.suspend:") + reason,
                               QStringLiteral("reminders.replay:") + reason}));

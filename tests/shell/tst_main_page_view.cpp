@@ -1,8 +1,10 @@
 // The main page's view offscreen: its drawer entries, and the loader that
 // keeps only the current page alive.
 
+#include "fake_timer_factory.h"
 #include "offline_app_state.h"
 #include "qml_test_support.h"
+#include "shell/main_page_state.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,12 +18,14 @@ class TestMainPageView : public QObject
 
 private:
     std::unique_ptr<OfflineAppState> m_offline;
+    std::shared_ptr<FakeTimerFactory> m_timers = std::make_shared<FakeTimerFactory>();
 
 private slots:
     void initTestCase()
     {
         QmlTestSupport::registerModule();
         m_offline = std::make_unique<OfflineAppState>();
+        m_offline->state.setTimers(m_timers);
     }
 
     void drawerSwitchesTheOnePage()
@@ -63,10 +67,13 @@ private slots:
         QTRY_COMPARE(loader->property("item").value<QObject *>()->objectName(), QStringLiteral("settingsPage"));
         QTRY_VERIFY(!root->findChild<QObject *>(QStringLiteral("mainChatPage")));
 
-        // The warm-up started by the first frame runs out before the server client goes.
+        // The warm-up started by the first frame reaches its pause (the profile
+        // refresh failed at the closed port) and runs out before the server client goes.
+        QTRY_COMPARE(m_timers->singleShotCount(), 1);
         root.reset();
-        QTest::qWait(1500);
         QVERIFY(!m_offline->state.isMainPageReady());
+        m_timers->advance(MainPageState::kWarmupPauseMs);
+        QCOMPARE(m_timers->singleShotCount(), 0);
     }
 };
 

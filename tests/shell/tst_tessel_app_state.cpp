@@ -50,7 +50,6 @@ private slots:
         m_state.reset();
         m_sheets.dismissAll();
         m_sheets = FakeSheetOpener();
-        QTest::qWait(20);
         m_fx.reset();
     }
 

@@ -2,6 +2,7 @@
 
 #include "await_task.h"
 #include "core/api_service.h"
+#include "fake_timer_factory.h"
 #include "fakes.h"
 #include "test_http_server.h"
 
@@ -9,14 +10,16 @@
 
 // A fresh ApiService on fakes, talking to an in-process server under "/ai":
 // the setup most call and page tests share. Members are open so a test can
-// script the server, read the stores and move the clock itself. Members go
-// in reverse order, so the service is gone before the server closes.
+// script the server, read the stores and move the clock itself; the
+// service's pauses wait on `timers`, which move the clock with them. Members
+// go in reverse order, so the service is gone before the server closes.
 struct ApiFixture
 {
     TestHttpServer server;
     std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
     std::shared_ptr<MemoryPreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>();
     FakeClock clock;
+    std::shared_ptr<FakeTimerFactory> timers = std::make_shared<FakeTimerFactory>(&clock);
     std::unique_ptr<ApiService> api;
 
     // Opens the server and makes the service; false when the server cannot listen.
@@ -27,6 +30,7 @@ struct ApiFixture
         api = std::make_unique<ApiService>(ApiService::Setup{
             ServerAddress{QUrl(server.baseUrl().toString() + QStringLiteral("/ai"))}, credentials, preferences,
             &clock});
+        api->setTimerFactory(timers);
         return true;
     }
 

@@ -1,5 +1,6 @@
 // The window's route stack and its message queue.
 
+#include "fake_timer_factory.h"
 #include "ui/message_bar_queue.h"
 #include "ui/navigator.h"
 
@@ -141,7 +142,8 @@ private slots:
 
     void messagesShowOneAtATime()
     {
-        MessageBarQueue queue;
+        const auto timers = std::make_shared<FakeTimerFactory>();
+        MessageBarQueue queue(timers);
         QSignalSpy changes(&queue, &MessageBarQueue::currentChanged);
         queue.show(QStringLiteral("first"), MessageBarQueue::Tone::Error, 50ms);
         queue.show(QStringLiteral("second"));
@@ -152,11 +154,20 @@ private slots:
         QCOMPARE(texts(queue.pending()), (QStringList{"second", "third"}));
         QCOMPARE(queue.pending().constFirst().duration, MessageBarQueue::kDefaultDuration);
 
-        QTRY_COMPARE(queue.text(), QStringLiteral("second")); // after its 50 ms
+        timers->advance(49);
+        QCOMPARE(queue.text(), QStringLiteral("first"));
+        timers->advance(1); // its 50 ms are over
+        QCOMPARE(queue.text(), QStringLiteral("second"));
+        // Dismissed early: its own timer goes with it and never ends the next one.
         queue.dismiss();
         QCOMPARE(queue.text(), QStringLiteral("third"));
-        QTRY_VERIFY(!queue.showing());
+        QCOMPARE(timers->singleShotCount(), 1);
+        timers->advance(49);
+        QCOMPARE(queue.text(), QStringLiteral("third"));
+        timers->advance(1);
+        QVERIFY(!queue.showing());
         QVERIFY(queue.pending().isEmpty());
+        QCOMPARE(timers->singleShotCount(), 0);
         QCOMPARE(changes.size(), 4);
     }
 };

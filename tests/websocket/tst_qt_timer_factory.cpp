@@ -1,11 +1,26 @@
 // The Qt timers behind TimerFactory: one-shot, periodic, cancelling by
-// dropping the handle, and dropping it from inside its own callback.
+// dropping the handle, and dropping it from inside its own callback; and a
+// coroutine's pause on a factory, Qt's or the tests' fake.
 
+#include "fake_timer_factory.h"
 #include "platform/timer_factory.h"
 
+#include <QStringList>
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> pauseThenNote(std::shared_ptr<TimerFactory> timers, std::chrono::milliseconds delay, QString name,
+                            QStringList *notes)
+{
+    QCoro::Task<> pause = TimerFactory::sleep(std::move(timers), delay);
+    co_await std::move(pause);
+    notes->append(name);
+}
+
+} // namespace
 
 class TestQtTimerFactory : public QObject
 {
@@ -66,6 +81,33 @@ private slots:
         QTRY_VERIFY(!handle);
         QTest::qWait(40);
         QCOMPARE(fired, 2);
+    }
+
+    void sleepResumesOnQtTimers()
+    {
+        QStringList notes;
+        pauseThenNote(TimerFactory::system(), 20ms, QStringLiteral("late"), &notes);
+        pauseThenNote(TimerFactory::system(), 5ms, QStringLiteral("early"), &notes);
+        QVERIFY(notes.isEmpty());
+        QTRY_COMPARE(notes, (QStringList{QStringLiteral("early"), QStringLiteral("late")}));
+    }
+
+    void sleepResumesWhenFakeTimeReachesIt()
+    {
+        const auto timers = std::make_shared<FakeTimerFactory>();
+        QStringList notes;
+        pauseThenNote(timers, 500ms, QStringLiteral("retry"), &notes);
+        pauseThenNote(timers, 1200ms, QStringLiteral("warm-up"), &notes);
+        QCOMPARE(timers->singleShotCount(), 2);
+        timers->advance(499);
+        QVERIFY(notes.isEmpty());
+        timers->advance(1);
+        QCOMPARE(notes, QStringList{QStringLiteral("retry")});
+        timers->advance(699);
+        QCOMPARE(notes, QStringList{QStringLiteral("retry")});
+        timers->advance(1);
+        QCOMPARE(notes, (QStringList{QStringLiteral("retry"), QStringLiteral("warm-up")}));
+        QCOMPARE(timers->singleShotCount(), 0); // each pause's timer went with it
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes.h"
 #include "platform/timer_factory.h"
 
 #include <QList>
@@ -7,9 +8,13 @@
 #include <memory>
 
 // Timers that fire only when the test moves time forward with advance().
+// Given a clock, it moves that clock along, so each callback reads the
+// moment its timer fell due.
 class FakeTimerFactory final : public TimerFactory
 {
 public:
+    explicit FakeTimerFactory(FakeClock *clock = nullptr) : m_clock(clock) {}
+
     struct Entry
     {
         qint64 due = 0;
@@ -39,7 +44,7 @@ public:
             if (next == m_entries.end() || (*next)->due > target)
                 break;
             const std::shared_ptr<Entry> entry = *next;
-            m_now = entry->due;
+            moveTo(entry->due);
             if (entry->interval > 0)
                 entry->due += entry->interval;
             else
@@ -47,7 +52,7 @@ public:
             const Callback callback = entry->callback;
             callback();
         }
-        m_now = target;
+        moveTo(target);
     }
 
     qint64 now() const { return m_now; }
@@ -86,6 +91,13 @@ private:
         return std::make_unique<Handle>(entry);
     }
 
+    void moveTo(qint64 moment)
+    {
+        if (m_clock)
+            m_clock->advance(moment - m_now);
+        m_now = moment;
+    }
+
     void prune()
     {
         m_entries.removeIf([](const auto &entry) { return !entry->alive; });
@@ -98,6 +110,7 @@ private:
         }));
     }
 
+    FakeClock *m_clock;
     qint64 m_now = 0;
     QList<std::shared_ptr<Entry>> m_entries;
 };
