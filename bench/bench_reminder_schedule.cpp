@@ -28,8 +28,7 @@ void noteAllocated(void *block)
 {
     const long long now = g_inUse += static_cast<long long>(malloc_usable_size(block));
     long long peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
 }
 
 } // namespace
@@ -60,18 +59,20 @@ namespace {
 
 QList<QJsonObject> makeRecords(int count, const ReminderOccurrences &calc, ReminderTime now)
 {
-    static const char *const repeats[] = {"once", "minutely", "hourly", "daily", "weekly", "monthly", "yearly", "daily"};
+    static const char *const repeats[] = {"once",   "minutely", "hourly", "daily",
+                                          "weekly", "monthly",  "yearly", "daily"};
     QRandomGenerator random(20260305u + quint32(count));
     QList<QJsonObject> records;
     records.reserve(count);
     for (int i = 0; i < count; ++i) {
         // From 400 days back to 400 days ahead.
         const ReminderTime time = now.addSecs(qint64(random.bounded(800 * 86'400)) - 400LL * 86'400);
-        QJsonObject record{{QStringLiteral("id"), i + 1},
-                           {QStringLiteral("content"), QStringLiteral("提醒事项 %1").arg(i)},
-                           {QStringLiteral("remind_time"), calc.formatDateTime(time)},
-                           {QStringLiteral("repeat_type"), QString::fromLatin1(repeats[random.bounded(8)])},
-                           {QStringLiteral("status"), i % 20 == 0 ? QStringLiteral("completed") : QStringLiteral("active")}};
+        QJsonObject record{
+            {QStringLiteral("id"), i + 1},
+            {QStringLiteral("content"), QStringLiteral("提醒事项 %1").arg(i)},
+            {QStringLiteral("remind_time"), calc.formatDateTime(time)},
+            {QStringLiteral("repeat_type"), QString::fromLatin1(repeats[random.bounded(8)])},
+            {QStringLiteral("status"), i % 20 == 0 ? QStringLiteral("completed") : QStringLiteral("active")}};
         if (i % 9 == 0) {
             record.insert(QStringLiteral("is_friend_reminder"), 1);
             record.insert(QStringLiteral("creator_name"), QStringLiteral("好友%1").arg(i % 100));

@@ -34,8 +34,8 @@ bool sameDigest(const QByteArray &a, const QByteArray &b)
 
 QByteArray DemoAccounts::digestOf(const QString &password, const QByteArray &salt)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              kDigestIterations, kDigestBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, kDigestIterations,
+                                              kDigestBytes);
 }
 
 void DemoAccounts::addUser(User user, const QString &password)

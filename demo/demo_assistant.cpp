@@ -145,8 +145,8 @@ std::optional<int> dayHour(int hour, const QString &period)
 {
     if (hour > 23)
         return std::nullopt;
-    const bool afternoon = period == QStringLiteral("下午") || period == QStringLiteral("傍晚")
-                           || period == QStringLiteral("晚上");
+    const bool afternoon =
+        period == QStringLiteral("下午") || period == QStringLiteral("傍晚") || period == QStringLiteral("晚上");
     if (afternoon && hour < 12)
         return hour + 12;
     if (period == QStringLiteral("中午") && hour <= 2)
@@ -179,7 +179,8 @@ HeardReminder hearReminder(const QString &message, const QDateTime &now)
     const QString colonMinute = time.captured(QStringLiteral("colonMinute"));
     // "一点" alone is as likely "a little" as one o'clock.
     if (isChineseNumeral(hourText)
-        && (!colonMinute.isEmpty() || (period.isEmpty() && dayText.isEmpty() && !text.contains(QStringLiteral("提醒")))))
+        && (!colonMinute.isEmpty()
+            || (period.isEmpty() && dayText.isEmpty() && !text.contains(QStringLiteral("提醒")))))
         return {};
     const std::optional<int> spokenHour = numberOf(hourText);
     std::optional<int> minute = 0;
@@ -221,8 +222,7 @@ HeardReminder hearReminder(const QString &message, const QDateTime &now)
 
 DemoAssistant::DemoAssistant(QList<Category> categories)
     : m_categories(std::move(categories))
-{
-}
+{}
 
 namespace {
 
@@ -290,7 +290,8 @@ DemoAssistant::Answer DemoAssistant::answer(const QString &message, const QDateT
         return answer;
     }
     if (text.contains(QStringLiteral("提醒"))) {
-        answer.text = QStringLiteral("想设置提醒的话，请告诉我具体时间，比如「今天晚上8点吃药」或「10分钟后提醒我喝水」。");
+        answer.text =
+            QStringLiteral("想设置提醒的话，请告诉我具体时间，比如「今天晚上8点吃药」或「10分钟后提醒我喝水」。");
         return answer;
     }
     const QString echo = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;

@@ -140,9 +140,8 @@ DemoReminder *DemoReminderBook::find(qint64 userId, qint64 id)
 
 bool DemoReminderBook::contains(qint64 userId, qint64 id) const
 {
-    return std::any_of(m_reminders.cbegin(), m_reminders.cend(), [&](const DemoReminder &reminder) {
-        return reminder.userId == userId && reminder.id == id;
-    });
+    return std::any_of(m_reminders.cbegin(), m_reminders.cend(),
+                       [&](const DemoReminder &reminder) { return reminder.userId == userId && reminder.id == id; });
 }
 
 bool DemoReminderBook::confirm(qint64 userId, qint64 id)
@@ -164,9 +163,8 @@ std::optional<DemoReminder> DemoReminderBook::snooze(qint64 userId, qint64 id, S
     DemoReminder *reminder = find(userId, id);
     if (!reminder)
         return std::nullopt;
-    const QDateTime next = kind == Snooze::Minutes
-                               ? wholeMinute(now).addSecs(qint64(minutes) * 60)
-                               : QDateTime(now.date().addDays(1), reminder->remindTime.time());
+    const QDateTime next = kind == Snooze::Minutes ? wholeMinute(now).addSecs(qint64(minutes) * 60)
+                                                   : QDateTime(now.date().addDays(1), reminder->remindTime.time());
     // A repeating reminder keeps its own times; only the coming push moves.
     if (!repeats(reminder->repeatType)) {
         reminder->remindTime = next;

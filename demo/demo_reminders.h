@@ -43,8 +43,8 @@ public:
     // (local unless it names a zone); none for anything else.
     static std::optional<QDateTime> parseTime(const QString &text);
 
-    const DemoReminder &add(qint64 userId, QString content, const QDateTime &time, QString timeText,
-                            QString repeatType, const QDateTime &now);
+    const DemoReminder &add(qint64 userId, QString content, const QDateTime &time, QString timeText, QString repeatType,
+                            const QDateTime &now);
     QList<DemoReminder> listOf(qint64 userId) const;
     // Pushed and not yet confirmed.
     QList<DemoReminder> unconfirmedOf(qint64 userId) const;

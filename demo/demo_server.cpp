@@ -17,9 +17,8 @@ constexpr int kDefaultSnoozeMinutes = 60;
 // A refusal: the client reads "message" or "error" depending on the call, so both are there.
 QJsonObject failureBody(const QString &text)
 {
-    return QJsonObject{{QStringLiteral("success"), false},
-                       {QStringLiteral("message"), text},
-                       {QStringLiteral("error"), text}};
+    return QJsonObject{
+        {QStringLiteral("success"), false}, {QStringLiteral("message"), text}, {QStringLiteral("error"), text}};
 }
 
 std::optional<qint64> idIn(const QJsonObject &body, const QString &key)
@@ -60,8 +59,7 @@ QString frameText(const QJsonObject &frame)
 
 DemoServer::DemoServer(QObject *parent)
     : DemoServer(Setup{}, parent)
-{
-}
+{}
 
 DemoServer::DemoServer(Setup setup, QObject *parent)
     : QObject(parent)
@@ -198,19 +196,23 @@ void DemoServer::addRoutes()
     });
     serve("POST", QStringLiteral("/api/ai/chat"), true, [this](const Call &call) { return chat(call); });
 
-    serve("GET", QStringLiteral("/api/reminders"), true,
-          [this](const Call &call) { return Reply{200, reminderList(m_reminders.listOf(call.userId))}; });
-    serve("GET", QStringLiteral("/api/reminders/unconfirmed"), true,
-          [this](const Call &call) { return Reply{200, reminderList(m_reminders.unconfirmedOf(call.userId))}; });
+    serve("GET", QStringLiteral("/api/reminders"), true, [this](const Call &call) {
+        return Reply{200, reminderList(m_reminders.listOf(call.userId))};
+    });
+    serve("GET", QStringLiteral("/api/reminders/unconfirmed"), true, [this](const Call &call) {
+        return Reply{200, reminderList(m_reminders.unconfirmedOf(call.userId))};
+    });
     // The demo user has no friends yet, so nobody sets reminders for them.
-    serve("GET", QStringLiteral("/api/social/reminders/unconfirmed"), true,
-          [](const Call &) { return Reply{200, reminderList({})}; });
+    serve("GET", QStringLiteral("/api/social/reminders/unconfirmed"), true, [](const Call &) {
+        return Reply{200, reminderList({})};
+    });
     serve("POST", QStringLiteral("/api/reminder/add"), true, [this](const Call &call) { return addReminder(call); });
     serve("POST", QStringLiteral("/api/reminders/confirm"), true, [this](const Call &call) {
         const std::optional<qint64> id = idIn(call.body, QStringLiteral("reminder_id"));
         if (!id || !m_reminders.confirm(call.userId, *id))
             return Reply{404, failureBody(QStringLiteral("提醒不存在"))};
-        return Reply{200, {{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("提醒已确认")}}};
+        return Reply{200,
+                     {{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("提醒已确认")}}};
     });
     serve("POST", QStringLiteral("/api/reminder/ack"), true, [this](const Call &call) {
         const std::optional<qint64> id = idIn(call.body, QStringLiteral("reminder_id"));
@@ -280,7 +282,8 @@ DemoServer::Reply DemoServer::addReminder(const Call &call)
     const QString repeatType = textIn(call.body, QStringLiteral("repeat_type")).value_or(QStringLiteral("once"));
     const DemoReminder &stored = m_reminders.add(call.userId, content, *time, timeText, repeatType, now());
     return {200,
-            {{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("提醒已添加")},
+            {{QStringLiteral("success"), true},
+             {QStringLiteral("message"), QStringLiteral("提醒已添加")},
              {QStringLiteral("id"), stored.id}}};
 }
 
@@ -354,8 +357,8 @@ int DemoServer::pushDueReminders()
 {
     const QList<DemoReminder> due = m_reminders.takeDue(now());
     for (const DemoReminder &reminder : due) {
-        const QString frame = frameText({{QStringLiteral("type"), QStringLiteral("reminder")},
-                                         {QStringLiteral("data"), reminder.toJson()}});
+        const QString frame = frameText(
+            {{QStringLiteral("type"), QStringLiteral("reminder")}, {QStringLiteral("data"), reminder.toJson()}});
         // Gathered first: a socket that fails while we send leaves the sessions at once.
         QList<QPointer<QWebSocket>> sockets;
         for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {

@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
     qml_register_types_Marlow();
     AssistantAvatarLooks::setServerAddressRule([] { return ApiService::instance().baseText(); });
     PortalAppearanceSource appearance;
-    TesselAppState appState({&ApiService::instance(), &NotificationService::instance(),
-                             &WebSocketService::instance(), &appearance});
+    TesselAppState appState(
+        {&ApiService::instance(), &NotificationService::instance(), &WebSocketService::instance(), &appearance});
 
     // The reminder flows reach the local schedule through these; each returns the service's own task.
     appState.setReminderScheduleHooks(
@@ -117,8 +117,9 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&appState)}});
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -11,8 +11,7 @@ BubbleCaches::BubbleCaches(std::shared_ptr<PreferenceStore> preferences, std::sh
     : QObject(parent)
     , m_preferences(std::move(preferences))
     , m_items(std::move(items))
-{
-}
+{}
 
 BubbleCaches::~BubbleCaches() = default;
 
@@ -42,7 +41,8 @@ std::optional<QString> BubbleCaches::assistantLook(std::optional<qint64> userId)
     // One read per user: a look that was not stored is not looked for again.
     if (!m_looksRead.contains(*userId)) {
         m_looksRead.insert(*userId);
-        m_looks.insert(*userId, normalizeAssistantAvatarValue(m_preferences->value(assistantLookPreferenceKey(*userId))));
+        m_looks.insert(*userId,
+                       normalizeAssistantAvatarValue(m_preferences->value(assistantLookPreferenceKey(*userId))));
     }
     return m_looks.value(*userId);
 }

@@ -61,8 +61,7 @@ public:
     void updateAssistantLook(qint64 userId, std::optional<QString> value);
 
     bool hasCategoryItems(std::optional<qint64> userId, const QString &category) const;
-    std::optional<QList<QJsonObject>> cachedCategoryItems(std::optional<qint64> userId,
-                                                          const QString &category) const;
+    std::optional<QList<QJsonObject>> cachedCategoryItems(std::optional<qint64> userId, const QString &category) const;
     // The list a bubble shows; starts the category's load when none ran yet.
     // A failed load is not retried until refreshCategory.
     CategoryListState categoryList(std::optional<qint64> userId, const QString &category);

@@ -2,8 +2,7 @@
 
 ChatMessageModel::ChatMessageModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{}
 
 void ChatMessageModel::append(ChatMessage message)
 {

@@ -21,14 +21,14 @@ public:
     enum Role {
         TextRole = Qt::UserRole + 1, // the whole text (selection dialog)
         IsUserRole,
-        KindRole,          // BubbleKind
+        KindRole, // BubbleKind
         ImageUrlRole,
         FileNameRole,
         FileTypeLabelRole,
-        FileIconRole,      // Material icon name
-        CategoryRole,      // the category lists
+        FileIconRole, // Material icon name
+        CategoryRole, // the category lists
         PreviewTextRole,
-        ShowsTextRole,     // an image has a preview below it
+        ShowsTextRole, // an image has a preview below it
         OffersFullTextRole,
     };
 

@@ -13,8 +13,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -37,8 +37,7 @@ ChatPageEnvironment::ChatPageEnvironment(std::shared_ptr<PreferenceStore> prefer
     : m_preferences(std::move(preferences))
     , m_caches(std::move(caches))
     , m_parts(std::move(parts))
-{
-}
+{}
 
 namespace {
 std::shared_ptr<ChatPageEnvironment> &environmentSlot()
@@ -72,8 +71,7 @@ ChatPageParts ChatPageEnvironment::makeParts(MainChatPageState &page) const
 MainChatPageState::MainChatPageState(QObject *parent)
     : QObject(parent)
     , m_messages(new ChatMessageModel(this))
-{
-}
+{}
 
 MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
     : QObject(parent)
@@ -632,7 +630,8 @@ void MainChatPageState::backgroundImageFailed()
 {
     if (m_backgroundImageFailed)
         return;
-    print(QStringLiteral("❌ [MainChatPage] 聊天背景图片加载失败: ") + backgroundFor(m_savedChatBackground, m_currentUser).imageUrl);
+    print(QStringLiteral("❌ [MainChatPage] 聊天背景图片加载失败: ")
+          + backgroundFor(m_savedChatBackground, m_currentUser).imageUrl);
     m_backgroundImageFailed = true;
     emit backgroundChanged();
 }

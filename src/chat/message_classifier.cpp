@@ -15,8 +15,8 @@ bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x09 && u <= 0x0d) || u == 0x20 || u == 0x85 || u == 0xa0 || u == 0x1680
-           || (u >= 0x2000 && u <= 0x200a) || u == 0x2028 || u == 0x2029 || u == 0x202f || u == 0x205f
-           || u == 0x3000 || u == 0xfeff;
+           || (u >= 0x2000 && u <= 0x200a) || u == 0x2028 || u == 0x2029 || u == 0x202f || u == 0x205f || u == 0x3000
+           || u == 0xfeff;
 }
 
 QString trimBlanks(const QString &text)
@@ -70,13 +70,21 @@ const std::array<MimeRule, 9> &mimeRules()
         {[](const QString &t) { return t.startsWith(QLatin1String("audio/")); },
          {QStringLiteral("音频文件"), FileIcon::AudioFile}},
         {[](const QString &t) { return containsAny(t, {"pdf"}); }, {QStringLiteral("PDF文档"), FileIcon::Pdf}},
-        {[](const QString &t) { return containsAny(t, {"word", "document"}); },
+        {[](const QString &t) {
+             return containsAny(t, {"word", "document"});
+         },
          {QStringLiteral("Word文档"), FileIcon::Document}},
-        {[](const QString &t) { return containsAny(t, {"excel", "spreadsheet"}); },
+        {[](const QString &t) {
+             return containsAny(t, {"excel", "spreadsheet"});
+         },
          {QStringLiteral("Excel表格"), FileIcon::Table}},
-        {[](const QString &t) { return containsAny(t, {"powerpoint", "presentation"}); },
+        {[](const QString &t) {
+             return containsAny(t, {"powerpoint", "presentation"});
+         },
          {QStringLiteral("PPT演示文稿"), FileIcon::Slides}},
-        {[](const QString &t) { return containsAny(t, {"zip", "rar", "compressed"}); },
+        {[](const QString &t) {
+             return containsAny(t, {"zip", "rar", "compressed"});
+         },
          {QStringLiteral("压缩文件"), FileIcon::ZippedFolder}},
         {[](const QString &t) { return containsAny(t, {"text/"}); },
          {QStringLiteral("文本文件"), FileIcon::TextSnippet}},

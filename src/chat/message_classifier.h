@@ -8,7 +8,18 @@
 struct User;
 
 // The icon a file card shows for a file's type.
-enum class FileIcon { GenericFile, Image, VideoFile, AudioFile, Pdf, Document, Table, Slides, ZippedFolder, TextSnippet };
+enum class FileIcon {
+    GenericFile,
+    Image,
+    VideoFile,
+    AudioFile,
+    Pdf,
+    Document,
+    Table,
+    Slides,
+    ZippedFolder,
+    TextSnippet
+};
 
 // The label and icon of a file card for one MIME type.
 struct FileTypeInfo
@@ -37,10 +48,10 @@ struct BubbleContent
     };
 
     Kind kind = Kind::Text;
-    QString imageUrl;   // Image: the message's address, used as it is
-    QString fileName;   // FileCard
+    QString imageUrl;      // Image: the message's address, used as it is
+    QString fileName;      // FileCard
     FileTypeInfo fileType; // FileCard
-    QString category;   // EmptyCategoryList, LiveCategoryList
+    QString category;      // EmptyCategoryList, LiveCategoryList
     // The preview (Text, and Image when showsText): the text, cut to a few
     // lines by the view, with the full-text link when offersFullText.
     QString text;

@@ -125,8 +125,8 @@ QCoro::Task<> ApiService::resetPassword(QString email, QString newPassword, QStr
 
 QCoro::Task<> ApiService::changePassword(QString newPassword, QString oldPassword)
 {
-    const OrderedJson body = OrderedJson::object({{QStringLiteral("old_password"), oldPassword},
-                                                  {QStringLiteral("new_password"), newPassword}});
+    const OrderedJson body = OrderedJson::object(
+        {{QStringLiteral("old_password"), oldPassword}, {QStringLiteral("new_password"), newPassword}});
     CallRow row = bodilessRow("/api/user/change-password", QStringLiteral("修改密码失败"));
     co_await callRaising(std::move(row), body);
 }
@@ -140,8 +140,8 @@ QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
     row.flagFailureKey = QStringLiteral("message");
     row.flagFailureText = QStringLiteral("删除账号失败");
     row.fallbackKey = QStringLiteral("error");
-    const OrderedJson body = OrderedJson::object({{QStringLiteral("password"), password},
-                                                  {QStringLiteral("confirm_text"), confirmText}});
+    const OrderedJson body =
+        OrderedJson::object({{QStringLiteral("password"), password}, {QStringLiteral("confirm_text"), confirmText}});
     QPointer<ApiService> self(this);
     co_await callRaising(std::move(row), body);
     requireAlive(self);
@@ -218,7 +218,8 @@ QCoro::Task<QString> ApiService::uploadAvatar(QString imagePath)
     row.statusFailureKey = QStringLiteral("error");
     row.statusFailureText = QStringLiteral("上传头像失败");
     const QString prefix = row.wrapPrefix;
-    const QString tooLarge = QStringLiteral("Out of memory: the file is too large to upload, path = '%1'").arg(imagePath);
+    const QString tooLarge =
+        QStringLiteral("Out of memory: the file is too large to upload, path = '%1'").arg(imagePath);
 
     std::optional<OrderedJson> body;
     try {

@@ -133,8 +133,7 @@ QCoro::Task<> ApiService::requestSecurityResetCode()
     co_await callRaising(std::move(row), emptyObject());
 }
 
-QCoro::Task<ChatResponse> ApiService::resetSecurityCode(QString verificationCode, QString newCode,
-                                                        QString confirmation)
+QCoro::Task<ChatResponse> ApiService::resetSecurityCode(QString verificationCode, QString newCode, QString confirmation)
 {
     CallRow row = securityRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
     const QString prefix = row.wrapPrefix;
@@ -240,8 +239,7 @@ QCoro::Task<> ApiService::recordButtonUsage(QString buttonName)
 {
     const CallRow row = postRow("/api/button-usage/record");
     try {
-        const HttpResponse response
-            = co_await send(row.method, row.path, row.auth, buttonBody(buttonName).toJson());
+        const HttpResponse response = co_await send(row.method, row.path, row.auth, buttonBody(buttonName).toJson());
         if (response.status != 200)
             print(QStringLiteral("记录按键使用失败: ") + QString::number(response.status));
     } catch (const std::exception &error) {

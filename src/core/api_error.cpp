@@ -6,8 +6,7 @@ ApiError::ApiError(Kind kind, QString message, QString description, QNetworkRepl
     , m_description(std::move(description))
     , m_networkError(code)
     , m_what(m_description.toUtf8())
-{
-}
+{}
 
 ApiError ApiError::raised(const QString &message)
 {

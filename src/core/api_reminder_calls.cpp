@@ -98,7 +98,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
             throw ApiError::raised(row.statusFailureText).withStatus(response.status);
         const QList<QJsonObject> reminders =
             objectList(requireReplyObject(parseBody(response.body)), QStringLiteral("reminders"));
-        QString line = QStringLiteral("📋 [ApiService.getReminders] 获取成功: 数量=") + QString::number(reminders.size());
+        QString line =
+            QStringLiteral("📋 [ApiService.getReminders] 获取成功: 数量=") + QString::number(reminders.size());
         if (!reminders.isEmpty())
             line += QStringLiteral(", 预览=") + previewOf(reminders);
         print(line);
@@ -268,8 +269,7 @@ QCoro::Task<QJsonObject> ApiService::snoozeReminderV2(qint64 id, QString snoozeT
     CallRow row = reminderRow("POST", "/api/reminder/snooze");
     row.decodesByCharset = true;
     row.statusFailureText = QStringLiteral("延迟提醒失败");
-    const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id},
-                                                  {QStringLiteral("snooze_type"), snoozeType},
-                                                  {QStringLiteral("minutes"), 60}});
+    const OrderedJson body = OrderedJson::object(
+        {{QStringLiteral("id"), id}, {QStringLiteral("snooze_type"), snoozeType}, {QStringLiteral("minutes"), 60}});
     co_return co_await callForResult(std::move(row), body);
 }

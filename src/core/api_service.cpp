@@ -32,8 +32,8 @@ ApiService::Setup desktopSetup()
     auto server = ServerAddress::parse(QStringLiteral(MARLOW_DEFAULT_SERVER), &error);
     if (!server)
         qFatal("%s", qPrintable(error));
-    return {*server, std::make_shared<KeychainCredentialStore>(),
-            std::make_shared<SettingsPreferenceStore>(), &Clock::system()};
+    return {*server, std::make_shared<KeychainCredentialStore>(), std::make_shared<SettingsPreferenceStore>(),
+            &Clock::system()};
 }
 
 struct DeleteLater
@@ -203,15 +203,13 @@ QList<QPair<QByteArray, QByteArray>> ApiService::headers(bool includeAuth) const
     return list;
 }
 
-QCoro::Task<HttpResponse> ApiService::send(QByteArray method, QString path, bool auth,
-                                           std::optional<QByteArray> body)
+QCoro::Task<HttpResponse> ApiService::send(QByteArray method, QString path, bool auth, std::optional<QByteArray> body)
 {
     return sendWithin(std::move(method), std::move(path), auth, std::move(body), 0ms);
 }
 
 QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path, bool auth,
-                                                 std::optional<QByteArray> body,
-                                                 std::chrono::milliseconds timeout)
+                                                 std::optional<QByteArray> body, std::chrono::milliseconds timeout)
 {
     QNetworkRequest request(QUrl(m_baseText + path));
     for (const auto &[name, value] : headers(auth))
@@ -253,9 +251,8 @@ QJsonValue ApiService::parseBody(const QByteArray &body)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson('[' + body + ']', &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        throw ApiError::decoding(error.error != QJsonParseError::NoError
-                                     ? error.errorString()
-                                     : QStringLiteral("Unexpected end of input"));
+        throw ApiError::decoding(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                         : QStringLiteral("Unexpected end of input"));
     return doc.array().at(0);
 }
 
@@ -270,10 +267,8 @@ bool ApiService::isTransientHandshakeError(const ApiError &error)
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return true;
-    default:
-        break;
+    case QNetworkReply::NetworkSessionFailedError: return true;
+    default: break;
     }
     const QString lower = error.description().toLower();
     return lower.contains(QLatin1String("handshakeexception"))
@@ -313,8 +308,8 @@ QCoro::Task<QJsonValue> ApiService::runChecked(CallRow row, std::optional<Ordere
     const QJsonValue reply = parseReply(row, response);
     if (row.successFlag != SuccessFlag::Ignored) {
         const QJsonValue flag = requireReplyObject(reply).value(QStringLiteral("success"));
-        const bool refused = row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true)
-                                                                        : flag == QJsonValue(false);
+        const bool refused =
+            row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true) : flag == QJsonValue(false);
         if (refused)
             throw ApiError::raised(refusalText(reply, row.flagFailureKey, row.fallbackKey, row.flagFailureText));
     }
@@ -434,8 +429,8 @@ QCoro::Task<bool> ApiService::loadSavedToken()
 
 QCoro::Task<User> ApiService::login(QString username, QString password)
 {
-    const OrderedJson body = OrderedJson::object({{QStringLiteral("username"), username},
-                                                  {QStringLiteral("password"), password}});
+    const OrderedJson body =
+        OrderedJson::object({{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
     QPointer<ApiService> self(this);
     try {
         const HttpResponse response = co_await send("POST", QStringLiteral("/api/auth/login"), false, body.toJson());

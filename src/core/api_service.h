@@ -36,8 +36,8 @@ enum class SuccessFlag { MustBeTrue, MustNotBeFalse, Ignored };
 struct CallRow
 {
     QByteArray method = "GET";
-    QString path;          // after the base address, e.g. "/api/user/profile"
-    bool auth = true;      // send "Authorization: Bearer <token>"
+    QString path;     // after the base address, e.g. "/api/user/profile"
+    bool auth = true; // send "Authorization: Bearer <token>"
     SuccessFlag successFlag = SuccessFlag::Ignored;
     // Text of a failure on a status other than 200: the reply's key when it
     // holds a text (empty key: none is read), else the fixed text.
@@ -111,17 +111,16 @@ public:
     QCoro::Task<> setSecurityCode(QString code, QString confirmation);
     QCoro::Task<struct ChatResponse> verifySecurityCodeAndResume(QString code);
     QCoro::Task<> requestSecurityResetCode();
-    QCoro::Task<struct ChatResponse> resetSecurityCode(QString verificationCode, QString newCode,
-                                                       QString confirmation);
+    QCoro::Task<struct ChatResponse> resetSecurityCode(QString verificationCode, QString newCode, QString confirmation);
     QCoro::Task<QList<QJsonObject>> getCustomCategories();
     QCoro::Task<QJsonObject> addCustomCategory(QString name);
     QCoro::Task<QJsonObject> deleteCustomCategory(qint64 id); // {"success": true, "affected_tasks": n}
     QCoro::Task<QList<QJsonObject>> getEnabledSystemCategories();
     QCoro::Task<> hideButton(QString buttonName);
     QCoro::Task<> showButton(QString buttonName);
-    QCoro::Task<QStringList> getHiddenButtons();                    // empty on any failure
-    QCoro::Task<> recordButtonUsage(QString buttonName);             // never fails
-    QCoro::Task<QHash<QString, qint64>> getButtonUsageStats();       // empty on any failure
+    QCoro::Task<QStringList> getHiddenButtons();               // empty on any failure
+    QCoro::Task<> recordButtonUsage(QString buttonName);       // never fails
+    QCoro::Task<QHash<QString, qint64>> getButtonUsageStats(); // empty on any failure
     // End of chat, security-code, category and quick-button calls
 
     // Account and user calls (api_account_calls.cpp).
@@ -150,7 +149,7 @@ public:
     // Reminder calls (api_reminder_calls.cpp). Lists hold the server's
     // reminder maps unchanged; the ack and snooze replies are decoded by their
     // declared character set.
-    QCoro::Task<QList<QJsonObject>> getReminders(); // retried once after a handshake failure
+    QCoro::Task<QList<QJsonObject>> getReminders();                    // retried once after a handshake failure
     QCoro::Task<QList<QJsonObject>> getUnconfirmedPersonalReminders(); // empty on any failure
     QCoro::Task<QList<QJsonObject>> getUnconfirmedFriendReminders();   // empty on any failure
     // Gives the new reminder's id, when the reply names one.
@@ -170,8 +169,7 @@ public:
 
     // The shared reply mechanism.
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.
-    QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth,
-                                   std::optional<QByteArray> body);
+    QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth, std::optional<QByteArray> body);
     // A GET retried once, kRetryPause later, after a handshake-type failure.
     static constexpr std::chrono::milliseconds kRetryPause{500};
     QCoro::Task<HttpResponse> getWithRetry(QString path, bool auth);
@@ -203,8 +201,8 @@ private:
     // The checked part of a call: status, parse, flag. Throws ApiError::raised on a refusal.
     QCoro::Task<QJsonValue> runChecked(CallRow row, std::optional<OrderedJson> body);
     // `timeout` replaces the transfer time-out when it is set.
-    QCoro::Task<HttpResponse> sendWithin(QByteArray method, QString path, bool auth,
-                                         std::optional<QByteArray> body, std::chrono::milliseconds timeout);
+    QCoro::Task<HttpResponse> sendWithin(QByteArray method, QString path, bool auth, std::optional<QByteArray> body,
+                                         std::chrono::milliseconds timeout);
     QCoro::Task<std::optional<QString>> loadToken();
     QCoro::Task<> saveToken(QString token);
     QCoro::Task<> clearToken();

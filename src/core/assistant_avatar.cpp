@@ -52,14 +52,19 @@ QString AssistantAvatarPreset::storageValue() const
 const QList<AssistantAvatarPreset> &assistantAvatarPresets()
 {
     static const QList<AssistantAvatarPreset> presets = {
-        {QStringLiteral("classic"), QStringLiteral("经典机器人"), QStringLiteral("smart_toy"), QColor(0x66, 0x7E, 0xEA)},
-        {QStringLiteral("friendly"), QStringLiteral("友好助手"), QStringLiteral("support_agent"), QColor(0x4C, 0xAF, 0x50)},
+        {QStringLiteral("classic"), QStringLiteral("经典机器人"), QStringLiteral("smart_toy"),
+         QColor(0x66, 0x7E, 0xEA)},
+        {QStringLiteral("friendly"), QStringLiteral("友好助手"), QStringLiteral("support_agent"),
+         QColor(0x4C, 0xAF, 0x50)},
         {QStringLiteral("tech"), QStringLiteral("科技精英"), QStringLiteral("psychology"), QColor(0x21, 0x96, 0xF3)},
         {QStringLiteral("smart"), QStringLiteral("智能顾问"), QStringLiteral("lightbulb"), QColor(0x9C, 0x27, 0xB0)},
         {QStringLiteral("cute"), QStringLiteral("可爱伙伴"), QStringLiteral("favorite"), QColor(0xFF, 0x69, 0xB4)},
-        {QStringLiteral("professional"), QStringLiteral("专业导师"), QStringLiteral("school"), QColor(0xFF, 0x98, 0x00)},
-        {QStringLiteral("creative"), QStringLiteral("创意灵感"), QStringLiteral("auto_awesome"), QColor(0xFF, 0xB3, 0x00)},
-        {QStringLiteral("future"), QStringLiteral("未来探索"), QStringLiteral("rocket_launch"), QColor(0x00, 0xBC, 0xD4)},
+        {QStringLiteral("professional"), QStringLiteral("专业导师"), QStringLiteral("school"),
+         QColor(0xFF, 0x98, 0x00)},
+        {QStringLiteral("creative"), QStringLiteral("创意灵感"), QStringLiteral("auto_awesome"),
+         QColor(0xFF, 0xB3, 0x00)},
+        {QStringLiteral("future"), QStringLiteral("未来探索"), QStringLiteral("rocket_launch"),
+         QColor(0x00, 0xBC, 0xD4)},
     };
     return presets;
 }

@@ -8,8 +8,7 @@
 namespace {
 
 // A present, non-null list whose elements must all be objects, read in order.
-template <typename Record>
-std::optional<QList<Record>> optRecordList(const QJsonObject &object, const QString &key)
+template<typename Record> std::optional<QList<Record>> optRecordList(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())

@@ -61,8 +61,9 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext &, const QString 
 bool isReminderLogMessage(const QString &text)
 {
     static const QStringList keywords = {
-        QStringLiteral("提醒"), QStringLiteral("reminder"), QStringLiteral("任务提醒"),
-        QStringLiteral("notification_fallback"), QStringLiteral("snooze"), QStringLiteral("ack"),
+        QStringLiteral("提醒"),     QStringLiteral("reminder"),
+        QStringLiteral("任务提醒"), QStringLiteral("notification_fallback"),
+        QStringLiteral("snooze"),   QStringLiteral("ack"),
     };
     const QString lower = text.toLower();
     for (const QString &keyword : keywords) {
@@ -126,10 +127,22 @@ LogService &LogService::instance()
     return service;
 }
 
-void LogService::info(const QString &tag, const QString &message) { log(LogLevel::Info, tag, message); }
-void LogService::warn(const QString &message) { log(LogLevel::Warn, QStringLiteral("Reminder"), message); }
-void LogService::error(const QString &tag, const QString &message) { log(LogLevel::Error, tag, message); }
-void LogService::debug(const QString &tag, const QString &message) { log(LogLevel::Debug, tag, message); }
+void LogService::info(const QString &tag, const QString &message)
+{
+    log(LogLevel::Info, tag, message);
+}
+void LogService::warn(const QString &message)
+{
+    log(LogLevel::Warn, QStringLiteral("Reminder"), message);
+}
+void LogService::error(const QString &tag, const QString &message)
+{
+    log(LogLevel::Error, tag, message);
+}
+void LogService::debug(const QString &tag, const QString &message)
+{
+    log(LogLevel::Debug, tag, message);
+}
 
 void LogService::setReminderOnlyMode()
 {

@@ -30,7 +30,7 @@ enum class LogLevel { Debug, Info, Warn, Error };
 
 struct LogEntry
 {
-    QDateTime timestamp; // local time of the call
+    QDateTime timestamp;    // local time of the call
     qint64 microsecond = 0; // 0..999 within the millisecond
     LogLevel level = LogLevel::Info;
     QString tag;
@@ -79,4 +79,7 @@ private:
     bool m_reminderOnly = true;
 };
 
-inline LogService &logger() { return LogService::instance(); }
+inline LogService &logger()
+{
+    return LogService::instance();
+}

@@ -48,8 +48,7 @@ bool earlier(const NotificationSchedule::Entry &a, const NotificationSchedule::E
 
 NotificationSchedule::NotificationSchedule(QString filePath)
     : m_path(std::move(filePath))
-{
-}
+{}
 
 void NotificationSchedule::load()
 {
@@ -82,7 +81,8 @@ void NotificationSchedule::load()
         m_entries.append(*entry);
     }
     if (skipped > 0)
-        print(QStringLiteral("⚠️ [Notification] 提醒通知计划中有 %1 项无法读取，已忽略").arg(skipped));
+        print(QStringLiteral("⚠️ [Notification] 提醒通知计划中有 %1 项无法读取，已忽略")
+                  .arg(skipped));
 }
 
 void NotificationSchedule::add(const Entry &entry)
@@ -115,7 +115,9 @@ QList<NotificationSchedule::Entry> NotificationSchedule::takeDue(qint64 nowMSecs
     if (due.isEmpty())
         return due;
     if (const QString failure = write(rest); !failure.isEmpty())
-        print(QStringLiteral("⚠️ [Notification] 无法保存提醒通知计划，下次启动时可能重复提醒: ") + failure);
+        print(
+            QStringLiteral("⚠️ [Notification] 无法保存提醒通知计划，下次启动时可能重复提醒: ")
+            + failure);
     m_entries = std::move(rest);
     std::stable_sort(due.begin(), due.end(), earlier);
     return due;

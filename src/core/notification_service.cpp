@@ -25,12 +25,11 @@ const QString kSettingsFailureLine = QStringLiteral("⚠️ 获取用户设置�
 QList<NotificationCategory> reminderCategories()
 {
     using Option = NotificationAction::Option;
-    return {NotificationCategory{
-        QString::fromLatin1(NotificationService::kCategoryId),
-        {NotificationAction{QString::fromLatin1(NotificationService::kDismissActionId), QStringLiteral("关闭"),
-                            Option::Destructive},
-         NotificationAction{QString::fromLatin1(NotificationService::kOpenActionId), QStringLiteral("打开助理"),
-                            Option::Foreground}}}};
+    return {NotificationCategory{QString::fromLatin1(NotificationService::kCategoryId),
+                                 {NotificationAction{QString::fromLatin1(NotificationService::kDismissActionId),
+                                                     QStringLiteral("关闭"), Option::Destructive},
+                                  NotificationAction{QString::fromLatin1(NotificationService::kOpenActionId),
+                                                     QStringLiteral("打开助理"), Option::Foreground}}}};
 }
 
 // A double as the console has always shown it: shortest form, "1.0" for whole numbers.
@@ -59,8 +58,7 @@ NotificationService &NotificationService::instance()
 
 NotificationService::NotificationService(QObject *parent)
     : NotificationService(Setup{}, parent)
-{
-}
+{}
 
 NotificationService::NotificationService(Setup setup, QObject *parent)
     : QObject(parent)
@@ -130,8 +128,12 @@ QCoro::Task<> NotificationService::showNotification(QString title, QString body,
         co_return;
     if (!m_center)
         throw NotificationError(QStringLiteral("没有可用的通知服务，通知未显示"));
-    NotificationRequest request{idForInstant(m_clock->currentMSecsSinceEpoch()), title, std::move(body),
-                                std::move(payload), QString::fromLatin1(kCategoryId), sound.type};
+    NotificationRequest request{idForInstant(m_clock->currentMSecsSinceEpoch()),
+                                title,
+                                std::move(body),
+                                std::move(payload),
+                                QString::fromLatin1(kCategoryId),
+                                sound.type};
     QCoro::Task<> showing = m_center->show(std::move(request));
     co_await std::move(showing);
     if (!self)
@@ -261,8 +263,8 @@ QCoro::Task<NotificationService::UserSound> NotificationService::readUserSound()
         sound.type = UserSound{}.type;
     }
     try {
-        const QString text = jsonread::optString(settings, QStringLiteral("reminder_sound_volume"))
-                                 .value_or(UserSound{}.volume);
+        const QString text =
+            jsonread::optString(settings, QStringLiteral("reminder_sound_volume")).value_or(UserSound{}.volume);
         bool ok = false;
         const double volume = text.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(volume))
@@ -316,7 +318,8 @@ void NotificationService::armTimers()
         return;
     }
     if (!m_periodicCheck)
-        m_periodicCheck = m_timers->startPeriodic(std::chrono::milliseconds(kDueCheckIntervalMs), [this] { runDueCheck(); });
+        m_periodicCheck =
+            m_timers->startPeriodic(std::chrono::milliseconds(kDueCheckIntervalMs), [this] { runDueCheck(); });
     const qint64 now = m_clock->currentMSecsSinceEpoch();
     if (const std::optional<qint64> next = m_schedule.nextDueAfter(now))
         startNextDue(std::min<qint64>(*next - now, kDueCheckIntervalMs));

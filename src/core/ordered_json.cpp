@@ -60,8 +60,7 @@ OrderedJson OrderedJson::fromQJson(const QJsonValue &value)
         return OrderedJson(std::move(members));
     }
     case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::Undefined: break;
     }
     return OrderedJson();
 }

@@ -20,14 +20,30 @@ public:
 
     OrderedJson() = default; // null
     OrderedJson(std::nullptr_t) {}
-    OrderedJson(bool b) : m_value(b) {}
-    OrderedJson(int i) : m_value(qint64(i)) {}
-    OrderedJson(qint64 i) : m_value(i) {}
-    OrderedJson(double d) : m_value(d) {}
-    OrderedJson(const QString &s) : m_value(s) {}
-    OrderedJson(const char *s) : m_value(QString::fromUtf8(s)) {}
-    OrderedJson(Array a) : m_value(std::move(a)) {}
-    OrderedJson(Object o) : m_value(std::move(o)) {}
+    OrderedJson(bool b)
+        : m_value(b)
+    {}
+    OrderedJson(int i)
+        : m_value(qint64(i))
+    {}
+    OrderedJson(qint64 i)
+        : m_value(i)
+    {}
+    OrderedJson(double d)
+        : m_value(d)
+    {}
+    OrderedJson(const QString &s)
+        : m_value(s)
+    {}
+    OrderedJson(const char *s)
+        : m_value(QString::fromUtf8(s))
+    {}
+    OrderedJson(Array a)
+        : m_value(std::move(a))
+    {}
+    OrderedJson(Object o)
+        : m_value(std::move(o))
+    {}
 
     static OrderedJson object(std::initializer_list<Member> members) { return OrderedJson(Object(members)); }
     static OrderedJson array(std::initializer_list<OrderedJson> items) { return OrderedJson(Array(items)); }

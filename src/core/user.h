@@ -25,8 +25,7 @@ struct User
     static User fromJson(const QJsonObject &object);
     OrderedJson toJson() const;
     // An argument left out keeps the old value.
-    User copyWith(std::optional<QString> avatarUrl = std::nullopt,
-                  std::optional<QString> theme = std::nullopt) const;
+    User copyWith(std::optional<QString> avatarUrl = std::nullopt, std::optional<QString> theme = std::nullopt) const;
 
     bool operator==(const User &) const = default;
 };

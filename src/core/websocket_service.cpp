@@ -3,9 +3,9 @@
 #include "api_error.h"
 #include "api_service.h"
 #include "async.h"
-#include "notification_service.h"
 #include "json_read.h"
 #include "log_service.h"
+#include "notification_service.h"
 #include "ordered_json.h"
 #include "platform/preference_store.h"
 #include "platform/timer_factory.h"
@@ -43,19 +43,18 @@ WebSocketService &WebSocketService::instance()
 {
     // Lives for the whole run, like the server client it takes its address from.
     // New messages become desktop notifications, in the foreground and in the background.
-    static auto *service = new WebSocketService(Setup{
-        ApiService::instance().server(), std::make_shared<SettingsPreferenceStore>(), TimerFactory::system(),
-        [](const QString &title, const QString &body, const QString &payload) {
-            runDetached(NotificationService::instance().showNotification(title, body, payload),
-                        QStringLiteral("WebSocket new_message"));
-        }});
+    static auto *service = new WebSocketService(
+        Setup{ApiService::instance().server(), std::make_shared<SettingsPreferenceStore>(), TimerFactory::system(),
+              [](const QString &title, const QString &body, const QString &payload) {
+                  runDetached(NotificationService::instance().showNotification(title, body, payload),
+                              QStringLiteral("WebSocket new_message"));
+              }});
     return *service;
 }
 
 WebSocketService::WebSocketService(QObject *parent)
     : WebSocketService(Setup{}, parent)
-{
-}
+{}
 
 WebSocketService::WebSocketService(Setup setup, QObject *parent)
     : QObject(parent)
@@ -63,8 +62,7 @@ WebSocketService::WebSocketService(Setup setup, QObject *parent)
     , m_preferences(std::move(setup.preferences))
     , m_timers(setup.timers ? std::move(setup.timers) : TimerFactory::system())
     , m_notifyNewMessage(std::move(setup.notifyNewMessage))
-{
-}
+{}
 
 WebSocketService::~WebSocketService()
 {
@@ -232,7 +230,8 @@ void WebSocketService::startPing()
         if (!m_socket)
             return;
         try {
-            sendFrame(QString::fromUtf8(OrderedJson::object({{QStringLiteral("type"), QStringLiteral("ping")}}).toJson()));
+            sendFrame(
+                QString::fromUtf8(OrderedJson::object({{QStringLiteral("type"), QStringLiteral("ping")}}).toJson()));
         } catch (const std::exception &error) {
             print(QStringLiteral("❌ 发送心跳失败: ") + describeFailure(error));
         }
@@ -306,7 +305,8 @@ void WebSocketService::handleNewMessage(const QJsonObject &message)
 {
     const QJsonObject data = eventData(message);
     const QString name = jsonread::optString(data, QStringLiteral("sender_name")).value_or(QStringLiteral("好友"));
-    const QString body = jsonread::optString(data, QStringLiteral("content")).value_or(QStringLiteral("发来一条新消息"));
+    const QString body =
+        jsonread::optString(data, QStringLiteral("content")).value_or(QStringLiteral("发来一条新消息"));
     const OrderedJson payload = OrderedJson::object(
         {{QStringLiteral("type"), QStringLiteral("new_message")},
          {QStringLiteral("sender_id"), OrderedJson::fromQJson(data.value(QStringLiteral("sender_id")))},

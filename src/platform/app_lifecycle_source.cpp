@@ -9,16 +9,11 @@ using Event = AppLifecycleSource::Event;
 QString AppLifecycleSource::eventName(Event event)
 {
     switch (event) {
-    case Event::Resumed:
-        return QStringLiteral("resumed");
-    case Event::Inactive:
-        return QStringLiteral("inactive");
-    case Event::Hidden:
-        return QStringLiteral("hidden");
-    case Event::Paused:
-        return QStringLiteral("paused");
-    case Event::Detached:
-        return QStringLiteral("detached");
+    case Event::Resumed: return QStringLiteral("resumed");
+    case Event::Inactive: return QStringLiteral("inactive");
+    case Event::Hidden: return QStringLiteral("hidden");
+    case Event::Paused: return QStringLiteral("paused");
+    case Event::Detached: return QStringLiteral("detached");
     }
     return {};
 }

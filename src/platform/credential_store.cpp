@@ -9,8 +9,7 @@ namespace {
 // A keyring prompt may wait on the user; past this the store counts as unavailable.
 constexpr std::chrono::seconds kJobTimeout{60};
 
-template <typename JobT>
-QCoro::Task<bool> runJob(JobT *job)
+template<typename JobT> QCoro::Task<bool> runJob(JobT *job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -23,8 +22,7 @@ QCoro::Task<bool> runJob(JobT *job)
 
 KeychainCredentialStore::KeychainCredentialStore(QString service)
     : m_service(std::move(service))
-{
-}
+{}
 
 QCoro::Task<CredentialStore::ReadResult> KeychainCredentialStore::read(QString key)
 {
@@ -41,9 +39,7 @@ QCoro::Task<CredentialStore::ReadResult> KeychainCredentialStore::read(QString k
         result.status = ReadResult::Status::Found;
         result.value = job->textData();
         break;
-    case QKeychain::EntryNotFound:
-        result.status = ReadResult::Status::Absent;
-        break;
+    case QKeychain::EntryNotFound: result.status = ReadResult::Status::Absent; break;
     default:
         result.status = ReadResult::Status::Failed;
         result.error = job->errorString();

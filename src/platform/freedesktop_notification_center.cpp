@@ -13,7 +13,10 @@ const QString kBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 constexpr int kCallTimeoutMs = 10000;
 
-QString service() { return QString::fromLatin1(FreedesktopNotificationCenter::kService); }
+QString service()
+{
+    return QString::fromLatin1(FreedesktopNotificationCenter::kService);
+}
 
 QDBusMessage notificationsCall(const QString &method)
 {
@@ -30,15 +33,13 @@ QDBusMessage busCall(const QString &method)
 
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(Printer print, QObject *parent)
     : FreedesktopNotificationCenter(QDBusConnection::sessionBus(), std::move(print), parent)
-{
-}
+{}
 
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, Printer print, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_print(std::move(print))
-{
-}
+{}
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
 
@@ -131,8 +132,8 @@ QCoro::Task<> FreedesktopNotificationCenter::cancel(qint32 id)
     const QDBusMessage reply = co_await pending;
     // A notification the user or the daemon closed already is what we wanted.
     if (reply.type() == QDBusMessage::ErrorMessage && print)
-        print(QStringLiteral("⚠️ [Notification] 关闭通知 ") + QString::number(id) + QStringLiteral(" 时服务答复: ")
-              + reply.errorMessage());
+        print(QStringLiteral("⚠️ [Notification] 关闭通知 ") + QString::number(id)
+              + QStringLiteral(" 时服务答复: ") + reply.errorMessage());
 }
 
 QCoro::Task<std::optional<NotificationResponse>> FreedesktopNotificationCenter::launchDetails()
@@ -199,20 +200,20 @@ QCoro::Task<> FreedesktopNotificationCenter::findServer()
         m_owner = owner.arguments().constFirst().toString();
         co_return;
     }
-    const QDBusPendingCall namesPending = m_bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")),
-                                                          kCallTimeoutMs);
+    const QDBusPendingCall namesPending =
+        m_bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), kCallTimeoutMs);
     const QDBusMessage names = co_await namesPending;
     if (!self)
         co_return;
     m_activatable = names.type() == QDBusMessage::ReplyMessage && !names.arguments().isEmpty()
-        && names.arguments().constFirst().toStringList().contains(service());
+                    && names.arguments().constFirst().toStringList().contains(service());
 }
 
 QCoro::Task<> FreedesktopNotificationCenter::readCapabilities()
 {
     QPointer<FreedesktopNotificationCenter> self(this);
-    const QDBusPendingCall pending = m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")),
-                                                     kCallTimeoutMs);
+    const QDBusPendingCall pending =
+        m_bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
     const QDBusMessage reply = co_await pending;
     if (!self)
         co_return;
@@ -278,8 +279,10 @@ void FreedesktopNotificationCenter::reportUnavailable() const
     if (!m_print)
         return;
     if (!m_bus.isConnected())
-        m_print(QStringLiteral("⚠️ [Notification] 没有 D-Bus 会话总线：通知不会显示，提醒计划仍会保留"));
+        m_print(QStringLiteral(
+            "⚠️ [Notification] 没有 D-Bus 会话总线：通知不会显示，提醒计划仍会保留"));
     else
-        m_print(QStringLiteral("⚠️ [Notification] 会话总线上没有桌面通知服务 (org.freedesktop.Notifications)："
-                             "通知不会显示，提醒计划仍会保留"));
+        m_print(QStringLiteral(
+            "⚠️ [Notification] 会话总线上没有桌面通知服务 (org.freedesktop.Notifications)："
+            "通知不会显示，提醒计划仍会保留"));
 }

@@ -69,8 +69,8 @@ private:
     Printer m_print;
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_signalsConnected = false;
-    QString m_owner;               // unique bus name of the running service, empty when none runs
-    bool m_activatable = false;    // the bus starts a service on the first call
+    QString m_owner;                  // unique bus name of the running service, empty when none runs
+    bool m_activatable = false;       // the bus starts a service on the first call
     std::optional<bool> m_bodyMarkup; // none until the service was asked
     QList<NotificationCategory> m_categories;
     ResponseHandler m_onResponse;

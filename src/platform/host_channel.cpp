@@ -4,8 +4,7 @@ HostChannelError::HostChannelError(QString code, QString message)
     : std::runtime_error(message.toStdString())
     , m_code(std::move(code))
     , m_message(std::move(message))
-{
-}
+{}
 
 HostChannelError HostChannelError::notImplemented(const QString &method)
 {

@@ -13,7 +13,8 @@ class NotificationError : public std::runtime_error
 {
 public:
     explicit NotificationError(const QString &message)
-        : std::runtime_error(message.toStdString()) {}
+        : std::runtime_error(message.toStdString())
+    {}
     QString message() const { return QString::fromUtf8(what()); }
 };
 

@@ -3,10 +3,9 @@
 #include <QSettings>
 
 SettingsPreferenceStore::SettingsPreferenceStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("marlow"), QStringLiteral("marlow")))
-{
-}
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("marlow"),
+                                             QStringLiteral("marlow")))
+{}
 
 SettingsPreferenceStore::~SettingsPreferenceStore() = default;
 

@@ -14,8 +14,7 @@ public:
         : m_timers(&timers)
         , m_delay(delay)
         , m_handle(&handle)
-    {
-    }
+    {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting)

@@ -132,8 +132,7 @@ LocalReminderSchedulerService::LocalReminderSchedulerService(ApiService *api, No
                                                              const Clock *clock, QTimeZone zone, QObject *parent)
     : LocalReminderSchedulerService(api, notifications, std::move(preferences), clock,
                                     ZoneSource([zone] { return zone; }), parent)
-{
-}
+{}
 
 void LocalReminderSchedulerService::followZone()
 {
@@ -327,10 +326,10 @@ QCoro::Task<> LocalReminderSchedulerService::applyCandidates(std::vector<Reminde
             ReminderTime at = ReminderOccurrences::deliveryTime(*entry.time, callNow);
             if (floorMSecs(at) <= floorMSecs(callNow))
                 at = callNow.addSecs(1);
-            QCoro::Task<> scheduling = m_notifications->scheduleNotification(
-                entry.id, payloadText(entry.payload, QStringLiteral("title")),
-                payloadText(entry.payload, QStringLiteral("content")), QString::fromUtf8(entry.payload.toJson()),
-                at.toDateTime(m_zone));
+            QCoro::Task<> scheduling =
+                m_notifications->scheduleNotification(entry.id, payloadText(entry.payload, QStringLiteral("title")),
+                                                      payloadText(entry.payload, QStringLiteral("content")),
+                                                      QString::fromUtf8(entry.payload.toJson()), at.toDateTime(m_zone));
             co_await std::move(scheduling);
             record.put(entry);
             ++scheduled;
@@ -347,10 +346,11 @@ QCoro::Task<> LocalReminderSchedulerService::applyCandidates(std::vector<Reminde
     print(QStringLiteral("✅ [提醒同步] ") + sourceLabel + QStringLiteral("完成: 服务端提醒=")
           + QString::number(sourceCount) + QStringLiteral(", 候选排程=") + QString::number(candidateCount)
           + QStringLiteral(", 实际排程=") + QString::number(wanted.size()) + QStringLiteral(", 新安排=")
-          + QString::number(scheduled) + QStringLiteral(", 复用=") + QString::number(reused)
-          + QStringLiteral(", 取消=") + QString::number(cancelled));
+          + QString::number(scheduled) + QStringLiteral(", 复用=") + QString::number(reused) + QStringLiteral(", 取消=")
+          + QString::number(cancelled));
     if (wanted.size() < candidateCount)
-        print(QStringLiteral("⚠️ [提醒同步] 候选排程超出系统承载上限，已按最近时间均衡保留 ")
+        print(QStringLiteral(
+                  "⚠️ [提醒同步] 候选排程超出系统承载上限，已按最近时间均衡保留 ")
               + QString::number(wanted.size()) + QStringLiteral(" 条本地提醒"));
 }
 

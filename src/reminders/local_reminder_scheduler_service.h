@@ -3,13 +3,13 @@
 #include "reminder_occurrences.h"
 #include "serial_turn_queue.h"
 
-#include <exception>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -10,7 +10,9 @@ namespace {
 class Walker
 {
 public:
-    explicit Walker(const QByteArray &text) : m_text(text) {}
+    explicit Walker(const QByteArray &text)
+        : m_text(text)
+    {}
 
     std::optional<OrderedJson::Object> topObject()
     {

@@ -65,8 +65,8 @@ class ReminderActionSheetState : public DialogState
     Q_PROPERTY(bool darkMode READ darkMode CONSTANT)
 
 public:
-    ReminderActionSheetState(const ReminderPresentation &reminder, bool darkMode,
-                             std::shared_ptr<DialogAnswer> answer, QObject *parent = nullptr);
+    ReminderActionSheetState(const ReminderPresentation &reminder, bool darkMode, std::shared_ptr<DialogAnswer> answer,
+                             QObject *parent = nullptr);
 
     QString content() const { return m_content; }
     QString headerText() const { return m_headerText; }
@@ -95,7 +95,10 @@ public:
     void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
     void setDarkModeSource(std::function<bool()> darkMode) { m_darkMode = std::move(darkMode); }
     // Told of every sheet made, before it opens (tests drive the view through it).
-    void setSheetObserver(std::function<void(QObject *sheet)> observer) { m_host.setDialogObserver(std::move(observer)); }
+    void setSheetObserver(std::function<void(QObject *sheet)> observer)
+    {
+        m_host.setDialogObserver(std::move(observer));
+    }
 
     bool canOpen() const override { return m_host.canOpen(); }
     QCoro::Task<std::optional<QString>> openSheet(ReminderPresentation reminder) override;

@@ -47,8 +47,7 @@ QCoro::Task<> confirmQuietly(ApiService *api, qint64 flag, qint64 id)
 {
     try {
         co_await confirmReminderByType(*api, flag, id);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 // A sync that failed in the TLS handshake: Qt reports every TLS failure of a
@@ -152,17 +151,18 @@ void ReminderDialogQueue::rememberShownId(qint64 id)
 void ReminderDialogQueue::rememberShownContent(const QString &content)
 {
     m_shownReminderContents.insert(content);
-    m_contentTimers.insert(content,
-                           m_setup.timers->startSingleShot(std::chrono::milliseconds(kShownLifetimeMs), [this, content] {
-                               m_shownReminderContents.remove(content);
-                               m_contentTimers.remove(content);
-                           }));
+    m_contentTimers.insert(
+        content, m_setup.timers->startSingleShot(std::chrono::milliseconds(kShownLifetimeMs), [this, content] {
+            m_shownReminderContents.remove(content);
+            m_contentTimers.remove(content);
+        }));
 }
 
 void ReminderDialogQueue::showReminderDialog(QJsonObject reminder)
 {
     const QJsonValue contentValue = reminder.value(kContent);
-    const QString content = isPresent(contentValue) ? jsonread::valueText(contentValue) : QStringLiteral("您有一个新提醒");
+    const QString content =
+        isPresent(contentValue) ? jsonread::valueText(contentValue) : QStringLiteral("您有一个新提醒");
     const QJsonValue rawId = reminder.value(kId);
     const qint64 flag = ReminderRecord(reminder).isMarkedFriendReminder() ? 1 : 0;
     std::optional<qint64> id;
@@ -185,7 +185,8 @@ void ReminderDialogQueue::showReminderDialog(QJsonObject reminder)
         rememberShownContent(content);
     }
 
-    logger().info(kTag, QStringLiteral("显示提醒弹窗: id=") + shownText(rawId) + QStringLiteral(", content=") + content);
+    logger().info(kTag,
+                  QStringLiteral("显示提醒弹窗: id=") + shownText(rawId) + QStringLiteral(", content=") + content);
     runDetached(runSheet(std::move(reminder), id, flag), QStringLiteral("ReminderDialogQueue.sheet"));
 }
 
@@ -296,7 +297,8 @@ QCoro::Task<> ReminderDialogQueue::syncLocalReminderSchedule()
     } catch (const std::exception &error) {
         const QString text = describeFailure(error);
         if (isHandshakeFailure(error))
-            print(QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ") + text);
+            print(QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ")
+                  + text);
         else
             print(QStringLiteral("❌ [提醒同步] 同步本地提醒排程失败: ") + text);
     }
@@ -321,7 +323,8 @@ QCoro::Task<> ReminderDialogQueue::restoreBackgroundReminderNotifications()
 QCoro::Task<> ReminderDialogQueue::suspendForegroundReminderNotifications(QString reason)
 {
     const ReminderScheduleHooks::Step suspend = m_setup.schedule.suspendForForeground;
-    print(QStringLiteral("🔕 [提醒同步] 前台停用系统通知") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    print(QStringLiteral("🔕 [提醒同步] 前台停用系统通知")
+          + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     try {
         co_await ReminderScheduleHooks::run(suspend);
     } catch (const std::exception &error) {
@@ -334,4 +337,5 @@ QCoro::Task<> ReminderDialogQueue::replayPendingRemindersAsTopBanners(QString)
     co_return;
 }
 
-void ReminderDialogQueue::removeResumeReminderBannerOverlay() {}
+void ReminderDialogQueue::removeResumeReminderBannerOverlay()
+{}

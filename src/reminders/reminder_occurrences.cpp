@@ -145,8 +145,8 @@ struct ReminderOccurrences::Wall
     // The fields read as if they were UTC: what the wall clock shows, as a number.
     qint64 naiveUsecs() const
     {
-        return daysFromCivil(year, month, day) * kUsecsPerDay
-               + ((hour * 60LL + minute) * 60 + second) * kUsecsPerSec + usec;
+        return daysFromCivil(year, month, day) * kUsecsPerDay + ((hour * 60LL + minute) * 60 + second) * kUsecsPerSec
+               + usec;
     }
 };
 
@@ -176,8 +176,7 @@ QDateTime ReminderTime::toDateTime(const QTimeZone &zone) const
 
 ReminderOccurrences::ReminderOccurrences(QTimeZone zone)
     : m_zone(std::move(zone))
-{
-}
+{}
 
 int ReminderOccurrences::offsetSecsAt(qint64 usecs) const
 {
@@ -240,10 +239,10 @@ ReminderTime ReminderOccurrences::fromWall(const Wall &wall) const
 
 std::optional<ReminderTime> ReminderOccurrences::parseOnce(QStringView text) const
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                        // date
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));            // zone
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                       // date
+                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)" // time
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
     const QRegularExpressionMatch match = pattern.match(text.toString());
     if (!match.hasMatch())
         return std::nullopt;
@@ -364,9 +363,8 @@ std::optional<ReminderTime> ReminderOccurrences::nextOccurrence(ReminderTime tim
     return std::nullopt;
 }
 
-std::optional<ReminderOccurrences::Cursor> ReminderOccurrences::firstFutureCursor(ReminderTime time,
-                                                                                 QStringView repeatType,
-                                                                                 ReminderTime now) const
+std::optional<ReminderOccurrences::Cursor>
+ReminderOccurrences::firstFutureCursor(ReminderTime time, QStringView repeatType, ReminderTime now) const
 {
     const Repeat repeat = repeatOf(repeatType);
     if (time > now)
@@ -397,14 +395,14 @@ std::optional<ReminderOccurrences::Cursor> ReminderOccurrences::firstFutureCurso
 }
 
 std::optional<ReminderTime> ReminderOccurrences::firstFutureOccurrence(ReminderTime time, QStringView repeatType,
-                                                                      ReminderTime now) const
+                                                                       ReminderTime now) const
 {
     const std::optional<Cursor> cursor = firstFutureCursor(time, repeatType, now);
     return cursor ? std::optional<ReminderTime>(cursor->at) : std::nullopt;
 }
 
 std::vector<ReminderTime> ReminderOccurrences::buildOccurrences(ReminderTime time, QStringView repeatType,
-                                                               ReminderTime now) const
+                                                                ReminderTime now) const
 {
     const Repeat repeat = repeatOf(repeatType);
     if (repeat == Repeat::Once) {
@@ -475,9 +473,9 @@ QString ReminderOccurrences::formatDateTime(ReminderTime time) const
 {
     const Wall wall = wallOf(time);
     char text[48];
-    const int length = std::snprintf(text, sizeof text, "%lld-%02d-%02d %02d:%02d:%02d",
-                                     static_cast<long long>(wall.year), wall.month, wall.day, wall.hour, wall.minute,
-                                     wall.second);
+    const int length =
+        std::snprintf(text, sizeof text, "%lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(wall.year), wall.month,
+                      wall.day, wall.hour, wall.minute, wall.second);
     return QString::fromLatin1(text, length);
 }
 
@@ -505,9 +503,8 @@ OrderedJson ReminderOccurrences::serverPayload(const QJsonObject &json, qint64 i
     const ReminderRecord record(json);
     const qint64 flag = record.friendFlag();
     const QString creator = record.creatorName();
-    const QString title = flag == 1 && !creator.isEmpty()
-                              ? QStringLiteral("📢 来自 ") + creator + QStringLiteral(" 的提醒")
-                              : taskTitle();
+    const QString title =
+        flag == 1 && !creator.isEmpty() ? QStringLiteral("📢 来自 ") + creator + QStringLiteral(" 的提醒") : taskTitle();
     return OrderedJson::object({
         {QStringLiteral("type"), "reminder"},
         {QStringLiteral("id"), id},
@@ -546,24 +543,22 @@ std::optional<UsableRecord> usableRecord(const ReminderOccurrences &calc, const 
 } // namespace
 
 std::vector<ReminderCandidate> ReminderOccurrences::serverRecordCandidates(const QJsonObject &json,
-                                                                          ReminderTime now) const
+                                                                           ReminderTime now) const
 {
     const std::optional<UsableRecord> record = usableRecord(*this, json);
     if (!record)
         return {};
     std::vector<ReminderCandidate> candidates;
     for (const ReminderTime occurrence : buildOccurrences(record->time, record->repeat, now)) {
-        candidates.push_back(ReminderCandidate{record->id, buildNotificationId(record->id, occurrence),
-                                               deliveryTime(occurrence, now),
-                                               serverPayload(json, record->id, record->time, occurrence,
-                                                             record->repeat),
-                                               occurrence});
+        candidates.push_back(
+            ReminderCandidate{record->id, buildNotificationId(record->id, occurrence), deliveryTime(occurrence, now),
+                              serverPayload(json, record->id, record->time, occurrence, record->repeat), occurrence});
     }
     return candidates;
 }
 
 std::vector<ReminderCandidate> ReminderOccurrences::detectedReminderCandidates(const DetectedReminder &reminder,
-                                                                              ReminderTime now) const
+                                                                               ReminderTime now) const
 {
     const std::optional<ReminderTime> time = parseDateTime(QStringView(reminder.remindTime));
     if (!time)
@@ -589,8 +584,8 @@ std::vector<ReminderCandidate> ReminderOccurrences::detectedReminderCandidates(c
     return candidates;
 }
 
-std::vector<ReminderCandidate> ReminderOccurrences::trackedToCandidates(
-    const std::vector<TrackedNotification> &tracked) const
+std::vector<ReminderCandidate>
+ReminderOccurrences::trackedToCandidates(const std::vector<TrackedNotification> &tracked) const
 {
     std::vector<ReminderCandidate> candidates;
     for (const TrackedNotification &entry : tracked) {
@@ -640,13 +635,13 @@ CandidateSelection ReminderOccurrences::selectEarliest(std::vector<ReminderCandi
 }
 
 CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJsonObject> &records, ReminderTime now,
-                                                                qsizetype limit) const
+                                                                 qsizetype limit) const
 {
     struct Kept
     {
         SortKey key;
         qsizetype record = 0;
-        ReminderTime time;       // the record's own time
+        ReminderTime time; // the record's own time
         ReminderTime occurrence;
         QString repeat;
     };

@@ -98,7 +98,8 @@ public:
     // reminder at most kGraceSeconds late gives its own due time (to be
     // delivered one second after `now`, see deliveryTime).
     std::vector<ReminderTime> buildOccurrences(ReminderTime time, QStringView repeatType, ReminderTime now) const;
-    std::optional<ReminderTime> firstFutureOccurrence(ReminderTime time, QStringView repeatType, ReminderTime now) const;
+    std::optional<ReminderTime> firstFutureOccurrence(ReminderTime time, QStringView repeatType,
+                                                      ReminderTime now) const;
     std::optional<ReminderTime> nextOccurrence(ReminderTime time, QStringView repeatType) const;
     // Calendar steps: the same wall-clock time a month or a year on, the day
     // clamped to the month's length, without sub-second parts.
@@ -124,8 +125,7 @@ public:
     std::vector<ReminderCandidate> serverRecordCandidates(const QJsonObject &record, ReminderTime now) const;
     // A reminder found in a chat reply; without an id it gets a content-based
     // one, and its payload's "id" stays null.
-    std::vector<ReminderCandidate> detectedReminderCandidates(const DetectedReminder &reminder,
-                                                              ReminderTime now) const;
+    std::vector<ReminderCandidate> detectedReminderCandidates(const DetectedReminder &reminder, ReminderTime now) const;
     // Tracked notifications back into candidates, payloads unchanged; entries
     // without a readable "remind_time" are left out.
     std::vector<ReminderCandidate> trackedToCandidates(const std::vector<TrackedNotification> &tracked) const;

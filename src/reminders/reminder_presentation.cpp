@@ -84,8 +84,7 @@ ReminderPresentationRegistry &ReminderPresentationRegistry::instance()
 
 ReminderPresentationRegistry::ReminderPresentationRegistry(const Clock *clock)
     : m_clock(clock ? clock : &Clock::system())
-{
-}
+{}
 
 bool ReminderPresentationRegistry::isLive(qint64 registeredAtMs, qint64 nowMs) const
 {

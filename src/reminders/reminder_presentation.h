@@ -18,7 +18,9 @@ class ReminderPresentation
 {
 public:
     ReminderPresentation() = default;
-    explicit ReminderPresentation(QJsonObject map) : m_map(std::move(map)) {}
+    explicit ReminderPresentation(QJsonObject map)
+        : m_map(std::move(map))
+    {}
 
     // From a tapped notification's payload: the content may come out empty,
     // for the caller to complete.
@@ -33,10 +35,10 @@ public:
     const QJsonObject &json() const { return m_map; }
     QJsonObject &json() { return m_map; }
 
-    std::optional<qint64> id() const;  // the id rule on "id"
-    QString content() const;           // as text, the empty text when absent
-    QString remindTime() const;        // as text, the empty text when absent
-    bool isFriendReminder() const;     // "is_friend_reminder" is 1 or "1"
+    std::optional<qint64> id() const; // the id rule on "id"
+    QString content() const;          // as text, the empty text when absent
+    QString remindTime() const;       // as text, the empty text when absent
+    bool isFriendReminder() const;    // "is_friend_reminder" is 1 or "1"
     int friendFlag() const { return isFriendReminder() ? 1 : 0; }
     QString creatorName() const;
 

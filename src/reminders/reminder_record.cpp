@@ -71,8 +71,8 @@ bool ReminderRecord::isFinishedOrInactive() const
     if (status.isEmpty())
         return false;
     static const std::array<QString, 6> words{QStringLiteral("completed"), QStringLiteral("done"),
-                                              QStringLiteral("inactive"), QStringLiteral("已完成"),
-                                              QStringLiteral("完成"), QStringLiteral("停用")};
+                                              QStringLiteral("inactive"),  QStringLiteral("已完成"),
+                                              QStringLiteral("完成"),      QStringLiteral("停用")};
     for (const QString &word : words) {
         if (status.contains(word))
             return true;

@@ -18,7 +18,9 @@ class ReminderRecord
 {
 public:
     ReminderRecord() = default;
-    explicit ReminderRecord(QJsonObject json) : m_json(std::move(json)) {}
+    explicit ReminderRecord(QJsonObject json)
+        : m_json(std::move(json))
+    {}
 
     const QJsonObject &json() const { return m_json; }
 

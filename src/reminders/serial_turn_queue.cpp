@@ -66,5 +66,6 @@ void SerialTurnQueue::resumeLater(std::coroutine_handle<> waiting)
         waiting.resume();
         return;
     }
-    QMetaObject::invokeMethod(app, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
 }

@@ -27,7 +27,9 @@ public:
     {
     public:
         Turn() = default;
-        Turn(Turn &&other) noexcept : m_state(std::move(other.m_state)) {}
+        Turn(Turn &&other) noexcept
+            : m_state(std::move(other.m_state))
+        {}
         Turn &operator=(Turn &&other) noexcept;
         Turn(const Turn &) = delete;
         Turn &operator=(const Turn &) = delete;
@@ -39,7 +41,9 @@ public:
 
     private:
         friend class SerialTurnQueue;
-        explicit Turn(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Turn(std::shared_ptr<State> state)
+            : m_state(std::move(state))
+        {}
 
         std::shared_ptr<State> m_state;
     };
@@ -47,7 +51,9 @@ public:
     class Awaiter
     {
     public:
-        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state)
+            : m_state(std::move(state))
+        {}
         bool await_ready();
         void await_suspend(std::coroutine_handle<> waiting);
         Turn await_resume();

@@ -12,8 +12,7 @@ std::optional<qint64> integerOf(const QVariant &value)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
+    case QMetaType::UShort: return value.toLongLong();
     case QMetaType::ULongLong:
         if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
             return std::nullopt;
@@ -25,8 +24,7 @@ std::optional<qint64> integerOf(const QVariant &value)
             return qint64(d);
         return std::nullopt;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -7,14 +7,12 @@
 
 LoginPageState::LoginPageState(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 LoginPageState::LoginPageState(TesselAppState *appState, QObject *parent)
     : QObject(parent)
     , m_appState(appState)
-{
-}
+{}
 
 void LoginPageState::setAppState(TesselAppState *appState)
 {

@@ -16,15 +16,13 @@ using Event = AppLifecycleSource::Event;
 
 MainPageState::MainPageState(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 MainPageState::MainPageState(TesselAppState *appState, User user, QObject *parent)
     : QObject(parent)
     , m_appState(appState)
     , m_givenUser(std::move(user))
-{
-}
+{}
 
 MainPageState::~MainPageState()
 {
@@ -329,8 +327,7 @@ void MainPageState::handleLifecycle(Event event)
         runDetached(handleAppPaused(), QStringLiteral("MainPage.paused"));
         break;
     case Event::Hidden:
-    case Event::Detached:
-        break;
+    case Event::Detached: break;
     }
 }
 
@@ -407,15 +404,9 @@ void MainPageState::handleDeepLink(const QString &link)
         return;
     switch (*action) {
     case DeepLinkSource::Action::VoiceRecord:
-    case DeepLinkSource::Action::Chat:
-        setCurrentIndex(ChatPage);
-        break;
-    case DeepLinkSource::Action::Plans:
-        setCurrentIndex(PlansPage);
-        break;
-    case DeepLinkSource::Action::Reminders:
-        setCurrentIndex(RemindersPage);
-        break;
+    case DeepLinkSource::Action::Chat: setCurrentIndex(ChatPage); break;
+    case DeepLinkSource::Action::Plans: setCurrentIndex(PlansPage); break;
+    case DeepLinkSource::Action::Reminders: setCurrentIndex(RemindersPage); break;
     }
 }
 

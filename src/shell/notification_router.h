@@ -47,9 +47,8 @@ public:
     // The first unconfirmed reminder that matches the id, else the content;
     // without either, the first of the lists. Looks in the friend list first
     // for a friend's reminder, last otherwise.
-    QCoro::Task<std::optional<ReminderPresentation>> loadReminderFromServer(std::optional<qint64> reminderId = {},
-                                                                             QString content = {},
-                                                                             qint64 isFriendReminder = 0);
+    QCoro::Task<std::optional<ReminderPresentation>>
+    loadReminderFromServer(std::optional<qint64> reminderId = {}, QString content = {}, qint64 isFriendReminder = 0);
 
     // The payload kept for a reminder that found nowhere to show:
     // {"type":"reminder","id","content","remind_time","is_friend_reminder","creator_name"}.

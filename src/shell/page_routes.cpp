@@ -14,7 +14,8 @@ Route loginPage()
 
 Route mainPage(const User &user)
 {
-    return {QStringLiteral("MainPage"), viewUrl(QStringLiteral("shell/MainPage.qml")),
+    return {QStringLiteral("MainPage"),
+            viewUrl(QStringLiteral("shell/MainPage.qml")),
             {{QStringLiteral("user"), QVariant::fromValue(user)}}};
 }
 
@@ -45,7 +46,8 @@ Route userGuidePage()
 
 Route chatPage(qint64 friendId, const QString &friendName)
 {
-    return {QStringLiteral("ChatPage"), viewUrl(QStringLiteral("social/ChatPage.qml")),
+    return {QStringLiteral("ChatPage"),
+            viewUrl(QStringLiteral("social/ChatPage.qml")),
             {{QStringLiteral("friendId"), friendId}, {QStringLiteral("friendName"), friendName}}};
 }
 

@@ -1,11 +1,11 @@
 #include "tessel_app_state.h"
 
+#include "chat_route.h"
 #include "core/api_service.h"
 #include "core/async.h"
 #include "core/log_service.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
-#include "chat_route.h"
 #include "main_page_state.h"
 #include "notification_router.h"
 #include "page_routes.h"
@@ -32,8 +32,7 @@ TesselAppState::TesselAppState(Services services, QObject *parent)
     });
     m_windowSheets.setDarkModeSource([this] { return darkMode(); });
     if (m_services.appearance)
-        connect(m_services.appearance, &AppearanceSource::prefersDarkChanged, this,
-                &TesselAppState::appearanceChanged);
+        connect(m_services.appearance, &AppearanceSource::prefersDarkChanged, this, &TesselAppState::appearanceChanged);
 }
 
 TesselAppState::~TesselAppState()

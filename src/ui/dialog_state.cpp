@@ -5,8 +5,7 @@
 DialogState::DialogState(std::shared_ptr<DialogAnswer> answer, QObject *parent)
     : QObject(parent)
     , m_answer(answer ? std::move(answer) : std::make_shared<DialogAnswer>())
-{
-}
+{}
 
 DialogState::~DialogState()
 {

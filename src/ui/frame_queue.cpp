@@ -5,8 +5,7 @@
 FrameQueue::FrameQueue(QObject *owner, std::function<void()> waitingChanged)
     : m_owner(owner)
     , m_waitingChanged(std::move(waitingChanged))
-{
-}
+{}
 
 void FrameQueue::afterNextFrame(std::function<void()> step)
 {

@@ -36,7 +36,8 @@ QString loadMaterialIconFont()
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kMaterialIconFontFile));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
-            print(QStringLiteral("⚠️ [Icons] 图标字体不可用: ") + QString::fromLatin1(kMaterialIconFontFile));
+            print(QStringLiteral("⚠️ [Icons] 图标字体不可用: ")
+                  + QString::fromLatin1(kMaterialIconFontFile));
             return QStringLiteral("Material Icons");
         }
         return families.constFirst();

@@ -2,8 +2,7 @@
 
 MessageBarQueue::MessageBarQueue(QObject *parent)
     : MessageBarQueue(nullptr, parent)
-{
-}
+{}
 
 MessageBarQueue::MessageBarQueue(std::shared_ptr<TimerFactory> timers, QObject *parent)
     : QObject(parent)

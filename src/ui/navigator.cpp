@@ -15,8 +15,7 @@ void RouteCompletion::complete(const QVariant &value)
 
 Navigator::Navigator(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 Navigator::~Navigator()
 {

@@ -61,8 +61,8 @@ public:
 
     // Each throws RouteError, and changes nothing, when the page's view is missing.
     void push(Route route);
-    void replace(Route route);       // the top page gives way; its waiter gets nothing
-    void clearAndPush(Route route);  // every page gives way
+    void replace(Route route);      // the top page gives way; its waiter gets nothing
+    void clearAndPush(Route route); // every page gives way
     QCoro::Task<QVariant> pushForResult(Route route);
     // Throws RouteError for a name or arguments that give no route.
     void pushNamed(const QString &name, const QVariant &arguments);

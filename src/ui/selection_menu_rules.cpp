@@ -55,14 +55,10 @@ namespace {
 QString actionKey(SelectionAction action)
 {
     switch (action) {
-    case SelectionAction::Cut:
-        return QStringLiteral("cut");
-    case SelectionAction::Copy:
-        return QStringLiteral("copy");
-    case SelectionAction::Paste:
-        return QStringLiteral("paste");
-    case SelectionAction::SelectAll:
-        return QStringLiteral("selectAll");
+    case SelectionAction::Cut: return QStringLiteral("cut");
+    case SelectionAction::Copy: return QStringLiteral("copy");
+    case SelectionAction::Paste: return QStringLiteral("paste");
+    case SelectionAction::SelectAll: return QStringLiteral("selectAll");
     }
     return {};
 }
@@ -76,8 +72,8 @@ QVariantList SelectionMenuRules::buttons(int textLength, int selectionStart, int
     const SelectionMenuFlags flags =
         selectionMenuFlags({textLength, selectionStart, selectionEnd, readOnly, password, canPaste});
     for (const SelectionMenuButton &button : selectionMenuButtons(flags))
-        list.append(QVariantMap{{QStringLiteral("action"), actionKey(button.action)},
-                                {QStringLiteral("label"), button.label}});
+        list.append(
+            QVariantMap{{QStringLiteral("action"), actionKey(button.action)}, {QStringLiteral("label"), button.label}});
     return list;
 }
 

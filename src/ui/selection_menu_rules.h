@@ -68,8 +68,8 @@ public:
     using QObject::QObject;
 
     // [{action: "cut" | "copy" | "paste" | "selectAll", label}], in menu order.
-    Q_INVOKABLE QVariantList buttons(int textLength, int selectionStart, int selectionEnd, bool readOnly,
-                                     bool password, bool canPaste) const;
+    Q_INVOKABLE QVariantList buttons(int textLength, int selectionStart, int selectionEnd, bool readOnly, bool password,
+                                     bool canPaste) const;
     // endpoints: a list of one or two points.
     Q_INVOKABLE QPointF position(const QRectF &editableRegion, qreal lineHeight, const QPointF &selectionMidpoint,
                                  const QVariantList &endpoints, const QSizeF &menuSize, const QRectF &bounds) const;

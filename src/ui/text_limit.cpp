@@ -70,7 +70,8 @@ Edit fitEdit(const QString &before, const QString &after, int cursor, qsizetype 
     if (tail > before.size() || !before.endsWith(QStringView(after).mid(end))) {
         // The cursor does not sit behind the edit: find the edit by comparison.
         tail = 0;
-        while (tail < before.size() && tail < after.size() && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        while (tail < before.size() && tail < after.size()
+               && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
             ++tail;
         end = after.size() - tail;
     }
@@ -96,8 +97,7 @@ Edit fitEdit(const QString &before, const QString &after, int cursor, qsizetype 
 
 TextLimiter::TextLimiter(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void TextLimiter::componentComplete()
 {

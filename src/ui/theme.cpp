@@ -6,8 +6,7 @@
 Theme::Theme(QObject *parent)
     : QObject(parent)
     , m_iconFont(loadMaterialIconFont())
-{
-}
+{}
 
 QString Theme::icon(const QString &name) const
 {

@@ -11,8 +11,7 @@ constexpr qreal kZoomedEpsilon = 1e-3;
 
 ZoomController::ZoomController(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void ZoomController::setViewSize(const QSizeF &size)
 {
@@ -164,17 +163,10 @@ bool ZoomController::handleKey(int key)
 {
     switch (key) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoomIn();
-        return true;
-    case Qt::Key_Minus:
-        zoomOut();
-        return true;
-    case Qt::Key_0:
-        reset();
-        return true;
-    default:
-        break;
+    case Qt::Key_Equal: zoomIn(); return true;
+    case Qt::Key_Minus: zoomOut(); return true;
+    case Qt::Key_0: reset(); return true;
+    default: break;
     }
     if (!zoomed())
         return false;
@@ -182,19 +174,10 @@ bool ZoomController::handleKey(int key)
     const qreal stepY = m_view.height() * kPanStep;
     // An arrow shows more of the picture on its side.
     switch (key) {
-    case Qt::Key_Left:
-        panBy(QPointF(stepX, 0));
-        return true;
-    case Qt::Key_Right:
-        panBy(QPointF(-stepX, 0));
-        return true;
-    case Qt::Key_Up:
-        panBy(QPointF(0, stepY));
-        return true;
-    case Qt::Key_Down:
-        panBy(QPointF(0, -stepY));
-        return true;
-    default:
-        return false;
+    case Qt::Key_Left: panBy(QPointF(stepX, 0)); return true;
+    case Qt::Key_Right: panBy(QPointF(-stepX, 0)); return true;
+    case Qt::Key_Up: panBy(QPointF(0, stepY)); return true;
+    case Qt::Key_Down: panBy(QPointF(0, -stepY)); return true;
+    default: return false;
     }
 }

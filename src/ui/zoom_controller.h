@@ -28,10 +28,10 @@ class ZoomController : public QObject
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY transformChanged)
 
 public:
-    static constexpr qreal kStep = 1.25;          // one key press or button
-    static constexpr qreal kWheelNotch = 120;     // angle delta of one wheel notch
+    static constexpr qreal kStep = 1.25;      // one key press or button
+    static constexpr qreal kWheelNotch = 120; // angle delta of one wheel notch
     static constexpr qreal kNotchesPerDoubling = 4;
-    static constexpr qreal kPanStep = 0.1;        // of the view's size, per arrow key
+    static constexpr qreal kPanStep = 0.1; // of the view's size, per arrow key
 
     explicit ZoomController(QObject *parent = nullptr);
 
@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE void zoomTo(qreal zoom, QPointF at);
     Q_INVOKABLE void zoomBy(qreal factor, QPointF at);
     Q_INVOKABLE void zoomByWheel(qreal angleDelta, QPointF at);
-    Q_INVOKABLE void zoomIn();  // about the view's centre
+    Q_INVOKABLE void zoomIn(); // about the view's centre
     Q_INVOKABLE void zoomOut();
     // Zoomed: back to fitted; fitted: to the double-tap zoom about `at`.
     Q_INVOKABLE void toggleZoom(QPointF at);

@@ -76,7 +76,8 @@ private:
             else if (call == QLatin1String("backgroundOnly"))
                 awaitTask(m_fx->api->updateUserProfile(std::nullopt, QString()));
             else if (call == QLatin1String("bothProfileValues"))
-                awaitTask(m_fx->api->updateUserProfile(QStringLiteral("13800000000"), QStringLiteral("uploads/bg.png")));
+                awaitTask(
+                    m_fx->api->updateUserProfile(QStringLiteral("13800000000"), QStringLiteral("uploads/bg.png")));
             else if (call == QLatin1String("noProfileValues"))
                 awaitTask(m_fx->api->updateUserProfile());
             else if (call == QLatin1String("aiAvatar"))
@@ -91,10 +92,7 @@ private:
         return std::nullopt;
     }
 
-    QJsonObject settingsResult()
-    {
-        return awaitTask(m_fx->api->getUserSettings());
-    }
+    QJsonObject settingsResult() { return awaitTask(m_fx->api->getUserSettings()); }
 
 private slots:
     void init()
@@ -109,7 +107,8 @@ private slots:
         QCOMPARE(image.write(kImageBytes), qint64(kImageBytes.size()));
         image.close();
         // The profile the theme update reads back.
-        m_fx->route("GET", QStringLiteral("/api/user/profile"), 200, R"({"user":{"id":1,"username":"li","theme":"dark"}})");
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), 200,
+                    R"({"user":{"id":1,"username":"li","theme":"dark"}})");
     }
 
     void cleanup()
@@ -127,17 +126,23 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
 
         const QByteArray ok(R"({"success":true})");
-        QTest::newRow("register") << QStringLiteral("register") << QByteArray("POST")
-                                  << QByteArray(R"({"username":"li","password":"pw","email":"a@b.cn","phone":"","verification_code":"123456"})")
-                                  << false << QByteArray(R"({"success":true,"token":"t9","user_id":5,"username":"li"})");
+        QTest::newRow("register")
+            << QStringLiteral("register") << QByteArray("POST")
+            << QByteArray(
+                   R"({"username":"li","password":"pw","email":"a@b.cn","phone":"","verification_code":"123456"})")
+            << false << QByteArray(R"({"success":true,"token":"t9","user_id":5,"username":"li"})");
         QTest::newRow("send code") << QStringLiteral("sendCode") << QByteArray("POST")
-                                   << QByteArray(R"({"contact_type":"email","contact_value":"a@b.cn","code_type":"register"})")
+                                   << QByteArray(
+                                          R"({"contact_type":"email","contact_value":"a@b.cn","code_type":"register"})")
                                    << false << ok;
-        QTest::newRow("reset password") << QStringLiteral("resetPassword") << QByteArray("POST")
-                                        << QByteArray(R"({"contact_type":"email","contact_value":"a@b.cn","verification_code":"654321","new_password":"new-pw"})")
-                                        << false << ok;
+        QTest::newRow("reset password")
+            << QStringLiteral("resetPassword") << QByteArray("POST")
+            << QByteArray(
+                   R"({"contact_type":"email","contact_value":"a@b.cn","verification_code":"654321","new_password":"new-pw"})")
+            << false << ok;
         QTest::newRow("change password") << QStringLiteral("changePassword") << QByteArray("POST")
-                                         << QByteArray(R"({"old_password":"old-pw","new_password":"new-pw"})") << true << ok;
+                                         << QByteArray(R"({"old_password":"old-pw","new_password":"new-pw"})") << true
+                                         << ok;
         QTest::newRow("delete account") << QStringLiteral("deleteAccount") << QByteArray("POST")
                                         << QByteArray(R"({"password":"pw","confirm_text":"DELETE"})") << true << ok;
         QTest::newRow("settings") << QStringLiteral("settings") << QByteArray("GET") << QByteArray() << true
@@ -148,11 +153,11 @@ private slots:
                                     << QByteArray(R"({"phone":"13800000000"})") << true << ok;
         QTest::newRow("empty background only") << QStringLiteral("backgroundOnly") << QByteArray("POST")
                                                << QByteArray(R"({"chat_background":""})") << true << ok;
-        QTest::newRow("phone then background") << QStringLiteral("bothProfileValues") << QByteArray("POST")
-                                               << QByteArray(R"({"phone":"13800000000","chat_background":"uploads/bg.png"})")
-                                               << true << ok;
-        QTest::newRow("no profile values") << QStringLiteral("noProfileValues") << QByteArray("POST")
-                                           << QByteArray("{}") << true << ok;
+        QTest::newRow("phone then background")
+            << QStringLiteral("bothProfileValues") << QByteArray("POST")
+            << QByteArray(R"({"phone":"13800000000","chat_background":"uploads/bg.png"})") << true << ok;
+        QTest::newRow("no profile values")
+            << QStringLiteral("noProfileValues") << QByteArray("POST") << QByteArray("{}") << true << ok;
         QTest::newRow("assistant look") << QStringLiteral("aiAvatar") << QByteArray("POST")
                                         << QByteArray(R"({"ai_avatar_url":"preset:cat"})") << true << ok;
         QTest::newRow("upload avatar") << QStringLiteral("uploadAvatar") << QByteArray("POST")
@@ -200,15 +205,18 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(call) << status << reply << expected << prefixOnly;
         };
 
-        row("register: status, error", "register", 400, R"({"error":"邮箱已注册","message":"m"})", wrapped + "邮箱已注册");
+        row("register: status, error", "register", 400, R"({"error":"邮箱已注册","message":"m"})",
+            wrapped + "邮箱已注册");
         row("register: status, no error", "register", 400, R"({"message":"m"})", wrapped + "注册失败");
-        row("register: refused, message", "register", 200, R"({"success":false,"message":"验证码错误"})", wrapped + "验证码错误");
+        row("register: refused, message", "register", 200, R"({"success":false,"message":"验证码错误"})",
+            wrapped + "验证码错误");
         row("register: refused, no message", "register", 200, R"({"success":false,"error":"e"})", wrapped + "注册失败");
         row("register: status 201", "register", 201, R"({"success":true,"token":"t"})", wrapped + "注册失败");
         row("register: malformed user", "register", 200, R"({"token":"t","id":"7"})",
             QStringLiteral("Exception: 网络错误: type 'String' is not a subtype of type 'int?'"), true);
 
-        row("send code: message first", "sendCode", 429, R"({"message":"发送太频繁","error":"e"})", wrapped + "发送太频繁");
+        row("send code: message first", "sendCode", 429, R"({"message":"发送太频繁","error":"e"})",
+            wrapped + "发送太频繁");
         row("send code: else error", "sendCode", 400, R"({"error":"邮箱无效"})", wrapped + "邮箱无效");
         row("send code: else text", "sendCode", 500, "{}", wrapped + "发送验证码失败");
         row("send code: body not json", "sendCode", 500, "<html>", notJson, true);
@@ -223,8 +231,10 @@ private slots:
         // The failure text is read from the body, so an empty one fails to decode.
         row("change: status 204", "changePassword", 204, "", notJson, true);
 
-        row("delete: refused, message", "deleteAccount", 200, R"({"success":false,"message":"密码错误"})", wrapped + "密码错误");
-        row("delete: refused, else error", "deleteAccount", 200, R"({"success":false,"error":"确认词不对"})", wrapped + "确认词不对");
+        row("delete: refused, message", "deleteAccount", 200, R"({"success":false,"message":"密码错误"})",
+            wrapped + "密码错误");
+        row("delete: refused, else error", "deleteAccount", 200, R"({"success":false,"error":"确认词不对"})",
+            wrapped + "确认词不对");
         row("delete: refused, else text", "deleteAccount", 200, R"({"success":false})", wrapped + "删除账号失败");
         row("delete: status, else error", "deleteAccount", 403, R"({"error":"禁止"})", wrapped + "禁止");
         row("delete: body not json", "deleteAccount", 200, "OK", notJson, true);
@@ -235,8 +245,10 @@ private slots:
         row("profile values: else text", "backgroundOnly", 500, R"({"message":"m"})", wrapped + "更新资料失败");
         row("assistant look: else text", "aiAvatar", 500, "{}", wrapped + "更新AI头像失败");
 
-        row("upload: no avatar_url", "uploadAvatar", 200, R"({"success":true})", wrapped + "服务器返回的avatar_url为空");
-        row("upload: null avatar_url", "uploadAvatar", 200, R"({"avatar_url":null})", wrapped + "服务器返回的avatar_url为空");
+        row("upload: no avatar_url", "uploadAvatar", 200, R"({"success":true})",
+            wrapped + "服务器返回的avatar_url为空");
+        row("upload: null avatar_url", "uploadAvatar", 200, R"({"avatar_url":null})",
+            wrapped + "服务器返回的avatar_url为空");
         row("upload: error", "uploadAvatar", 413, R"({"error":"图片太大"})", wrapped + "图片太大");
         row("upload: else text", "uploadAvatar", 500, "{}", wrapped + "上传头像失败");
     }
@@ -319,7 +331,8 @@ private slots:
         routeCall(QStringLiteral("theme"), 200, "{}");
         m_fx->route("GET", QStringLiteral("/api/user/profile"), 500, "{}");
         QCOMPARE(run(QStringLiteral("theme")),
-                 std::optional<QString>(QStringLiteral("Exception: 网络错误: Exception: 网络错误: Exception: 获取用户信息失败")));
+                 std::optional<QString>(
+                     QStringLiteral("Exception: 网络错误: Exception: 网络错误: Exception: 获取用户信息失败")));
     }
 
     void registrationTakesTheReplysToken_data()
@@ -343,8 +356,8 @@ private slots:
         QFETCH(QString, stored);
         m_fx->signIn(QStringLiteral("old"));
         routeCall(QStringLiteral("register"), 200, reply);
-        const User user = awaitTask(m_fx->api->registerWithVerification(kEmail, QStringLiteral("pw"), QStringLiteral("li"),
-                                                                    QStringLiteral("123456")));
+        const User user = awaitTask(m_fx->api->registerWithVerification(
+            kEmail, QStringLiteral("pw"), QStringLiteral("li"), QStringLiteral("123456")));
         QCOMPARE(user.id, std::optional<qint64>(5));
         QCOMPARE(user.username, QStringLiteral("li"));
         QCOMPARE(user.token, token.value_or(QString()));
@@ -373,7 +386,8 @@ private slots:
     {
         routeCall(QStringLiteral("sendCode"), 200, R"({"success":false,"message":"今日次数已用完"})");
         const QJsonObject reply = awaitTask(m_fx->api->sendVerificationCode(QStringLiteral("reset_password"), kEmail));
-        QCOMPARE(reply, (QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("今日次数已用完")}}));
+        QCOMPARE(reply, (QJsonObject{{QStringLiteral("success"), false},
+                                     {QStringLiteral("message"), QStringLiteral("今日次数已用完")}}));
         QVERIFY(m_fx->server.requests().constFirst().body.endsWith("\"code_type\":\"reset_password\"}"));
     }
 
@@ -383,8 +397,10 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("expected"); // compact JSON of the result
         QTest::addColumn<bool>("prefixOnly");
-        QTest::newRow("settings") << 200 << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell"},"x":1})")
-                                  << QByteArray(R"({"settings":{"reminder_sound_type":"bell"},"success":true})") << false;
+        QTest::newRow("settings") << 200
+                                  << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell"},"x":1})")
+                                  << QByteArray(R"({"settings":{"reminder_sound_type":"bell"},"success":true})")
+                                  << false;
         QTest::newRow("no settings") << 200 << QByteArray(R"({"success":true})")
                                      << QByteArray(R"({"settings":{},"success":true})") << false;
         QTest::newRow("null settings") << 200 << QByteArray(R"({"success":true,"settings":null})")

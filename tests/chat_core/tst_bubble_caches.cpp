@@ -101,8 +101,10 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("key");
         QTest::newRow("user") << std::optional<qint64>(12) << QStringLiteral("工作") << QStringLiteral("12|工作");
-        QTest::newRow("no id counts as 0") << std::optional<qint64>() << QStringLiteral("读书") << QStringLiteral("0|读书");
-        QTest::newRow("name kept as it is") << std::optional<qint64>(3) << QStringLiteral(" a|b ") << QStringLiteral("3| a|b ");
+        QTest::newRow("no id counts as 0")
+            << std::optional<qint64>() << QStringLiteral("读书") << QStringLiteral("0|读书");
+        QTest::newRow("name kept as it is")
+            << std::optional<qint64>(3) << QStringLiteral(" a|b ") << QStringLiteral("3| a|b ");
     }
 
     void categoryKey()
@@ -138,7 +140,8 @@ private slots:
         m_caches->categoryList(2, QStringLiteral("工作"));
         m_caches->categoryList(1, QStringLiteral("读书"));
         QCOMPARE(m_source->calls.size(), 3);
-        QTRY_VERIFY(m_caches->hasCategoryItems(1, QStringLiteral("读书")) && m_caches->hasCategoryItems(2, QStringLiteral("工作")));
+        QTRY_VERIFY(m_caches->hasCategoryItems(1, QStringLiteral("读书"))
+                    && m_caches->hasCategoryItems(2, QStringLiteral("工作")));
         QCOMPARE(m_caches->categoryList(1, QStringLiteral("工作")).items.size(), 1);
         QCOMPARE(m_caches->categoryList(2, QStringLiteral("工作")).items.size(), 0);
         QCOMPARE(m_caches->categoryList(2, QStringLiteral("工作")).status, Status::Loaded);
@@ -222,8 +225,10 @@ private slots:
     {
         QTest::addColumn<QString>("stored"); // empty: nothing stored
         QTest::addColumn<std::optional<QString>>("look");
-        QTest::newRow("preset") << QStringLiteral("preset:tech") << std::optional<QString>(QStringLiteral("preset:tech"));
-        QTest::newRow("normalised") << QStringLiteral(" preset:tech\n") << std::optional<QString>(QStringLiteral("preset:tech"));
+        QTest::newRow("preset") << QStringLiteral("preset:tech")
+                                << std::optional<QString>(QStringLiteral("preset:tech"));
+        QTest::newRow("normalised") << QStringLiteral(" preset:tech\n")
+                                    << std::optional<QString>(QStringLiteral("preset:tech"));
         QTest::newRow("nothing stored") << QString() << std::optional<QString>();
     }
 

@@ -13,8 +13,7 @@ namespace {
 // Runs one call to its end; its result, if any, is dropped.
 using CallInvoker = std::function<void(ApiService &)>;
 
-template <typename T>
-CallInvoker invoke(std::function<QCoro::Task<T>(ApiService &)> call)
+template<typename T> CallInvoker invoke(std::function<QCoro::Task<T>(ApiService &)> call)
 {
     return [call](ApiService &api) { awaitTask(call(api)); };
 }
@@ -32,7 +31,8 @@ CallInvoker setSecurityCode()
 }
 CallInvoker verifySecurityCode()
 {
-    return invoke<ChatResponse>([](ApiService &api) { return api.verifySecurityCodeAndResume(QStringLiteral("1234")); });
+    return invoke<ChatResponse>(
+        [](ApiService &api) { return api.verifySecurityCodeAndResume(QStringLiteral("1234")); });
 }
 CallInvoker requestResetCode()
 {
@@ -106,11 +106,7 @@ private:
         return QStringLiteral("<no failure>");
     }
 
-    template <typename T>
-    static T resultOf(QCoro::Task<T> task)
-    {
-        return awaitTask(std::move(task));
-    }
+    template<typename T> static T resultOf(QCoro::Task<T> task) { return awaitTask(std::move(task)); }
 
 private slots:
     void init()
@@ -130,27 +126,31 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         const QByteArray ok = R"({"success":true})";
         QTest::newRow("chat") << sendMessage() << "/api/ai/chat" << ok << QByteArray(R"({"message":"你好"})");
-        QTest::newRow("chat with a file") << sendMessage(7) << "/api/ai/chat" << ok
-                                          << QByteArray(R"({"message":"看图","file_id":7})");
+        QTest::newRow("chat with a file")
+            << sendMessage(7) << "/api/ai/chat" << ok << QByteArray(R"({"message":"看图","file_id":7})");
         QTest::newRow("set code") << setSecurityCode() << "/api/security/set-code" << ok
                                   << QByteArray(R"({"security_code":"1234","confirm_security_code":"1235"})");
         QTest::newRow("verify code") << verifySecurityCode() << "/api/security/verify-and-resume" << ok
                                      << QByteArray(R"({"security_code":"1234"})");
-        QTest::newRow("request reset code") << requestResetCode() << "/api/security/request-reset-code" << ok
-                                            << QByteArray("{}");
+        QTest::newRow("request reset code")
+            << requestResetCode() << "/api/security/request-reset-code" << ok << QByteArray("{}");
         QTest::newRow("reset code")
             << resetSecurityCode() << "/api/security/reset-code" << ok
-            << QByteArray(R"({"verification_code":"888888","new_security_code":"5678","confirm_security_code":"5679"})");
-        QTest::newRow("custom categories") << customCategories() << "/api/custom-category/list" << ok << QByteArray("{}");
+            << QByteArray(
+                   R"({"verification_code":"888888","new_security_code":"5678","confirm_security_code":"5679"})");
+        QTest::newRow("custom categories")
+            << customCategories() << "/api/custom-category/list" << ok << QByteArray("{}");
         QTest::newRow("add category") << addCategory() << "/api/custom-category/add"
                                       << QByteArray(R"({"success":true,"category":{"id":9,"name":"读书"}})")
                                       << QByteArray(R"({"name":"读书"})");
         QTest::newRow("delete category") << deleteCategory() << "/api/custom-category/delete" << ok
                                          << QByteArray(R"({"id":3})");
-        QTest::newRow("enabled categories") << enabledCategories() << "/api/system-category/enabled" << ok
-                                            << QByteArray("{}");
-        QTest::newRow("hide button") << hideButton() << "/api/button/hide" << ok << QByteArray(R"({"button_name":"工作"})");
-        QTest::newRow("show button") << showButton() << "/api/button/show" << ok << QByteArray(R"({"button_name":"工作"})");
+        QTest::newRow("enabled categories")
+            << enabledCategories() << "/api/system-category/enabled" << ok << QByteArray("{}");
+        QTest::newRow("hide button") << hideButton() << "/api/button/hide" << ok
+                                     << QByteArray(R"({"button_name":"工作"})");
+        QTest::newRow("show button") << showButton() << "/api/button/show" << ok
+                                     << QByteArray(R"({"button_name":"工作"})");
         QTest::newRow("hidden buttons") << hiddenButtons() << "/api/button/hidden-list" << ok << QByteArray("{}");
         QTest::newRow("record usage") << recordUsage() << "/api/button-usage/record" << ok
                                       << QByteArray(R"({"button_name":"工作"})");
@@ -183,12 +183,12 @@ private slots:
         QTest::addColumn<QString>("failure"); // after "Exception: 网络错误: "
 
         const QString chat = QStringLiteral("/api/ai/chat");
-        QTest::newRow("chat 401 body not read") << sendMessage() << chat << 401 << QByteArray("<html>")
-                                                << "Exception: 未登录或登录已过期";
-        QTest::newRow("chat 401 ignores the error key") << sendMessage() << chat << 401 << QByteArray(R"({"error":"x"})")
-                                                        << "Exception: 未登录或登录已过期";
-        QTest::newRow("chat other status with error") << sendMessage() << chat << 500 << QByteArray(R"({"error":"服务器忙"})")
-                                                      << "Exception: 服务器忙";
+        QTest::newRow("chat 401 body not read")
+            << sendMessage() << chat << 401 << QByteArray("<html>") << "Exception: 未登录或登录已过期";
+        QTest::newRow("chat 401 ignores the error key")
+            << sendMessage() << chat << 401 << QByteArray(R"({"error":"x"})") << "Exception: 未登录或登录已过期";
+        QTest::newRow("chat other status with error")
+            << sendMessage() << chat << 500 << QByteArray(R"({"error":"服务器忙"})") << "Exception: 服务器忙";
         QTest::newRow("chat other status, message is not read")
             << sendMessage() << chat << 403 << QByteArray(R"({"message":"m"})") << "Exception: 发送失败";
         QTest::newRow("chat 200 not json") << sendMessage() << chat << 200 << QByteArray("oops") << "FormatException: ";
@@ -199,32 +199,34 @@ private slots:
             << "Exception: 两次输入不一致";
         QTest::newRow("set code refused with error only")
             << setSecurityCode() << setCode << 200 << QByteArray(R"({"success":false,"error":"e"})") << "Exception: e";
-        QTest::newRow("set code refused bare") << setSecurityCode() << setCode << 200 << QByteArray(R"({"success":false})")
-                                               << "Exception: 设置安全验证码失败";
+        QTest::newRow("set code refused bare") << setSecurityCode() << setCode << 200
+                                               << QByteArray(R"({"success":false})") << "Exception: 设置安全验证码失败";
         QTest::newRow("set code status: message before error")
             << setSecurityCode() << setCode << 400 << QByteArray(R"({"message":"m","error":"e"})") << "Exception: m";
-        QTest::newRow("set code status: error") << setSecurityCode() << setCode << 400 << QByteArray(R"({"error":"e"})")
-                                                << "Exception: e";
-        QTest::newRow("set code status bare") << setSecurityCode() << setCode << 500 << QByteArray("{}")
-                                              << "Exception: 设置安全验证码失败";
+        QTest::newRow("set code status: error")
+            << setSecurityCode() << setCode << 400 << QByteArray(R"({"error":"e"})") << "Exception: e";
+        QTest::newRow("set code status bare")
+            << setSecurityCode() << setCode << 500 << QByteArray("{}") << "Exception: 设置安全验证码失败";
         QTest::newRow("set code decoded before the status")
             << setSecurityCode() << setCode << 500 << QByteArray("<html>") << "FormatException: ";
-        QTest::newRow("set code reply is a list") << setSecurityCode() << setCode << 200 << QByteArray("[]")
-                                                  << "type 'List' is not a subtype";
+        QTest::newRow("set code reply is a list")
+            << setSecurityCode() << setCode << 200 << QByteArray("[]") << "type 'List' is not a subtype";
 
         const QString verify = QStringLiteral("/api/security/verify-and-resume");
         QTest::newRow("wrong code") << verifySecurityCode() << verify << 200
-                                    << QByteArray(R"({"success":false,"message":"安全码错误"})") << "Exception: 安全码错误";
-        QTest::newRow("verify status bare") << verifySecurityCode() << verify << 403 << QByteArray("{}")
-                                            << "Exception: 验证码校验失败";
-        QTest::newRow("verify held reply malformed") << verifySecurityCode() << verify << 200
-                                                     << QByteArray(R"({"response":1})") << "type 'int'";
+                                    << QByteArray(R"({"success":false,"message":"安全码错误"})")
+                                    << "Exception: 安全码错误";
+        QTest::newRow("verify status bare")
+            << verifySecurityCode() << verify << 403 << QByteArray("{}") << "Exception: 验证码校验失败";
+        QTest::newRow("verify held reply malformed")
+            << verifySecurityCode() << verify << 200 << QByteArray(R"({"response":1})") << "type 'int'";
 
         const QString requestReset = QStringLiteral("/api/security/request-reset-code");
-        QTest::newRow("request reset refused") << requestResetCode() << requestReset << 200
-                                               << QByteArray(R"({"success":false,"error":"太频繁"})") << "Exception: 太频繁";
-        QTest::newRow("request reset status") << requestResetCode() << requestReset << 500 << QByteArray("{}")
-                                              << "Exception: 发送重置验证码失败";
+        QTest::newRow("request reset refused")
+            << requestResetCode() << requestReset << 200 << QByteArray(R"({"success":false,"error":"太频繁"})")
+            << "Exception: 太频繁";
+        QTest::newRow("request reset status")
+            << requestResetCode() << requestReset << 500 << QByteArray("{}") << "Exception: 发送重置验证码失败";
 
         const QString reset = QStringLiteral("/api/security/reset-code");
         QTest::newRow("reset status") << resetSecurityCode() << reset << 500 << QByteArray("{}")
@@ -234,49 +236,48 @@ private slots:
                                        << "Exception: 验证码已过期";
 
         const QString list = QStringLiteral("/api/custom-category/list");
-        QTest::newRow("categories status, body not read") << customCategories() << list << 500
-                                                          << QByteArray(R"({"message":"x"})")
-                                                          << "Exception: 获取自定义类别失败";
-        QTest::newRow("categories status, not json") << customCategories() << list << 502 << QByteArray("<html>")
-                                                     << "Exception: 获取自定义类别失败";
-        QTest::newRow("categories success absent") << customCategories() << list << 200 << QByteArray("{}")
-                                                   << "Exception: 获取自定义类别失败";
-        QTest::newRow("categories refused with message") << customCategories() << list << 200
-                                                         << QByteArray(R"({"success":false,"message":"m"})")
-                                                         << "Exception: m";
+        QTest::newRow("categories status, body not read")
+            << customCategories() << list << 500 << QByteArray(R"({"message":"x"})") << "Exception: 获取自定义类别失败";
+        QTest::newRow("categories status, not json")
+            << customCategories() << list << 502 << QByteArray("<html>") << "Exception: 获取自定义类别失败";
+        QTest::newRow("categories success absent")
+            << customCategories() << list << 200 << QByteArray("{}") << "Exception: 获取自定义类别失败";
+        QTest::newRow("categories refused with message")
+            << customCategories() << list << 200 << QByteArray(R"({"success":false,"message":"m"})") << "Exception: m";
         QTest::newRow("categories element not an object")
             << customCategories() << list << 200 << QByteArray(R"({"success":true,"categories":[1]})") << "type 'int'";
-        QTest::newRow("categories not a list") << customCategories() << list << 200
-                                               << QByteArray(R"({"success":true,"categories":{}})") << "type 'Map'";
+        QTest::newRow("categories not a list")
+            << customCategories() << list << 200 << QByteArray(R"({"success":true,"categories":{}})") << "type 'Map'";
 
         const QString add = QStringLiteral("/api/custom-category/add");
-        QTest::newRow("add status with message") << addCategory() << add << 400 << QByteArray(R"({"message":"已存在"})")
-                                                 << "Exception: 已存在";
+        QTest::newRow("add status with message")
+            << addCategory() << add << 400 << QByteArray(R"({"message":"已存在"})") << "Exception: 已存在";
         QTest::newRow("add status bare") << addCategory() << add << 400 << QByteArray(R"({"error":"e"})")
                                          << "Exception: 添加自定义类别失败";
-        QTest::newRow("add decoded before the status") << addCategory() << add << 500 << QByteArray("<html>")
-                                                       << "FormatException: ";
-        QTest::newRow("add success absent") << addCategory() << add << 200 << QByteArray(R"({"category":{}})")
-                                            << "Exception: 添加自定义类别失败";
-        QTest::newRow("add success without the category") << addCategory() << add << 200
-                                                          << QByteArray(R"({"success":true})") << "type 'Null'";
+        QTest::newRow("add decoded before the status")
+            << addCategory() << add << 500 << QByteArray("<html>") << "FormatException: ";
+        QTest::newRow("add success absent")
+            << addCategory() << add << 200 << QByteArray(R"({"category":{}})") << "Exception: 添加自定义类别失败";
+        QTest::newRow("add success without the category")
+            << addCategory() << add << 200 << QByteArray(R"({"success":true})") << "type 'Null'";
 
         const QString del = QStringLiteral("/api/custom-category/delete");
         QTest::newRow("delete refused") << deleteCategory() << del << 200
-                                        << QByteArray(R"({"success":false,"message":"仍有任务"})") << "Exception: 仍有任务";
-        QTest::newRow("delete status bare") << deleteCategory() << del << 404 << QByteArray("{}")
-                                            << "Exception: 删除自定义类别失败";
+                                        << QByteArray(R"({"success":false,"message":"仍有任务"})")
+                                        << "Exception: 仍有任务";
+        QTest::newRow("delete status bare")
+            << deleteCategory() << del << 404 << QByteArray("{}") << "Exception: 删除自定义类别失败";
 
         const QString enabled = QStringLiteral("/api/system-category/enabled");
         QTest::newRow("enabled status") << enabledCategories() << enabled << 500 << QByteArray(R"({"message":"x"})")
                                         << "Exception: 获取已启用类别失败";
-        QTest::newRow("enabled refused bare") << enabledCategories() << enabled << 200 << QByteArray(R"({"success":false})")
-                                              << "Exception: 获取已启用类别失败";
+        QTest::newRow("enabled refused bare") << enabledCategories() << enabled << 200
+                                              << QByteArray(R"({"success":false})") << "Exception: 获取已启用类别失败";
 
-        QTest::newRow("hide status, body not read") << hideButton() << "/api/button/hide" << 500
-                                                    << QByteArray(R"({"error":"x"})") << "Exception: 隐藏按键失败";
-        QTest::newRow("show 201 is a failure") << showButton() << "/api/button/show" << 201 << QByteArray("{}")
-                                               << "Exception: 显示按键失败";
+        QTest::newRow("hide status, body not read")
+            << hideButton() << "/api/button/hide" << 500 << QByteArray(R"({"error":"x"})") << "Exception: 隐藏按键失败";
+        QTest::newRow("show 201 is a failure")
+            << showButton() << "/api/button/show" << 201 << QByteArray("{}") << "Exception: 显示按键失败";
     }
 
     void raisingFailures()
@@ -336,9 +337,10 @@ private slots:
         QFETCH(QByteArray, reply);
         route(reset ? QStringLiteral("/api/security/reset-code") : QStringLiteral("/api/security/verify-and-resume"),
               200, reply);
-        const ChatResponse got
-            = reset ? resultOf(m_fx->api->resetSecurityCode(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2")))
-                    : resultOf(m_fx->api->verifySecurityCodeAndResume(QStringLiteral("1234")));
+        const ChatResponse got =
+            reset
+                ? resultOf(m_fx->api->resetSecurityCode(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2")))
+                : resultOf(m_fx->api->verifySecurityCodeAndResume(QStringLiteral("1234")));
         QCOMPARE(got.response, QStringLiteral("你的密码是…"));
         QVERIFY(!got.needsVerification);
     }
@@ -364,9 +366,9 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("custom") << false
-                                << QByteArray(R"({"success":true,"categories":[{"id":1,"name":"读书"},{"id":2,"name":"健身"}]})")
-                                << QStringList{QStringLiteral("读书"), QStringLiteral("健身")};
+        QTest::newRow("custom")
+            << false << QByteArray(R"({"success":true,"categories":[{"id":1,"name":"读书"},{"id":2,"name":"健身"}]})")
+            << QStringList{QStringLiteral("读书"), QStringLiteral("健身")};
         QTest::newRow("custom absent") << false << QByteArray(R"({"success":true})") << QStringList();
         QTest::newRow("custom null") << false << QByteArray(R"({"success":true,"categories":null})") << QStringList();
         QTest::newRow("enabled") << true << QByteArray(R"({"success":true,"enabled":[{"name":"工作"}]})")
@@ -381,8 +383,8 @@ private slots:
         QFETCH(QStringList, names);
         route(enabled ? QStringLiteral("/api/system-category/enabled") : QStringLiteral("/api/custom-category/list"),
               200, reply);
-        const QList<QJsonObject> got
-            = resultOf(enabled ? m_fx->api->getEnabledSystemCategories() : m_fx->api->getCustomCategories());
+        const QList<QJsonObject> got =
+            resultOf(enabled ? m_fx->api->getEnabledSystemCategories() : m_fx->api->getCustomCategories());
         QStringList gotNames;
         for (const QJsonObject &category : got)
             gotNames << category.value(QStringLiteral("name")).toString();
@@ -446,8 +448,8 @@ private slots:
         QTest::newRow("refused") << 200 << QByteArray(R"({"success":false,"hidden":["提醒"]})") << QStringList();
         QTest::newRow("status") << 500 << QByteArray(R"({"success":true,"hidden":["提醒"]})") << QStringList();
         QTest::newRow("not json") << 200 << QByteArray("<html>") << QStringList();
-        QTest::newRow("a number in the list") << 200 << QByteArray(R"({"success":true,"hidden":["提醒",1]})")
-                                              << QStringList();
+        QTest::newRow("a number in the list")
+            << 200 << QByteArray(R"({"success":true,"hidden":["提醒",1]})") << QStringList();
         QTest::newRow("not a list") << 200 << QByteArray(R"({"success":true,"hidden":"提醒"})") << QStringList();
     }
 
@@ -476,14 +478,17 @@ private slots:
             << Stats{{QStringLiteral("工作"), 1}};
         QTest::newRow("absent") << 200 << QByteArray(R"({"success":true})") << Stats();
         QTest::newRow("refused") << 200 << QByteArray(R"({"success":false,"stats":[]})") << Stats();
-        QTest::newRow("success absent")
-            << 200 << QByteArray(R"({"stats":[{"button_name":"工作","usage_count":5}]})") << Stats();
+        QTest::newRow("success absent") << 200 << QByteArray(R"({"stats":[{"button_name":"工作","usage_count":5}]})")
+                                        << Stats();
         QTest::newRow("status") << 401 << QByteArray(R"({"success":true,"stats":[]})") << Stats();
         QTest::newRow("count is a fraction")
             << 200 << QByteArray(R"({"success":true,"stats":[{"button_name":"工作","usage_count":1.5}]})") << Stats();
-        QTest::newRow("count is text")
-            << 200 << QByteArray(R"({"success":true,"stats":[{"button_name":"工作","usage_count":"3"}]})") << Stats();
-        QTest::newRow("name missing") << 200 << QByteArray(R"({"success":true,"stats":[{"usage_count":3}]})") << Stats();
+        QTest::newRow("count is text") << 200
+                                       << QByteArray(
+                                              R"({"success":true,"stats":[{"button_name":"工作","usage_count":"3"}]})")
+                                       << Stats();
+        QTest::newRow("name missing") << 200 << QByteArray(R"({"success":true,"stats":[{"usage_count":3}]})")
+                                      << Stats();
         QTest::newRow("entry not an object") << 200 << QByteArray(R"({"success":true,"stats":[3]})") << Stats();
         QTest::newRow("stats not a list") << 200 << QByteArray(R"({"success":true,"stats":{"工作":3}})") << Stats();
     }

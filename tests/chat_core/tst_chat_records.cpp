@@ -55,9 +55,9 @@ private slots:
 
         ChatResponse twoPlans;
         twoPlans.detectedPlans = QList<DetectedPlan>{DetectedPlan{}, DetectedPlan{}};
-        QTest::newRow("plans are counted")
-            << QByteArray(R"({"detected_plans":[{"title":"周报","content":null,"priority":"high","due_date":"2024-05-01"},{}]})")
-            << twoPlans;
+        QTest::newRow("plans are counted") << QByteArray(
+            R"({"detected_plans":[{"title":"周报","content":null,"priority":"high","due_date":"2024-05-01"},{}]})")
+                                           << twoPlans;
 
         ChatResponse withReminders;
         withReminders.response = QStringLiteral("已记下");
@@ -82,10 +82,10 @@ private slots:
         security.needsVerification = true;
         security.securityAction = QStringLiteral("create_code");
         security.resetAvailable = true;
-        QTest::newRow("security flags")
-            << QByteArray(R"({"response":"请输入安全码","needs_verification":true,"security_action":"create_code",)"
-                          R"("reset_available":true})")
-            << security;
+        QTest::newRow("security flags") << QByteArray(
+            R"({"response":"请输入安全码","needs_verification":true,"security_action":"create_code",)"
+            R"("reset_available":true})")
+                                        << security;
     }
 
     void chatResponseReadsEveryKey()

@@ -90,20 +90,19 @@ private slots:
         ChatMessage emptyName = file(QString(), QStringLiteral("application/pdf"));
         QTest::newRow("empty file name is text") << emptyName << Kind::Text << QString();
 
-        QTest::newRow("empty category")
-            << flagged(QStringLiteral("读书暂无记录"), true, true, QStringLiteral("读书")) << Kind::EmptyCategoryList
-            << QStringLiteral("读书");
+        QTest::newRow("empty category") << flagged(QStringLiteral("读书暂无记录"), true, true, QStringLiteral("读书"))
+                                        << Kind::EmptyCategoryList << QStringLiteral("读书");
         QTest::newRow("empty category with an empty name")
             << flagged(QStringLiteral("暂无"), true, true, QString()) << Kind::EmptyCategoryList << QString();
-        QTest::newRow("empty list without add action") << flagged(QStringLiteral("暂无"), true, false, QStringLiteral("读书"))
-                                                        << Kind::Text << QString();
-        QTest::newRow("empty list, add action absent") << flagged(QStringLiteral("暂无"), true, std::nullopt, QStringLiteral("读书"))
-                                                        << Kind::Text << QString();
-        QTest::newRow("empty list without category") << flagged(QStringLiteral("暂无"), true, true, std::nullopt)
-                                                     << Kind::Text << QString();
+        QTest::newRow("empty list without add action")
+            << flagged(QStringLiteral("暂无"), true, false, QStringLiteral("读书")) << Kind::Text << QString();
+        QTest::newRow("empty list, add action absent")
+            << flagged(QStringLiteral("暂无"), true, std::nullopt, QStringLiteral("读书")) << Kind::Text << QString();
+        QTest::newRow("empty list without category")
+            << flagged(QStringLiteral("暂无"), true, true, std::nullopt) << Kind::Text << QString();
         QTest::newRow("empty flags beat the header")
-            << flagged(QStringLiteral("未完成工作（共0个）"), true, true, QStringLiteral("读书")) << Kind::EmptyCategoryList
-            << QStringLiteral("读书");
+            << flagged(QStringLiteral("未完成工作（共0个）"), true, true, QStringLiteral("读书"))
+            << Kind::EmptyCategoryList << QStringLiteral("读书");
 
         QTest::newRow("pending header") << message(QStringLiteral("未完成工作（共2个）：\n1. 周报\n2. 复盘"))
                                         << Kind::LiveCategoryList << QStringLiteral("工作");
@@ -111,8 +110,8 @@ private slots:
         own.isUser = true;
         QTest::newRow("user's own header") << own << Kind::LiveCategoryList << QStringLiteral("工作");
         QTest::newRow("header flags not all set")
-            << flagged(QStringLiteral("当前读书（共 3 项）"), false, true, QStringLiteral("读书")) << Kind::LiveCategoryList
-            << QStringLiteral("读书");
+            << flagged(QStringLiteral("当前读书（共 3 项）"), false, true, QStringLiteral("读书"))
+            << Kind::LiveCategoryList << QStringLiteral("读书");
         QTest::newRow("plain text") << message(QStringLiteral("你好")) << Kind::Text << QString();
         QTest::newRow("empty text") << message(QString()) << Kind::Text << QString();
     }
@@ -152,8 +151,8 @@ private slots:
 
     void fileCardCarriesNameAndType()
     {
-        const BubbleContent content
-            = classifyMessage(file(QStringLiteral("预算.xlsx"), QStringLiteral("application/vnd.ms-excel")));
+        const BubbleContent content =
+            classifyMessage(file(QStringLiteral("预算.xlsx"), QStringLiteral("application/vnd.ms-excel")));
         QCOMPARE(content.fileName, QStringLiteral("预算.xlsx"));
         QCOMPARE(content.fileType, (FileTypeInfo{QStringLiteral("Excel表格"), FileIcon::Table}));
         QVERIFY(!content.showsText);
@@ -167,8 +166,8 @@ private slots:
         QTest::newRow("151 on one line") << repeated(151) << true;
         QTest::newRow("150 wide characters") << repeated(150, QChar(0x4e2d)) << false;
         // Counted in UTF-16 units: 76 characters outside the basic plane are 152 units.
-        QTest::newRow("76 characters beyond the basic plane") << QString::fromUcs4(std::u32string(76, U'😀').data(), 76)
-                                                              << true;
+        QTest::newRow("76 characters beyond the basic plane")
+            << QString::fromUcs4(std::u32string(76, U'😀').data(), 76) << true;
         QTest::newRow("three lines") << QStringLiteral("a\nb\nc") << false;
         QTest::newRow("four short lines") << QStringLiteral("a\nb\nc\nd") << true;
         QTest::newRow("three lines and a trailing line feed") << QStringLiteral("a\nb\nc\n") << true;
@@ -190,8 +189,8 @@ private slots:
 
     void captionOffersTheFullTextToo()
     {
-        const BubbleContent content
-            = classifyMessage(image(repeated(151), QStringLiteral("https://assistant.test/ai/a.png")));
+        const BubbleContent content =
+            classifyMessage(image(repeated(151), QStringLiteral("https://assistant.test/ai/a.png")));
         QVERIFY(content.showsText);
         QVERIFY(content.offersFullText);
     }
@@ -204,15 +203,19 @@ private slots:
         QTest::newRow("work") << QStringLiteral("未完成工作（共2个）") << C(QStringLiteral("工作"));
         QTest::newRow("current, items") << QStringLiteral("当前读书（共3项）") << C(QStringLiteral("读书"));
         QTest::newRow("entries") << QStringLiteral("未完成健身（共10条）") << C(QStringLiteral("健身"));
-        QTest::newRow("blanks around the count") << QStringLiteral("未完成工作（共 2 个）") << C(QStringLiteral("工作"));
-        QTest::newRow("full-width blanks") << QStringLiteral("未完成工作（共\u30002\u3000个）") << C(QStringLiteral("工作"));
+        QTest::newRow("blanks around the count")
+            << QStringLiteral("未完成工作（共 2 个）") << C(QStringLiteral("工作"));
+        QTest::newRow("full-width blanks")
+            << QStringLiteral("未完成工作（共\u30002\u3000个）") << C(QStringLiteral("工作"));
         QTest::newRow("name trimmed") << QStringLiteral("未完成 工作 （共2个）") << C(QStringLiteral("工作"));
-        QTest::newRow("name trimmed of full-width blanks") << QStringLiteral("当前\u3000读书\u3000（共2个）")
-                                                          << C(QStringLiteral("读书"));
-        QTest::newRow("inside a sentence") << QStringLiteral("好的，这是未完成工作（共2个）：") << C(QStringLiteral("工作"));
-        QTest::newRow("shortest name") << QStringLiteral("未完成工作（共1个）和未完成读书（共2个）") << C(QStringLiteral("工作"));
-        QTest::newRow("first match decides") << QStringLiteral("当前读书（共1个）未完成工作（共2个）")
-                                             << C(QStringLiteral("读书"));
+        QTest::newRow("name trimmed of full-width blanks")
+            << QStringLiteral("当前\u3000读书\u3000（共2个）") << C(QStringLiteral("读书"));
+        QTest::newRow("inside a sentence")
+            << QStringLiteral("好的，这是未完成工作（共2个）：") << C(QStringLiteral("工作"));
+        QTest::newRow("shortest name") << QStringLiteral("未完成工作（共1个）和未完成读书（共2个）")
+                                       << C(QStringLiteral("工作"));
+        QTest::newRow("first match decides")
+            << QStringLiteral("当前读书（共1个）未完成工作（共2个）") << C(QStringLiteral("读书"));
         QTest::newRow("name only blanks") << QStringLiteral("未完成  （共2个）") << C(QString());
         QTest::newRow("no name") << QStringLiteral("未完成（共2个）") << C();
         QTest::newRow("name across lines") << QStringLiteral("未完成\n工作（共2个）") << C();
@@ -220,7 +223,8 @@ private slots:
         QTest::newRow("no count") << QStringLiteral("未完成工作（共个）") << C();
         QTest::newRow("full-width digits") << QStringLiteral("未完成工作（共２个）") << C();
         QTest::newRow("other measure word") << QStringLiteral("未完成工作（共2件）") << C();
-        QTest::newRow("line feed before the count") << QStringLiteral("未完成工作（共\n2个）") << C(QStringLiteral("工作"));
+        QTest::newRow("line feed before the count")
+            << QStringLiteral("未完成工作（共\n2个）") << C(QStringLiteral("工作"));
     }
 
     void pendingHeader()
@@ -242,11 +246,11 @@ private slots:
         QTest::newRow("capitals are not an image") << M(QStringLiteral("Image/PNG")) << "文件" << FileIcon::GenericFile;
         QTest::newRow("video") << M(QStringLiteral("video/mp4")) << "视频文件" << FileIcon::VideoFile;
         QTest::newRow("audio") << M(QStringLiteral("audio/mpeg")) << "音频文件" << FileIcon::AudioFile;
-        QTest::newRow("image prefix only at the start") << M(QStringLiteral("x-image/png")) << "文件"
-                                                       << FileIcon::GenericFile;
+        QTest::newRow("image prefix only at the start")
+            << M(QStringLiteral("x-image/png")) << "文件" << FileIcon::GenericFile;
         QTest::newRow("pdf") << M(QStringLiteral("application/pdf")) << "PDF文档" << FileIcon::Pdf;
-        QTest::newRow("powerpoint and pdf") << M(QStringLiteral("application/powerpoint-pdf")) << "PDF文档"
-                                            << FileIcon::Pdf;
+        QTest::newRow("powerpoint and pdf")
+            << M(QStringLiteral("application/powerpoint-pdf")) << "PDF文档" << FileIcon::Pdf;
         QTest::newRow("word") << M(QStringLiteral("application/msword")) << "Word文档" << FileIcon::Document;
         QTest::newRow("document") << M(QStringLiteral("application/vnd.oasis.opendocument.text")) << "Word文档"
                                   << FileIcon::Document;
@@ -254,7 +258,8 @@ private slots:
             << M(QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")) << "Word文档"
             << FileIcon::Document;
         QTest::newRow("excel") << M(QStringLiteral("application/vnd.ms-excel")) << "Excel表格" << FileIcon::Table;
-        QTest::newRow("spreadsheet") << M(QStringLiteral("application/x-spreadsheet")) << "Excel表格" << FileIcon::Table;
+        QTest::newRow("spreadsheet") << M(QStringLiteral("application/x-spreadsheet")) << "Excel表格"
+                                     << FileIcon::Table;
         QTest::newRow("powerpoint") << M(QStringLiteral("application/vnd.ms-powerpoint")) << "PPT演示文稿"
                                     << FileIcon::Slides;
         QTest::newRow("presentation") << M(QStringLiteral("application/x-presentation")) << "PPT演示文稿"
@@ -282,9 +287,9 @@ private slots:
     void everyIconHasAName()
     {
         QSet<QString> names;
-        for (FileIcon icon : {FileIcon::GenericFile, FileIcon::Image, FileIcon::VideoFile, FileIcon::AudioFile,
-                              FileIcon::Pdf, FileIcon::Document, FileIcon::Table, FileIcon::Slides,
-                              FileIcon::ZippedFolder, FileIcon::TextSnippet})
+        for (FileIcon icon :
+             {FileIcon::GenericFile, FileIcon::Image, FileIcon::VideoFile, FileIcon::AudioFile, FileIcon::Pdf,
+              FileIcon::Document, FileIcon::Table, FileIcon::Slides, FileIcon::ZippedFolder, FileIcon::TextSnippet})
             names.insert(fileIconName(icon));
         QCOMPARE(names.size(), 10);
     }
@@ -298,7 +303,8 @@ private slots:
         QTest::newRow("empty") << A(QString()) << A();
         QTest::newRow("server path") << A(QStringLiteral("/uploads/me.png"))
                                      << A(QStringLiteral("https://assistant.test/ai/uploads/me.png"));
-        QTest::newRow("absolute") << A(QStringLiteral("https://cdn.test/me.png")) << A(QStringLiteral("https://cdn.test/me.png"));
+        QTest::newRow("absolute") << A(QStringLiteral("https://cdn.test/me.png"))
+                                  << A(QStringLiteral("https://cdn.test/me.png"));
     }
 
     void userAvatarFollowsTheAddressRule()

@@ -115,9 +115,9 @@ private slots:
         QVERIFY(m_server.listen());
         m_server.addRoute("POST", kChat, ScriptedResponse::json(200, replyBody(QStringLiteral("好的"))));
         m_server.addRoute("GET", kProfile, ScriptedResponse::json(500, "{}"));
-        m_api = std::make_unique<ApiService>(ApiService::Setup{ServerAddress{QUrl(m_server.baseUrl().toString() + "/ai")},
-                                                               std::make_shared<FakeCredentialStore>(),
-                                                               std::make_shared<MemoryPreferenceStore>(), &m_clock});
+        m_api = std::make_unique<ApiService>(ApiService::Setup{
+            ServerAddress{QUrl(m_server.baseUrl().toString() + "/ai")}, std::make_shared<FakeCredentialStore>(),
+            std::make_shared<MemoryPreferenceStore>(), &m_clock});
         m_preferences = std::make_shared<MemoryPreferenceStore>();
         m_caches = std::make_shared<BubbleCaches>(m_preferences, std::make_shared<NoItemsSource>());
         m_bar = std::make_unique<MessageBarQueue>();
@@ -153,12 +153,24 @@ private slots:
         QTest::addColumn<QString>("sent"); // empty: nothing is sent
 
         const std::optional<QString> none;
-        QTest::newRow("given text wins") << std::optional<QString>(QStringLiteral("工作")) << "field" << "voice" << "工作";
-        QTest::newRow("blank given: the field") << std::optional<QString>(QStringLiteral("  ")) << " 你好 " << "voice" << "你好";
-        QTest::newRow("no text: the field") << none << "写日记" << "voice" << "写日记";
-        QTest::newRow("blank field: the speech result") << none << "   " << " 明天开会 " << "明天开会";
-        QTest::newRow("all blank: nothing") << std::optional<QString>(QStringLiteral(" ")) << " " << "" << "";
-        QTest::newRow("speech of blanks only: nothing") << none << "" << "   " << "";
+        QTest::newRow("given text wins") << std::optional<QString>(QStringLiteral("工作")) << "field"
+                                         << "voice"
+                                         << "工作";
+        QTest::newRow("blank given: the field") << std::optional<QString>(QStringLiteral("  ")) << " 你好 "
+                                                << "voice"
+                                                << "你好";
+        QTest::newRow("no text: the field") << none << "写日记"
+                                            << "voice"
+                                            << "写日记";
+        QTest::newRow("blank field: the speech result") << none << "   "
+                                                        << " 明天开会 "
+                                                        << "明天开会";
+        QTest::newRow("all blank: nothing") << std::optional<QString>(QStringLiteral(" ")) << " "
+                                            << ""
+                                            << "";
+        QTest::newRow("speech of blanks only: nothing") << none << ""
+                                                        << "   "
+                                                        << "";
     }
 
     void choosesTheTextToSend()
@@ -319,12 +331,13 @@ private slots:
         QTest::newRow("user image") << none << text("/uploads/bg.png") << K::Image << QColor()
                                     << "http://127.0.0.1/uploads/bg.png";
         QTest::newRow("user value of another form: theme") << none << text("red") << K::ThemeColor << QColor() << "";
-        QTest::newRow("stored colour wins") << text("#00FF00") << text("#112233") << K::Color << QColor(0, 255, 0) << "";
-        QTest::newRow("stored empty: theme, user not consulted") << text("") << text("#112233") << K::ThemeColor
-                                                                << QColor() << "";
+        QTest::newRow("stored colour wins")
+            << text("#00FF00") << text("#112233") << K::Color << QColor(0, 255, 0) << "";
+        QTest::newRow("stored empty: theme, user not consulted")
+            << text("") << text("#112233") << K::ThemeColor << QColor() << "";
         QTest::newRow("stored not hexadecimal: theme") << text("#zz") << none << K::ThemeColor << QColor() << "";
-        QTest::newRow("stored eight digits: the low 32 bits") << text("#80FF0000") << none << K::Color
-                                                             << QColor(255, 0, 0, 128) << "";
+        QTest::newRow("stored eight digits: the low 32 bits")
+            << text("#80FF0000") << none << K::Color << QColor(255, 0, 0, 128) << "";
     }
 
     void background()
@@ -376,7 +389,8 @@ private slots:
     void replyWithPlansAndNoText()
     {
         m_server.clearRoutes();
-        m_server.addRoute("POST", kChat, ScriptedResponse::json(200, R"({"response": "", "detected_plans": [{}, {}]})"));
+        m_server.addRoute("POST", kChat,
+                          ScriptedResponse::json(200, R"({"response": "", "detected_plans": [{}, {}]})"));
         makePage();
         sendAndWait(QStringLiteral("安排下周"));
         QCOMPARE(messageTexts().size(), 2); // no assistant message

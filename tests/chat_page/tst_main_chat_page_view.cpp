@@ -129,8 +129,8 @@ private slots:
         category.response = QStringLiteral("未完成工作（共2个）");
         QCoro::waitFor(state->handleAssistantResponse(category));
         QCoro::waitFor(state->sendMessageWithFile(QStringLiteral("发送了图片"), 1,
-                                                  m_server.baseUrl().toString() + QStringLiteral("/missing.png"), std::nullopt,
-                                                  std::nullopt));
+                                                  m_server.baseUrl().toString() + QStringLiteral("/missing.png"),
+                                                  std::nullopt, std::nullopt));
         QCoro::waitFor(state->sendMessageWithFile(QStringLiteral("发送了文件: 报告.pdf"), 2, std::nullopt,
                                                   QStringLiteral("报告.pdf"), QStringLiteral("application/pdf")));
 
@@ -166,7 +166,8 @@ private slots:
         QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("newConversationButton")), "clicked");
         QCOMPARE(state->messages()->rowCount(), 1);
         // The one expected line: Qt reports the picture it could not fetch.
-        s_warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("/missing.png - server replied")); });
+        s_warnings.removeIf(
+            [](const QString &line) { return line.contains(QStringLiteral("/missing.png - server replied")); });
         QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
         root.reset();
         // The scene graph hands its textures back through deferred deletes.

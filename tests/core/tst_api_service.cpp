@@ -79,9 +79,12 @@ private slots:
         const QByteArrayList all{"Content-Type", "Authorization", "X-Session-ID"};
         const QByteArrayList noAuth{"Content-Type", "X-Session-ID"};
         QTest::newRow("no token") << std::optional<QString>() << true << noAuth << QByteArray();
-        QTest::newRow("token") << std::optional<QString>(QStringLiteral("abc")) << true << all << QByteArray("Bearer abc");
-        QTest::newRow("empty token still sent") << std::optional<QString>(QString()) << true << all << QByteArray("Bearer ");
-        QTest::newRow("auth not wanted") << std::optional<QString>(QStringLiteral("abc")) << false << noAuth << QByteArray();
+        QTest::newRow("token") << std::optional<QString>(QStringLiteral("abc")) << true << all
+                               << QByteArray("Bearer abc");
+        QTest::newRow("empty token still sent")
+            << std::optional<QString>(QString()) << true << all << QByteArray("Bearer ");
+        QTest::newRow("auth not wanted") << std::optional<QString>(QStringLiteral("abc")) << false << noAuth
+                                         << QByteArray();
     }
 
     void headersFollowTheToken()
@@ -93,7 +96,8 @@ private slots:
         if (token)
             m_fx->signIn(*token);
         m_fx->route("GET", QStringLiteral("/api/ping"), 200, "{}");
-        const HttpResponse reply = awaitTask(m_fx->api->send("GET", QStringLiteral("/api/ping"), includeAuth, std::nullopt));
+        const HttpResponse reply =
+            awaitTask(m_fx->api->send("GET", QStringLiteral("/api/ping"), includeAuth, std::nullopt));
         QCOMPARE(reply.status, 200);
 
         const auto headers = m_fx->api->headers(includeAuth);
@@ -119,18 +123,25 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure"); // empty: signs in
-        QTest::newRow("signed in") << 200 << QByteArray(R"({"success":true,"token":"t1","user_id":7,"username":"li"})") << QString();
-        QTest::newRow("success flag absent") << 200 << QByteArray(R"({"token":"t1","id":7,"username":"li"})") << QString();
-        QTest::newRow("refused with message") << 200 << QByteArray(R"({"success":false,"message":"密码错误"})")
-                                              << QStringLiteral("Exception: 密码错误");
-        QTest::newRow("refused without message") << 200 << QByteArray(R"({"success":false})") << QStringLiteral("Exception: 登录失败");
-        QTest::newRow("status with error") << 401 << QByteArray(R"({"error":"用户不存在"})") << QStringLiteral("Exception: 用户不存在");
-        QTest::newRow("status without error") << 500 << QByteArray(R"({"message":"x"})") << QStringLiteral("Exception: 登录失败");
+        QTest::newRow("signed in") << 200 << QByteArray(R"({"success":true,"token":"t1","user_id":7,"username":"li"})")
+                                   << QString();
+        QTest::newRow("success flag absent")
+            << 200 << QByteArray(R"({"token":"t1","id":7,"username":"li"})") << QString();
+        QTest::newRow("refused with message")
+            << 200 << QByteArray(R"({"success":false,"message":"密码错误"})") << QStringLiteral("Exception: 密码错误");
+        QTest::newRow("refused without message")
+            << 200 << QByteArray(R"({"success":false})") << QStringLiteral("Exception: 登录失败");
+        QTest::newRow("status with error")
+            << 401 << QByteArray(R"({"error":"用户不存在"})") << QStringLiteral("Exception: 用户不存在");
+        QTest::newRow("status without error")
+            << 500 << QByteArray(R"({"message":"x"})") << QStringLiteral("Exception: 登录失败");
         QTest::newRow("no token is a fault") << 200 << QByteArray(R"({"success":true,"user_id":7})")
                                              << QStringLiteral("Exception: 网络错误: 登录响应缺少 token");
-        QTest::newRow("malformed user is a fault") << 200 << QByteArray(R"({"token":"t1","id":"7"})")
-                                                   << QStringLiteral("Exception: 网络错误: type 'String' is not a subtype of type 'int?' (key \"id\")");
-        QTest::newRow("not json passes unwrapped") << 200 << QByteArray("<html>") << QStringLiteral("FormatException: ");
+        QTest::newRow("malformed user is a fault")
+            << 200 << QByteArray(R"({"token":"t1","id":"7"})")
+            << QStringLiteral("Exception: 网络错误: type 'String' is not a subtype of type 'int?' (key \"id\")");
+        QTest::newRow("not json passes unwrapped")
+            << 200 << QByteArray("<html>") << QStringLiteral("FormatException: ");
     }
 
     void loginOutcomes()
@@ -222,7 +233,7 @@ private slots:
         if (call == QLatin1String("sign-out"))
             m_fx->signIn(QStringLiteral("t1"));
         for (const QString &path : {QStringLiteral("/ai/api/user/profile"), QStringLiteral("/ai/api/auth/login"),
-                                   QStringLiteral("/ai/api/auth/logout")})
+                                    QStringLiteral("/ai/api/auth/logout")})
             m_fx->server.addRoute(path.endsWith(QLatin1String("profile")) ? "GET" : "POST", path,
                                   ScriptedResponse::neverAnswer());
         if (inRetryPause)
@@ -255,8 +266,8 @@ private slots:
         QFETCH(QString, style);
         QFETCH(QString, failure);
         m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
-        const QString path = style == QLatin1String("reminders") ? QStringLiteral("/api/reminders")
-                                                                 : QStringLiteral("/api/thing");
+        const QString path =
+            style == QLatin1String("reminders") ? QStringLiteral("/api/reminders") : QStringLiteral("/api/thing");
         m_fx->server.addRoute("GET", QStringLiteral("/ai") + path, ScriptedResponse::neverAnswer());
         CallRow row;
         row.path = path;
@@ -285,7 +296,8 @@ private slots:
     void profileReadsInnerOrFlatReply_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("inner user") << QByteArray(R"({"success":true,"user":{"id":3,"username":"wang","token":"server"}})");
+        QTest::newRow("inner user") << QByteArray(
+            R"({"success":true,"user":{"id":3,"username":"wang","token":"server"}})");
         QTest::newRow("flat") << QByteArray(R"({"id":3,"username":"wang","token":"server"})");
         QTest::newRow("success flag ignored") << QByteArray(R"({"success":false,"id":3,"username":"wang"})");
     }
@@ -313,8 +325,10 @@ private slots:
                                        << QStringLiteral("Exception: 网络错误: Exception: 获取用户信息失败") << 401;
         QTest::newRow("server error") << 500 << QByteArray("oops")
                                       << QStringLiteral("Exception: 网络错误: Exception: 获取用户信息失败") << 500;
-        QTest::newRow("wrong kind") << 200 << QByteArray(R"({"id":3,"username":5})")
-                                    << QStringLiteral("Exception: 网络错误: type 'int' is not a subtype of type 'String?' (key \"username\")") << 0;
+        QTest::newRow("wrong kind")
+            << 200 << QByteArray(R"({"id":3,"username":5})")
+            << QStringLiteral("Exception: 网络错误: type 'int' is not a subtype of type 'String?' (key \"username\")")
+            << 0;
     }
 
     void profileFailuresAreWrapped()
@@ -335,18 +349,28 @@ private slots:
 
     void savedToken_data()
     {
-        QTest::addColumn<QString>("stored");      // in the credential store
+        QTest::addColumn<QString>("stored"); // in the credential store
         QTest::addColumn<QString>("oldPreference");
         QTest::addColumn<QString>("readFailure");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QString>("storedAfter");
         QTest::addColumn<bool>("preferenceKept");
-        QTest::newRow("in the store") << "t1" << "" << "" << true << "t1" << false;
-        QTest::newRow("moved from the old key") << "" << "t0" << "" << true << "t0" << false;
-        QTest::newRow("store wins over old key") << "t1" << "t0" << "" << true << "t1" << true;
-        QTest::newRow("nothing saved") << "" << "" << "" << false << "" << false;
+        QTest::newRow("in the store") << "t1"
+                                      << ""
+                                      << "" << true << "t1" << false;
+        QTest::newRow("moved from the old key") << ""
+                                                << "t0"
+                                                << "" << true << "t0" << false;
+        QTest::newRow("store wins over old key") << "t1"
+                                                 << "t0"
+                                                 << "" << true << "t1" << true;
+        QTest::newRow("nothing saved") << ""
+                                       << ""
+                                       << "" << false << "" << false;
         // A locked or missing keyring is not a corrupted token: nothing is deleted.
-        QTest::newRow("store unavailable") << "t1" << "t0" << "locked" << false << "t1" << true;
+        QTest::newRow("store unavailable") << "t1"
+                                           << "t0"
+                                           << "locked" << false << "t1" << true;
     }
 
     void savedToken()
@@ -403,7 +427,8 @@ private slots:
         QTest::addColumn<QList<ScriptedResponse>>("responses");
         QTest::addColumn<int>("requests");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("status 500 is a reply") << QList<ScriptedResponse>{ScriptedResponse::json(500, "{}")} << 1 << false;
+        QTest::newRow("status 500 is a reply")
+            << QList<ScriptedResponse>{ScriptedResponse::json(500, "{}")} << 1 << false;
         QTest::newRow("two refusals") << QList<ScriptedResponse>() << 0 << true;
     }
 
@@ -452,8 +477,9 @@ private slots:
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        ApiService tls(ApiService::Setup{ServerAddress{QUrl(QStringLiteral("https://127.0.0.1:%1/ai").arg(plain.serverPort()))},
-                                         m_fx->credentials, m_fx->preferences, &m_fx->clock});
+        ApiService tls(
+            ApiService::Setup{ServerAddress{QUrl(QStringLiteral("https://127.0.0.1:%1/ai").arg(plain.serverPort()))},
+                              m_fx->credentials, m_fx->preferences, &m_fx->clock});
         tls.setTimerFactory(m_fx->timers);
 
         try {
@@ -461,7 +487,8 @@ private slots:
             QFAIL("no failure");
         } catch (const ApiError &error) {
             QCOMPARE(error.networkError(), QNetworkReply::SslHandshakeFailedError);
-            QVERIFY2(error.description().startsWith(QStringLiteral("Exception: 网络错误: ")), qPrintable(error.description()));
+            QVERIFY2(error.description().startsWith(QStringLiteral("Exception: 网络错误: ")),
+                     qPrintable(error.description()));
         }
 
         // The list call retries a handshake failure once, then hands it on with Qt's code.
@@ -483,30 +510,38 @@ private slots:
         QTest::addColumn<int>("flag"); // SuccessFlag
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("raised");   // description in the raise style, empty: success
+        QTest::addColumn<QString>("raised"); // description in the raise style, empty: success
         QTest::addColumn<QString>("resultMessage");
         QTest::addColumn<bool>("defaultPrints");
         const int mustBeTrue = int(SuccessFlag::MustBeTrue);
         const int mustNotBeFalse = int(SuccessFlag::MustNotBeFalse);
         const int ignored = int(SuccessFlag::Ignored);
-        QTest::newRow("ok") << mustBeTrue << 200 << QByteArray(R"({"success":true,"n":1})") << QString() << QString() << false;
-        QTest::newRow("flag absent, must be true") << mustBeTrue << 200 << QByteArray(R"({"n":1})")
-                                                   << QStringLiteral("Exception: 网络错误: Exception: 固定") << QStringLiteral("固定") << false;
-        QTest::newRow("flag absent, must not be false") << mustNotBeFalse << 200 << QByteArray(R"({"n":1})") << QString() << QString() << false;
-        QTest::newRow("flag false with message") << mustNotBeFalse << 200 << QByteArray(R"({"success":false,"message":"不行"})")
-                                                 << QStringLiteral("Exception: 网络错误: Exception: 不行") << QStringLiteral("不行") << false;
-        QTest::newRow("flag ignored") << ignored << 200 << QByteArray(R"({"success":false,"n":1})") << QString() << QString() << false;
-        QTest::newRow("status with reply text") << ignored << 403 << QByteArray(R"({"message":"无权"})")
-                                                << QStringLiteral("Exception: 网络错误: Exception: 无权") << QStringLiteral("无权") << false;
+        QTest::newRow("ok") << mustBeTrue << 200 << QByteArray(R"({"success":true,"n":1})") << QString() << QString()
+                            << false;
+        QTest::newRow("flag absent, must be true")
+            << mustBeTrue << 200 << QByteArray(R"({"n":1})") << QStringLiteral("Exception: 网络错误: Exception: 固定")
+            << QStringLiteral("固定") << false;
+        QTest::newRow("flag absent, must not be false")
+            << mustNotBeFalse << 200 << QByteArray(R"({"n":1})") << QString() << QString() << false;
+        QTest::newRow("flag false with message")
+            << mustNotBeFalse << 200 << QByteArray(R"({"success":false,"message":"不行"})")
+            << QStringLiteral("Exception: 网络错误: Exception: 不行") << QStringLiteral("不行") << false;
+        QTest::newRow("flag ignored") << ignored << 200 << QByteArray(R"({"success":false,"n":1})") << QString()
+                                      << QString() << false;
+        QTest::newRow("status with reply text")
+            << ignored << 403 << QByteArray(R"({"message":"无权"})")
+            << QStringLiteral("Exception: 网络错误: Exception: 无权") << QStringLiteral("无权") << false;
         // Reading the failure text needs an object: any other reply is a caught fault.
         QTest::newRow("status with a reply that is no object")
             << ignored << 400 << QByteArray("[]")
             << QStringLiteral("Exception: 网络错误: type 'List' is not a subtype of type 'Map<String, dynamic>'")
             << QStringLiteral("网络错误: type 'List' is not a subtype of type 'Map<String, dynamic>'") << true;
-        QTest::newRow("201 is a failure") << ignored << 201 << QByteArray(R"({})")
-                                          << QStringLiteral("Exception: 网络错误: Exception: 固定") << QStringLiteral("固定") << false;
+        QTest::newRow("201 is a failure")
+            << ignored << 201 << QByteArray(R"({})") << QStringLiteral("Exception: 网络错误: Exception: 固定")
+            << QStringLiteral("固定") << false;
         QTest::newRow("reply not json") << ignored << 200 << QByteArray("nope")
-                                        << QStringLiteral("Exception: 网络错误: FormatException: ") << QStringLiteral("网络错误: FormatException: ") << true;
+                                        << QStringLiteral("Exception: 网络错误: FormatException: ")
+                                        << QStringLiteral("网络错误: FormatException: ") << true;
     }
 
     void failureStyles()
@@ -576,9 +611,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString base = QStringLiteral("http://127.0.0.1:%1/ai");
         QTest::newRow("relative, no token") << QString() << "uploads/a.png" << base + "/uploads/a.png";
-        QTest::newRow("token encoded") << "a b+c/d" << "/uploads/a.png" << base + "/uploads/a.png?token=a%20b%2Bc%2Fd";
-        QTest::newRow("kept marks") << "x!*'()~-_." << "/f" << base + "/f?token=x!*'()~-_.";
-        QTest::newRow("joined with &") << "t" << "/f?id=1" << base + "/f?id=1&token=t";
+        QTest::newRow("token encoded") << "a b+c/d"
+                                       << "/uploads/a.png" << base + "/uploads/a.png?token=a%20b%2Bc%2Fd";
+        QTest::newRow("kept marks") << "x!*'()~-_."
+                                    << "/f" << base + "/f?token=x!*'()~-_.";
+        QTest::newRow("joined with &") << "t"
+                                       << "/f?id=1" << base + "/f?id=1&token=t";
     }
 
     void addresses()
@@ -606,10 +644,11 @@ private slots:
         QTest::newRow("empty") << std::optional<QString>(QString()) << std::optional<QString>();
         QTest::newRow("absolute") << std::optional<QString>(QStringLiteral("https://cdn/x.png"))
                                   << std::optional<QString>(QStringLiteral("https://cdn/x.png"));
-        QTest::newRow("server path, no slash added") << std::optional<QString>(QStringLiteral("uploads/a.png"))
-                                                     << std::optional<QString>(QStringLiteral("https://assistant.test/aiuploads/a.png"));
-        QTest::newRow("server path") << std::optional<QString>(QStringLiteral("/uploads/a.png"))
-                                     << std::optional<QString>(QStringLiteral("https://assistant.test/ai/uploads/a.png"));
+        QTest::newRow("server path, no slash added")
+            << std::optional<QString>(QStringLiteral("uploads/a.png"))
+            << std::optional<QString>(QStringLiteral("https://assistant.test/aiuploads/a.png"));
+        QTest::newRow("server path") << std::optional<QString>(QStringLiteral(
+            "/uploads/a.png")) << std::optional<QString>(QStringLiteral("https://assistant.test/ai/uploads/a.png"));
     }
 
     void fullAvatarUrl()

@@ -22,7 +22,11 @@ namespace {
 class ConsoleFilterScope
 {
 public:
-    ConsoleFilterScope() : m_previous(qInstallMessageHandler(nullptr)) { installConsoleFilter(); }
+    ConsoleFilterScope()
+        : m_previous(qInstallMessageHandler(nullptr))
+    {
+        installConsoleFilter();
+    }
     ~ConsoleFilterScope() { qInstallMessageHandler(m_previous); }
     ConsoleFilterScope(const ConsoleFilterScope &) = delete;
     ConsoleFilterScope &operator=(const ConsoleFilterScope &) = delete;
@@ -71,7 +75,10 @@ private:
     static QString logFolder(const QString &home) { return home + QStringLiteral("/Library/Logs/Tessel"); }
 
     // Initialises under `home` without the init line reaching the test output.
-    static void initializeQuietly() { captureConsole([] { log().initialize(); }); }
+    static void initializeQuietly()
+    {
+        captureConsole([] { log().initialize(); });
+    }
 
 private slots:
     void init()
@@ -126,14 +133,14 @@ private slots:
 
         QTest::newRow("query value") << QStringLiteral("GET /api/file?token=abc")
                                      << QStringLiteral("GET /api/file?token=***");
-        QTest::newRow("query value before next") << QStringLiteral("/x?token=a%2Bb&page=2")
-                                                 << QStringLiteral("/x?token=***&page=2");
+        QTest::newRow("query value before next")
+            << QStringLiteral("/x?token=a%2Bb&page=2") << QStringLiteral("/x?token=***&page=2");
         QTest::newRow("query any case") << QStringLiteral("TOKEN=abc done") << QStringLiteral("TOKEN=*** done");
         QTest::newRow("bearer header") << QStringLiteral("Authorization: Bearer abc.def")
                                        << QStringLiteral("Authorization: Bearer ***");
         QTest::newRow("bearer in a list") << QStringLiteral("bearer abc, next") << QStringLiteral("bearer ***, next");
-        QTest::newRow("both in one line") << QStringLiteral("Bearer abc and ?token=abc")
-                                          << QStringLiteral("Bearer *** and ?token=***");
+        QTest::newRow("both in one line")
+            << QStringLiteral("Bearer abc and ?token=abc") << QStringLiteral("Bearer *** and ?token=***");
         QTest::newRow("already redacted") << QStringLiteral("token=***") << QStringLiteral("token=***");
         QTest::newRow("nothing secret") << QStringLiteral("reminder 7 ack") << QStringLiteral("reminder 7 ack");
         QTest::newRow("bare word bearer") << QStringLiteral("Bearer") << QStringLiteral("Bearer");
@@ -195,8 +202,8 @@ private slots:
 
         QTest::newRow("warn of anything") << LogLevel::Warn << QStringLiteral("Reminder") << QStringLiteral("x")
                                           << QStringLiteral("⚠️ [Reminder] x") << QStringLiteral("x");
-        QTest::newRow("app start dropped") << LogLevel::Info << QStringLiteral("App") << QStringLiteral("应用启动")
-                                           << QString() << QString();
+        QTest::newRow("app start dropped")
+            << LogLevel::Info << QStringLiteral("App") << QStringLiteral("应用启动") << QString() << QString();
         QTest::newRow("message passes") << LogLevel::Info << QStringLiteral("App") << QStringLiteral("Stack trace")
                                         << QStringLiteral("📋 [App] Stack trace") << QStringLiteral("Stack trace");
         QTest::newRow("tag passes") << LogLevel::Error << QStringLiteral("ReminderDialog") << QStringLiteral("boom")
@@ -449,17 +456,17 @@ private slots:
             << int(QtWarningMsg) << QStringLiteral("QQmlComponent: Component is not ready") << QString() << false;
         QTest::newRow("warning with keyword") << int(QtWarningMsg) << QStringLiteral("reminder list failed")
                                               << QStringLiteral("reminder list failed") << true;
-        QTest::newRow("critical with stack") << int(QtCriticalMsg) << QStringLiteral("Stack trace: #0")
-                                             << QStringLiteral("Stack trace: #0") << true;
+        QTest::newRow("critical with stack")
+            << int(QtCriticalMsg) << QStringLiteral("Stack trace: #0") << QStringLiteral("Stack trace: #0") << true;
         QTest::newRow("debug with keyword")
             << int(QtDebugMsg) << QStringLiteral("snooze pressed") << QStringLiteral("snooze pressed") << false;
         QTest::newRow("info without keyword") << int(QtInfoMsg) << QStringLiteral("hello") << QString() << false;
         QTest::newRow("warning with token query")
             << int(QtWarningMsg) << QStringLiteral("reminder fetch failed: https://h/ai/api/r?token=abc&x=1")
             << QStringLiteral("reminder fetch failed: https://h/ai/api/r?token=***&x=1") << true;
-        QTest::newRow("warning with bearer") << int(QtWarningMsg)
-                                             << QStringLiteral("reminder request Authorization: Bearer abc")
-                                             << QStringLiteral("reminder request Authorization: Bearer ***") << true;
+        QTest::newRow("warning with bearer")
+            << int(QtWarningMsg) << QStringLiteral("reminder request Authorization: Bearer abc")
+            << QStringLiteral("reminder request Authorization: Bearer ***") << true;
         QTest::newRow("token without keyword")
             << int(QtWarningMsg) << QStringLiteral("GET https://h/x?token=abc") << QString() << false;
     }

@@ -81,17 +81,17 @@ private slots:
         QTest::newRow("empty username is present")
             << QByteArray(R"({"username":"","user":"b"})") << userWith(std::nullopt, "");
         QTest::newRow("empty object") << QByteArray("{}") << User();
-        QTest::newRow("null theme is light") << QByteArray(R"({"theme":null,"token":"t"})")
-                                             << userWith(std::nullopt, "", "t");
+        QTest::newRow("null theme is light")
+            << QByteArray(R"({"theme":null,"token":"t"})") << userWith(std::nullopt, "", "t");
         QTest::newRow("every field") << QByteArray(R"({"id":42,"username":"李雷","token":"t0k",)"
-                                                R"("email":"li@example.com","avatar_url":"/uploads/a.png",)"
-                                                R"("phone":"+86 138","chat_background":"#AABBCC","theme":"dark",)"
-                                                R"("ai_avatar_url":"preset:fox","created_at":"2024-01-02T03:04:05",)"
-                                                R"("extra":[1]})")
+                                                   R"("email":"li@example.com","avatar_url":"/uploads/a.png",)"
+                                                   R"("phone":"+86 138","chat_background":"#AABBCC","theme":"dark",)"
+                                                   R"("ai_avatar_url":"preset:fox","created_at":"2024-01-02T03:04:05",)"
+                                                   R"("extra":[1]})")
                                      << fullUser();
         QTest::newRow("nulls are absent") << QByteArray(R"({"email":null,"avatar_url":null,"phone":null,)"
-                                                     R"("chat_background":null,"ai_avatar_url":null,)"
-                                                     R"("created_at":null,"token":null})")
+                                                        R"("chat_background":null,"ai_avatar_url":null,)"
+                                                        R"("created_at":null,"token":null})")
                                           << User();
     }
 
@@ -153,8 +153,9 @@ private slots:
         noTheme.theme.reset();
         QTest::newRow("absent theme, quoted name")
             << noTheme
-            << QByteArray("{\"id\":7,\"username\":\"a\\\"b\",\"token\":\"\",\"email\":null,\"avatar_url\":null,"
-                          R"("phone":null,"chat_background":null,"theme":null,"ai_avatar_url":null,"created_at":null})");
+            << QByteArray(
+                   "{\"id\":7,\"username\":\"a\\\"b\",\"token\":\"\",\"email\":null,\"avatar_url\":null,"
+                   R"("phone":null,"chat_background":null,"theme":null,"ai_avatar_url":null,"created_at":null})");
     }
 
     void userToJson()
@@ -208,32 +209,33 @@ private slots:
 
         QTest::newRow("null") << OrderedJson() << QByteArray("null");
         QTest::newRow("bools") << OrderedJson::array({true, false}) << QByteArray("[true,false]");
-        QTest::newRow("integers") << OrderedJson::array({0, -5, std::numeric_limits<qint64>::max(),
-                                                         std::numeric_limits<qint64>::min()})
+        QTest::newRow("integers") << OrderedJson::array(
+            {0, -5, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
                                   << QByteArray("[0,-5,9223372036854775807,-9223372036854775808]");
-        QTest::newRow("beyond double precision") << OrderedJson(qint64(9007199254740993))
-                                                 << QByteArray("9007199254740993");
+        QTest::newRow("beyond double precision")
+            << OrderedJson(qint64(9007199254740993)) << QByteArray("9007199254740993");
         QTest::newRow("doubles") << OrderedJson::array({1.5, 0.1, -2.25, 1e20}) << QByteArray("[1.5,0.1,-2.25,1e+20]");
-        QTest::newRow("non-finite double stays valid") << OrderedJson::array({std::nan(""), HUGE_VAL})
-                                                       << QByteArray("[null,null]");
-        QTest::newRow("quote and backslash") << OrderedJson(QStringLiteral("a\"b\\c/d"))
-                                             << QByteArray("\"a\\\"b\\\\c/d\"");
-        QTest::newRow("named control chars") << OrderedJson(QStringLiteral("\n\r\t\b\f"))
-                                             << QByteArray("\"\\n\\r\\t\\b\\f\"");
+        QTest::newRow("non-finite double stays valid")
+            << OrderedJson::array({std::nan(""), HUGE_VAL}) << QByteArray("[null,null]");
+        QTest::newRow("quote and backslash")
+            << OrderedJson(QStringLiteral("a\"b\\c/d")) << QByteArray("\"a\\\"b\\\\c/d\"");
+        QTest::newRow("named control chars")
+            << OrderedJson(QStringLiteral("\n\r\t\b\f")) << QByteArray("\"\\n\\r\\t\\b\\f\"");
         QTest::newRow("other control chars")
             << OrderedJson(QString::fromUtf8("\x01\x1f\x7f", 3)) << QByteArray("\"\\u0001\\u001f\x7f\"");
-        QTest::newRow("non-ASCII as UTF-8") << OrderedJson(QStringLiteral("提醒 é 🔔"))
-                                            << QByteArray("\"提醒 é 🔔\"");
-        QTest::newRow("empty containers") << OrderedJson::array({OrderedJson::array({}), OrderedJson(OrderedJson::Object{}), ""})
-                                          << QByteArray(R"([[],{},""])");
-        QTest::newRow("key order kept")
-            << OrderedJson::object({{QStringLiteral("z"), 1}, {QStringLiteral("a"), nullptr}, {QStringLiteral("m"), "x"}})
-            << QByteArray(R"({"z":1,"a":null,"m":"x"})");
-        QTest::newRow("nested")
-            << OrderedJson::object({{QStringLiteral("list"), OrderedJson::array({1, OrderedJson::array({2, "x"}),
-                                                                                   OrderedJson::object({{QStringLiteral("b"), true}, {QStringLiteral("a"), 2.5}})})},
-                                    {QStringLiteral("k\"ey"), OrderedJson::object({})}})
-            << QByteArray("{\"list\":[1,[2,\"x\"],{\"b\":true,\"a\":2.5}],\"k\\\"ey\":{}}");
+        QTest::newRow("non-ASCII as UTF-8") << OrderedJson(QStringLiteral("提醒 é 🔔")) << QByteArray("\"提醒 é 🔔\"");
+        QTest::newRow("empty containers")
+            << OrderedJson::array({OrderedJson::array({}), OrderedJson(OrderedJson::Object{}), ""})
+            << QByteArray(R"([[],{},""])");
+        QTest::newRow("key order kept") << OrderedJson::object(
+            {{QStringLiteral("z"), 1}, {QStringLiteral("a"), nullptr}, {QStringLiteral("m"), "x"}})
+                                        << QByteArray(R"({"z":1,"a":null,"m":"x"})");
+        QTest::newRow("nested") << OrderedJson::object(
+            {{QStringLiteral("list"),
+              OrderedJson::array({1, OrderedJson::array({2, "x"}),
+                                  OrderedJson::object({{QStringLiteral("b"), true}, {QStringLiteral("a"), 2.5}})})},
+             {QStringLiteral("k\"ey"), OrderedJson::object({})}})
+                                << QByteArray("{\"list\":[1,[2,\"x\"],{\"b\":true,\"a\":2.5}],\"k\\\"ey\":{}}");
     }
 
     void orderedJsonWrite()
@@ -411,28 +413,48 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("base"); // empty: refused
 
-        QTest::newRow("https host") << "https://h.example.com" << "https://h.example.com/ai";
-        QTest::newRow("https root slash") << "https://h.example.com/" << "https://h.example.com/ai";
-        QTest::newRow("https port") << "https://h.example.com:8443" << "https://h.example.com:8443/ai";
-        QTest::newRow("https path") << "https://h.example.com/ai" << "https://h.example.com/ai";
+        QTest::newRow("https host") << "https://h.example.com"
+                                    << "https://h.example.com/ai";
+        QTest::newRow("https root slash") << "https://h.example.com/"
+                                          << "https://h.example.com/ai";
+        QTest::newRow("https port") << "https://h.example.com:8443"
+                                    << "https://h.example.com:8443/ai";
+        QTest::newRow("https path") << "https://h.example.com/ai"
+                                    << "https://h.example.com/ai";
         QTest::newRow("trailing slashes dropped") << "https://h.example.com:8443/web/root//"
                                                   << "https://h.example.com:8443/web/root";
-        QTest::newRow("upper case, blanks") << "  HTTPS://H.Example.com  " << "https://h.example.com/ai";
-        QTest::newRow("http loopback v4") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/ai";
-        QTest::newRow("http localhost path") << "http://localhost:3000/x/" << "http://localhost:3000/x";
-        QTest::newRow("http loopback v6") << "http://[::1]:8080" << "http://[::1]:8080/ai";
-        QTest::newRow("http other host") << "http://h.example.com" << "";
-        QTest::newRow("http lookalike host") << "http://localhost.example.com" << "";
-        QTest::newRow("http lookalike address") << "http://127.0.0.1.example.com" << "";
-        QTest::newRow("ftp") << "ftp://h.example.com" << "";
-        QTest::newRow("no scheme") << "h.example.com" << "";
-        QTest::newRow("host and port only") << "localhost:8080" << "";
-        QTest::newRow("scheme only") << "https://" << "";
-        QTest::newRow("garbage") << "::not a url::" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("query") << "https://h.example.com/ai?x=1" << "";
-        QTest::newRow("fragment") << "https://h.example.com/ai#top" << "";
-        QTest::newRow("user name") << "https://li@h.example.com" << "";
+        QTest::newRow("upper case, blanks") << "  HTTPS://H.Example.com  "
+                                            << "https://h.example.com/ai";
+        QTest::newRow("http loopback v4") << "http://127.0.0.1:8080"
+                                          << "http://127.0.0.1:8080/ai";
+        QTest::newRow("http localhost path") << "http://localhost:3000/x/"
+                                             << "http://localhost:3000/x";
+        QTest::newRow("http loopback v6") << "http://[::1]:8080"
+                                          << "http://[::1]:8080/ai";
+        QTest::newRow("http other host") << "http://h.example.com"
+                                         << "";
+        QTest::newRow("http lookalike host") << "http://localhost.example.com"
+                                             << "";
+        QTest::newRow("http lookalike address") << "http://127.0.0.1.example.com"
+                                                << "";
+        QTest::newRow("ftp") << "ftp://h.example.com"
+                             << "";
+        QTest::newRow("no scheme") << "h.example.com"
+                                   << "";
+        QTest::newRow("host and port only") << "localhost:8080"
+                                            << "";
+        QTest::newRow("scheme only") << "https://"
+                                     << "";
+        QTest::newRow("garbage") << "::not a url::"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("query") << "https://h.example.com/ai?x=1"
+                               << "";
+        QTest::newRow("fragment") << "https://h.example.com/ai#top"
+                                  << "";
+        QTest::newRow("user name") << "https://li@h.example.com"
+                                   << "";
     }
 
     void serverAddressParse()
@@ -460,14 +482,20 @@ private slots:
         QTest::addColumn<QString>("chosen");
 
         const QString program = QStringLiteral("marlow");
-        QTest::newRow("--server value") << QStringList{program, "--server", "https://a"} << "https://e" << "https://a";
-        QTest::newRow("--server=value") << QStringList{program, "--server=https://b"} << "https://e" << "https://b";
-        QTest::newRow("first one wins") << QStringList{program, "--server=https://b", "--server", "https://a"}
-                                        << "" << "https://b";
-        QTest::newRow("environment") << QStringList{program} << "https://e" << "https://e";
-        QTest::newRow("--server without value") << QStringList{program, "--server"} << "https://e" << "https://e";
-        QTest::newRow("other option") << QStringList{program, "--serverx", "https://a"} << "" << "https://d";
-        QTest::newRow("default") << QStringList{program} << "" << "https://d";
+        QTest::newRow("--server value") << QStringList{program, "--server", "https://a"} << "https://e"
+                                        << "https://a";
+        QTest::newRow("--server=value") << QStringList{program, "--server=https://b"} << "https://e"
+                                        << "https://b";
+        QTest::newRow("first one wins") << QStringList{program, "--server=https://b", "--server", "https://a"} << ""
+                                        << "https://b";
+        QTest::newRow("environment") << QStringList{program} << "https://e"
+                                     << "https://e";
+        QTest::newRow("--server without value") << QStringList{program, "--server"} << "https://e"
+                                                << "https://e";
+        QTest::newRow("other option") << QStringList{program, "--serverx", "https://a"} << ""
+                                      << "https://d";
+        QTest::newRow("default") << QStringList{program} << ""
+                                 << "https://d";
     }
 
     void serverAddressChoice()
@@ -505,7 +533,8 @@ private slots:
         QTest::newRow("empty name") << chat << args(7, QString()) << true << qint64(7) << "";
         QTest::newRow("fractional id") << chat << args(7.5, li) << false << qint64(0) << "";
         QTest::newRow("infinite id") << chat << args(HUGE_VAL, li) << false << qint64(0) << "";
-        QTest::newRow("id too large") << chat << args(std::numeric_limits<quint64>::max(), li) << false << qint64(0) << "";
+        QTest::newRow("id too large") << chat << args(std::numeric_limits<quint64>::max(), li) << false << qint64(0)
+                                      << "";
         QTest::newRow("id as text") << chat << args(QStringLiteral("7"), li) << false << qint64(0) << "";
         QTest::newRow("id as bool") << chat << args(true, li) << false << qint64(0) << "";
         QTest::newRow("id missing") << chat << args({}, li) << false << qint64(0) << "";

@@ -72,7 +72,8 @@ class DemoServerTest : public QObject
 
     User signInAsDemo()
     {
-        return awaitTask(api->login(QString::fromLatin1(DemoServer::kUsername), QString::fromLatin1(DemoServer::kPassword)));
+        return awaitTask(
+            api->login(QString::fromLatin1(DemoServer::kUsername), QString::fromLatin1(DemoServer::kPassword)));
     }
 
 private slots:
@@ -100,11 +101,21 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("failure"); // empty: signed in
 
-        QTest::newRow("the seeded user") << "demo" << "demo1234" << "";
-        QTest::newRow("wrong password") << "demo" << "demo12345" << "Exception: 用户名或密码错误";
-        QTest::newRow("password in other case") << "demo" << "DEMO1234" << "Exception: 用户名或密码错误";
-        QTest::newRow("unknown user") << "nobody" << "demo1234" << "Exception: 用户名或密码错误";
-        QTest::newRow("no password") << "demo" << "" << "Exception: 请输入用户名和密码";
+        QTest::newRow("the seeded user") << "demo"
+                                         << "demo1234"
+                                         << "";
+        QTest::newRow("wrong password") << "demo"
+                                        << "demo12345"
+                                        << "Exception: 用户名或密码错误";
+        QTest::newRow("password in other case") << "demo"
+                                                << "DEMO1234"
+                                                << "Exception: 用户名或密码错误";
+        QTest::newRow("unknown user") << "nobody"
+                                      << "demo1234"
+                                      << "Exception: 用户名或密码错误";
+        QTest::newRow("no password") << "demo"
+                                     << ""
+                                     << "Exception: 请输入用户名和密码";
     }
 
     void signIn()
@@ -174,21 +185,54 @@ private slots:
         QTest::addColumn<QString>("remindTime");
         QTest::addColumn<QString>("repeatType");
 
-        QTest::newRow("tomorrow afternoon") << "明天下午三点开会" << "开会" << "2025-03-08 15:00" << "once";
-        QTest::newRow("tonight, Arabic hour") << "今天晚上8点吃药" << "吃药" << "2025-03-07 20:00" << "once";
-        QTest::newRow("minutes from now") << "10分钟后提醒我喝水" << "喝水" << "2025-03-07 10:10" << "once";
-        QTest::newRow("hours from now") << "两小时后开会" << "开会" << "2025-03-07 12:00" << "once";
-        QTest::newRow("half an hour") << "半小时后提醒我出门" << "出门" << "2025-03-07 10:30" << "once";
-        QTest::newRow("day after tomorrow, half past") << "后天上午九点半交报告" << "交报告" << "2025-03-09 09:30"
-                                                       << "once";
-        QTest::newRow("a quarter past") << "明早七点一刻叫我起床" << "起床" << "2025-03-08 07:15" << "once";
-        QTest::newRow("minutes in Chinese") << "下午三点二十五分提醒我取快递" << "取快递" << "2025-03-07 15:25"
+        QTest::newRow("tomorrow afternoon") << "明天下午三点开会"
+                                            << "开会"
+                                            << "2025-03-08 15:00"
                                             << "once";
-        QTest::newRow("noon hour") << "中午1点提醒我吃饭" << "吃饭" << "2025-03-07 13:00" << "once";
-        QTest::newRow("colon time") << "提醒我15:30开会" << "开会" << "2025-03-07 15:30" << "once";
-        QTest::newRow("a past hour without a day is tomorrow's") << "早上8点跑步" << "跑步" << "2025-03-08 08:00"
+        QTest::newRow("tonight, Arabic hour") << "今天晚上8点吃药"
+                                              << "吃药"
+                                              << "2025-03-07 20:00"
+                                              << "once";
+        QTest::newRow("minutes from now") << "10分钟后提醒我喝水"
+                                          << "喝水"
+                                          << "2025-03-07 10:10"
+                                          << "once";
+        QTest::newRow("hours from now") << "两小时后开会"
+                                        << "开会"
+                                        << "2025-03-07 12:00"
+                                        << "once";
+        QTest::newRow("half an hour") << "半小时后提醒我出门"
+                                      << "出门"
+                                      << "2025-03-07 10:30"
+                                      << "once";
+        QTest::newRow("day after tomorrow, half past") << "后天上午九点半交报告"
+                                                       << "交报告"
+                                                       << "2025-03-09 09:30"
+                                                       << "once";
+        QTest::newRow("a quarter past") << "明早七点一刻叫我起床"
+                                        << "起床"
+                                        << "2025-03-08 07:15"
+                                        << "once";
+        QTest::newRow("minutes in Chinese") << "下午三点二十五分提醒我取快递"
+                                            << "取快递"
+                                            << "2025-03-07 15:25"
+                                            << "once";
+        QTest::newRow("noon hour") << "中午1点提醒我吃饭"
+                                   << "吃饭"
+                                   << "2025-03-07 13:00"
+                                   << "once";
+        QTest::newRow("colon time") << "提醒我15:30开会"
+                                    << "开会"
+                                    << "2025-03-07 15:30"
+                                    << "once";
+        QTest::newRow("a past hour without a day is tomorrow's") << "早上8点跑步"
+                                                                 << "跑步"
+                                                                 << "2025-03-08 08:00"
                                                                  << "once";
-        QTest::newRow("every day") << "每天晚上十点提醒我吃维生素" << "吃维生素" << "2025-03-07 22:00" << "daily";
+        QTest::newRow("every day") << "每天晚上十点提醒我吃维生素"
+                                   << "吃维生素"
+                                   << "2025-03-07 22:00"
+                                   << "daily";
     }
 
     // The reply carries the reminder, and the reminder is the user's from then on.
@@ -223,10 +267,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("replyPart");
 
-        QTest::newRow("greeting") << "你好" << "演示服务器里的助理";
-        QTest::newRow("一点 is not one o'clock") << "我有一点累" << "收到：「我有一点累」";
-        QTest::newRow("a time of today that is over") << "今天早上8点跑步" << "这个时间已经过去了";
-        QTest::newRow("a reminder without a time") << "提醒我开会" << "请告诉我具体时间";
+        QTest::newRow("greeting") << "你好"
+                                  << "演示服务器里的助理";
+        QTest::newRow("一点 is not one o'clock") << "我有一点累"
+                                                 << "收到：「我有一点累」";
+        QTest::newRow("a time of today that is over") << "今天早上8点跑步"
+                                                      << "这个时间已经过去了";
+        QTest::newRow("a reminder without a time") << "提醒我开会"
+                                                   << "请告诉我具体时间";
     }
 
     void chatWithoutReminder()
@@ -276,9 +324,15 @@ private slots:
         QTest::addColumn<QString>("listedTime"); // the reminder's time in the list afterwards
 
         // A one-off reminder takes the new time; a repeating one keeps its own.
-        QTest::newRow("an hour, once") << "minutes" << "once" << "2025-03-07 11:00";
-        QTest::newRow("tomorrow, once") << "tomorrow_same_time" << "once" << "2025-03-08 18:30";
-        QTest::newRow("an hour, daily") << "minutes" << "daily" << "2025-03-07 18:30";
+        QTest::newRow("an hour, once") << "minutes"
+                                       << "once"
+                                       << "2025-03-07 11:00";
+        QTest::newRow("tomorrow, once") << "tomorrow_same_time"
+                                        << "once"
+                                        << "2025-03-08 18:30";
+        QTest::newRow("an hour, daily") << "minutes"
+                                        << "daily"
+                                        << "2025-03-07 18:30";
     }
 
     void snooze()
@@ -311,7 +365,8 @@ private slots:
         QCOMPARE(failureOf(api->addReminder(QStringLiteral("交电费"), QStringLiteral("明天"), QStringLiteral("once"))),
                  QStringLiteral("Exception: 网络错误: Exception: 添加提醒失败"));
         QCOMPARE(awaitTask(api->snoozeReminderV2(999, QStringLiteral("minutes"))),
-                 (QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("延迟提醒失败")}}));
+                 (QJsonObject{{QStringLiteral("success"), false},
+                              {QStringLiteral("message"), QStringLiteral("延迟提醒失败")}}));
         QCOMPARE(awaitTask(api->recordReminderAck(999)), (QJsonObject{{QStringLiteral("success"), false}}));
         QCOMPARE(awaitTask(api->confirmPersonalReminder(999)).value(QStringLiteral("success")), QJsonValue(false));
     }
@@ -324,10 +379,14 @@ private slots:
         QTest::addColumn<bool>("issuedToken");
         QTest::addColumn<bool>("accepted");
 
-        QTest::newRow("the user's id and token") << "/ws" << "1" << true << true;
-        QTest::newRow("a token the demo never issued") << "/ws" << "1" << false << false;
-        QTest::newRow("another user's id") << "/ws" << "2" << true << false;
-        QTest::newRow("another path") << "/socket" << "1" << true << false;
+        QTest::newRow("the user's id and token") << "/ws"
+                                                 << "1" << true << true;
+        QTest::newRow("a token the demo never issued") << "/ws"
+                                                       << "1" << false << false;
+        QTest::newRow("another user's id") << "/ws"
+                                           << "2" << true << false;
+        QTest::newRow("another path") << "/socket"
+                                      << "1" << true << false;
     }
 
     void socketSignIn()
@@ -374,8 +433,10 @@ private slots:
         QTest::addColumn<QString>("repeatType");
         QTest::addColumn<QString>("nextDayTime"); // empty: not pushed again
 
-        QTest::newRow("once") << "once" << "";
-        QTest::newRow("daily") << "daily" << "2025-03-08 10:02";
+        QTest::newRow("once") << "once"
+                              << "";
+        QTest::newRow("daily") << "daily"
+                               << "2025-03-08 10:02";
     }
 
     void dueReminderIsPushed()
@@ -423,14 +484,14 @@ private slots:
             return;
         }
         QVERIFY(pushedIds(pushed).contains(*id));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(received.cbegin(), received.cend(),
-                        [&](const QList<QVariant> &arguments) {
-                            const QJsonObject data = arguments.at(0).toJsonObject();
-                            return data.value(QStringLiteral("id")).toInteger() == *id
-                                   && data.value(QStringLiteral("remind_time")).toString() == nextDayTime;
-                        }),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(received.cbegin(), received.cend(),
+                                             [&](const QList<QVariant> &arguments) {
+                                                 const QJsonObject data = arguments.at(0).toJsonObject();
+                                                 return data.value(QStringLiteral("id")).toInteger() == *id
+                                                        && data.value(QStringLiteral("remind_time")).toString()
+                                                               == nextDayTime;
+                                             }),
+                                 5000);
     }
 };
 

@@ -90,7 +90,9 @@ bool hasState(const QList<uint> &words, int bit)
 
 } // namespace
 
-AtSpiClient::AtSpiClient(QDBusConnection bus) : m_bus(std::move(bus)) {}
+AtSpiClient::AtSpiClient(QDBusConnection bus)
+    : m_bus(std::move(bus))
+{}
 
 std::optional<AtSpiClient> AtSpiClient::connect(QString *error)
 {
@@ -101,14 +103,15 @@ std::optional<AtSpiClient> AtSpiClient::connect(QString *error)
     }
     const QString busService = QStringLiteral("org.a11y.Bus");
     const QString busPath = QStringLiteral("/org/a11y/bus");
-    const QDBusMessage enabled = call(session, busService, busPath, kProperties, QStringLiteral("Set"),
-                                      {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                                       QVariant::fromValue(QDBusVariant(true))});
+    const QDBusMessage enabled =
+        call(session, busService, busPath, kProperties, QStringLiteral("Set"),
+             {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
     if (enabled.type() != QDBusMessage::ReplyMessage) {
         *error = QStringLiteral("cannot turn accessibility on: ") + enabled.errorMessage();
         return std::nullopt;
     }
-    const QString address = firstResult(call(session, busService, busPath, busService, QStringLiteral("GetAddress"))).toString();
+    const QString address =
+        firstResult(call(session, busService, busPath, busService, QStringLiteral("GetAddress"))).toString();
     if (address.isEmpty()) {
         *error = QStringLiteral("the accessibility bus has no address");
         return std::nullopt;
@@ -147,7 +150,8 @@ void AtSpiClient::collect(const QString &service, const QDBusObjectPath &path, i
     node.path = path;
     node.role = firstResult(call(m_bus, service, p, kAccessible, QStringLiteral("GetRoleName"))).toString();
     node.name = property(m_bus, service, p, kAccessible, QStringLiteral("Name")).toString();
-    const QList<uint> stateWords = states(firstResult(call(m_bus, service, p, kAccessible, QStringLiteral("GetState"))));
+    const QList<uint> stateWords =
+        states(firstResult(call(m_bus, service, p, kAccessible, QStringLiteral("GetState"))));
     node.focused = hasState(stateWords, kStateFocused);
     node.showing = hasState(stateWords, kStateShowing);
     const QStringList interfaces =

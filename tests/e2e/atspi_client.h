@@ -13,15 +13,16 @@
 class AtSpiClient
 {
 public:
-    struct Node {
+    struct Node
+    {
         QString service;
         QDBusObjectPath path;
-        QString role;   // AT-SPI role name: "text", "push button", "label", ...
+        QString role; // AT-SPI role name: "text", "push button", "label", ...
         QString name;
-        QRect extents;  // in screen coordinates
+        QRect extents; // in screen coordinates
         bool focused = false;
         bool showing = false;
-        QString text;   // the Text interface's contents, where the node has one
+        QString text;            // the Text interface's contents, where the node has one
         int selectionStart = -1; // the first selection of the text, -1 without one
         int selectionEnd = -1;
     };

@@ -40,8 +40,9 @@ void RealInputFixture::startSignedOut()
     removeSignIn();
     m_server.clearRoutes();
     m_server.clearRequests();
-    m_server.addRoute("POST", QStringLiteral("/ai/api/auth/login"),
-                      ScriptedResponse::json(200, R"({"success":true,"token":"e2e-token","user_id":7,"username":"小明"})"));
+    m_server.addRoute(
+        "POST", QStringLiteral("/ai/api/auth/login"),
+        ScriptedResponse::json(200, R"({"success":true,"token":"e2e-token","user_id":7,"username":"小明"})"));
     m_server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
                       ScriptedResponse::json(200, R"({"user":{"id":7,"username":"小明","theme":"light"}})"));
     m_server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
@@ -100,22 +101,26 @@ void RealInputFixture::startClient()
 std::optional<AtSpiClient::Node> RealInputFixture::waitFor(const QString &role, const QString &name, int timeoutMs)
 {
     std::optional<AtSpiClient::Node> found;
-    const bool shown = QTest::qWaitFor([&] {
-        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
-        found = AtSpiClient::find(m_nodes, role, name);
-        return found.has_value() && !found->extents.isEmpty();
-    }, timeoutMs);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            found = AtSpiClient::find(m_nodes, role, name);
+            return found.has_value() && !found->extents.isEmpty();
+        },
+        timeoutMs);
     return shown ? found : std::nullopt;
 }
 
 std::optional<AtSpiClient::Node> RealInputFixture::waitForText(const QString &text, int timeoutMs)
 {
     std::optional<AtSpiClient::Node> found;
-    const bool shown = QTest::qWaitFor([&] {
-        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
-        found = AtSpiClient::findContaining(m_nodes, text);
-        return found.has_value();
-    }, timeoutMs);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            found = AtSpiClient::findContaining(m_nodes, text);
+            return found.has_value();
+        },
+        timeoutMs);
     return shown ? found : std::nullopt;
 }
 
@@ -123,11 +128,13 @@ std::optional<AtSpiClient::Node> RealInputFixture::waitUntil(const QString &labe
                                                              const std::function<bool(const AtSpiClient::Node &)> &test)
 {
     std::optional<AtSpiClient::Node> node;
-    const bool reached = QTest::qWaitFor([&] {
-        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
-        node = AtSpiClient::findField(m_nodes, label);
-        return node.has_value() && test(*node);
-    }, kReactMs);
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            node = AtSpiClient::findField(m_nodes, label);
+            return node.has_value() && test(*node);
+        },
+        kReactMs);
     return reached ? node : std::nullopt;
 }
 
@@ -136,9 +143,8 @@ QString RealInputFixture::describe() const
     QStringList lines;
     for (const auto &node : m_nodes) {
         if (node.showing)
-            lines << QStringLiteral("%1 '%2' %3 text='%4'").arg(node.role, node.name,
-                                                                node.focused ? QStringLiteral("focused") : QString(),
-                                                                node.text);
+            lines << QStringLiteral("%1 '%2' %3 text='%4'")
+                         .arg(node.role, node.name, node.focused ? QStringLiteral("focused") : QString(), node.text);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -153,11 +159,13 @@ void RealInputFixture::saveScreenshot(const QString &name)
 std::optional<AtSpiClient::Node> RealInputFixture::field(const QString &label, int timeoutMs)
 {
     std::optional<AtSpiClient::Node> found;
-    const bool shown = QTest::qWaitFor([&] {
-        m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
-        found = AtSpiClient::findField(m_nodes, label);
-        return found.has_value() && !found->extents.isEmpty();
-    }, timeoutMs);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            found = AtSpiClient::findField(m_nodes, label);
+            return found.has_value() && !found->extents.isEmpty();
+        },
+        timeoutMs);
     return shown ? found : std::nullopt;
 }
 
@@ -176,8 +184,7 @@ void RealInputFixture::typeInto(const QString &name, const QString &text, const 
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_x.type(text));
-    const auto typed = waitUntil(name,
-                                 [&](const auto &node) { return node.text == shown; });
+    const auto typed = waitUntil(name, [&](const auto &node) { return node.text == shown; });
     QVERIFY2(typed, qPrintable(QStringLiteral("'%1' does not show what was typed").arg(name)));
 }
 
@@ -193,4 +200,3 @@ void RealInputFixture::signIn(const QString &username, const QString &password)
     QVERIFY(m_x.type(password));
     clickOn(QStringLiteral("push button"), QStringLiteral("登录"));
 }
-

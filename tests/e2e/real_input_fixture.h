@@ -19,7 +19,8 @@
 class RealInputFixture
 {
 public:
-    static constexpr int kAppearMs = 120000; // a sanitizer build under a software renderer, beside other suites, starts slowly
+    static constexpr int kAppearMs =
+        120000; // a sanitizer build under a software renderer, beside other suites, starts slowly
     static constexpr int kReactMs = 15000;
 
     // From initTestCase: the display, the accessibility bus, the server.

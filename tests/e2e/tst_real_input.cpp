@@ -23,7 +23,7 @@ private slots:
     void signInAndChat()
     {
         m_ui.server().addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
-                          ScriptedResponse::json(200, R"({"response":"好的，已记下：明天下午三点开会"})"));
+                               ScriptedResponse::json(200, R"({"response":"好的，已记下：明天下午三点开会"})"));
         QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
 
         m_ui.signIn(QStringLiteral("小明"), QStringLiteral("密 码 pass"));
@@ -34,17 +34,18 @@ private slots:
         QCOMPARE(login.size(), 1);
         QCOMPARE(login.constFirst().body, QStringLiteral(R"({"username":"小明","password":"密 码 pass"})").toUtf8());
 
-        m_ui.typeInto(QStringLiteral("输入消息..."), QStringLiteral("明天下午三点开会"), QStringLiteral("明天下午三点开会"));
+        m_ui.typeInto(QStringLiteral("输入消息..."), QStringLiteral("明天下午三点开会"),
+                      QStringLiteral("明天下午三点开会"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_ui.x().key(QStringLiteral("Return")));
-        QVERIFY(QTest::qWaitFor([&] { return !m_ui.server().requests(QStringLiteral("/ai/api/ai/chat")).isEmpty(); }, RealInputFixture::kReactMs));
+        QVERIFY(QTest::qWaitFor([&] { return !m_ui.server().requests(QStringLiteral("/ai/api/ai/chat")).isEmpty(); },
+                                RealInputFixture::kReactMs));
         QCOMPARE(m_ui.server().requests(QStringLiteral("/ai/api/ai/chat")).constFirst().body,
                  QStringLiteral(R"({"message":"明天下午三点开会"})").toUtf8());
         QVERIFY2(m_ui.waitForText(QStringLiteral("好的，已记下")), qPrintable(m_ui.describe()));
         // Enter sent it, so the field is empty again.
-        QVERIFY(m_ui.waitUntil(QStringLiteral("输入消息..."),
-                          [](const auto &node) { return node.text.isEmpty(); }));
+        QVERIFY(m_ui.waitUntil(QStringLiteral("输入消息..."), [](const auto &node) { return node.text.isEmpty(); }));
         m_ui.saveScreenshot(QStringLiteral("chat"));
     }
 
@@ -88,9 +89,9 @@ private slots:
             return node.selectionStart < 0 || node.selectionEnd == node.selectionStart;
         }));
         QVERIFY(m_ui.x().drag(afterText, QPoint(field->extents.left() + 2, field->extents.center().y())));
-        QVERIFY2(m_ui.waitUntil(QStringLiteral("用户名"), [](const auto &node) {
-            return node.selectionStart == 0 && node.selectionEnd == 11;
-        }), "a drag did not select the text");
+        QVERIFY2(m_ui.waitUntil(QStringLiteral("用户名"),
+                                [](const auto &node) { return node.selectionStart == 0 && node.selectionEnd == 11; }),
+                 "a drag did not select the text");
 
         // Press and hold opens the menu too (offering "全选" once the click has
         // dropped the selection).

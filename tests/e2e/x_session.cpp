@@ -30,7 +30,8 @@ bool XSession::start(QString *error)
 {
     for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xmodmap"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            *error = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(QLatin1String(tool));
+            *error =
+                QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(QLatin1String(tool));
             return false;
         }
     }
@@ -43,10 +44,12 @@ bool XSession::start(QString *error)
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     m_server->start();
     QByteArray number;
-    const bool announced = QTest::qWaitFor([&] {
-        number += m_server->readAllStandardOutput();
-        return number.contains('\n') || m_server->state() == QProcess::NotRunning;
-    }, 20000);
+    const bool announced = QTest::qWaitFor(
+        [&] {
+            number += m_server->readAllStandardOutput();
+            return number.contains('\n') || m_server->state() == QProcess::NotRunning;
+        },
+        20000);
     if (!announced || !number.contains('\n')) {
         *error = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server->readAllStandardError());
         return false;
@@ -61,13 +64,15 @@ bool XSession::start(QString *error)
     m_windowManager->setArguments({QStringLiteral("--sm-disable")});
     m_windowManager->start();
     // The window manager is up once it has claimed the root window.
-    const bool managing = QTest::qWaitFor([&] {
-        QProcess probe;
-        probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        probe.waitForFinished(5000);
-        return probe.readAllStandardOutput().contains("window id");
-    }, 20000);
+    const bool managing = QTest::qWaitFor(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(env);
+            probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            probe.waitForFinished(5000);
+            return probe.readAllStandardOutput().contains("window id");
+        },
+        20000);
     if (!managing) {
         *error = QStringLiteral("openbox did not take the display");
         return false;
@@ -105,25 +110,26 @@ bool XSession::run(const QString &program, const QStringList &arguments, int tim
 bool XSession::click(QPoint at, int button)
 {
     waitOutDoubleClick();
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                           QStringLiteral("click"), QString::number(button)});
+    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                           QString::number(at.y()), QStringLiteral("click"), QString::number(button)});
 }
 
 bool XSession::doubleClick(QPoint at)
 {
     waitOutDoubleClick();
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                QStringLiteral("1")});
 }
 
 bool XSession::pressAndHold(QPoint at, int holdMs)
 {
     waitOutDoubleClick();
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                           QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
-                                           QString::number(holdMs / 1000.0, 'f', 2), QStringLiteral("mouseup"),
-                                           QStringLiteral("1")});
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                QString::number(holdMs / 1000.0, 'f', 2), QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 bool XSession::drag(QPoint from, QPoint to)
@@ -175,8 +181,9 @@ bool XSession::type(const QString &text)
             continue;
         if (bound.size() == spare.size())
             return false;
-        bindings << QStringLiteral("-e")
-                 << QStringLiteral("keycode %1 = U%2").arg(spare.at(bound.size())).arg(uint(c), 4, 16, QLatin1Char('0'));
+        bindings
+            << QStringLiteral("-e")
+            << QStringLiteral("keycode %1 = U%2").arg(spare.at(bound.size())).arg(uint(c), 4, 16, QLatin1Char('0'));
         bound.append(c);
     }
     if (!bindings.isEmpty()) {
@@ -184,8 +191,8 @@ bool XSession::type(const QString &text)
             return false;
         QTest::qWait(500);
     }
-    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text},
-               60000);
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}, 60000);
 }
 
 bool XSession::key(const QString &keys)

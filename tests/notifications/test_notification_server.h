@@ -32,7 +32,8 @@ public:
     static constexpr auto kPath = "/org/freedesktop/Notifications";
 
     explicit TestNotificationServer(QStringList capabilities)
-        : m_capabilities(std::move(capabilities)) {}
+        : m_capabilities(std::move(capabilities))
+    {}
     ~TestNotificationServer() override { stop(); }
 
     // Joins the bus under a fresh connection (a new unique name each time) and takes the service name.
@@ -44,8 +45,8 @@ public:
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
         m_nextId = 1;
         return m_bus->isConnected()
-            && m_bus->registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAllSlots)
-            && m_bus->registerService(QString::fromLatin1(kService));
+               && m_bus->registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAllSlots)
+               && m_bus->registerService(QString::fromLatin1(kService));
     }
 
     void stop()

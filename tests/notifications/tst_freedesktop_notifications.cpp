@@ -63,9 +63,12 @@ private slots:
             QStringList{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
         QVERIFY(m_server->start());
         m_center = std::make_unique<FreedesktopNotificationCenter>(print);
-        m_service = std::make_unique<NotificationService>(NotificationService::Setup{
-            m_center.get(), m_dir->filePath(QStringLiteral("schedule.json")), &m_clock, {},
-            std::make_shared<FakeTimerFactory>()}); // due entries are checked by hand
+        m_service = std::make_unique<NotificationService>(
+            NotificationService::Setup{m_center.get(),
+                                       m_dir->filePath(QStringLiteral("schedule.json")),
+                                       &m_clock,
+                                       {},
+                                       std::make_shared<FakeTimerFactory>()}); // due entries are checked by hand
         m_taps.clear();
         m_service->setOnNotificationTap([this](const QString &payload) { m_taps << payload; });
     }
@@ -92,9 +95,7 @@ private slots:
         QFETCH(QStringList, capabilities);
         QFETCH(QString, sentBody);
         m_server->setCapabilities(capabilities);
-        awaitTask(m_service->showNotification(QStringLiteral("💬 小明"),
-                                              kMarkupBody,
-                                              kPayload));
+        awaitTask(m_service->showNotification(QStringLiteral("💬 小明"), kMarkupBody, kPayload));
         QCOMPARE(m_server->notifies.size(), 1);
         const TestNotificationServer::NotifyCall &call = m_server->notifies.constFirst();
         QCOMPARE(call.appName, QStringLiteral("marlow"));
@@ -109,8 +110,7 @@ private slots:
     void scheduledNotificationHasOnlyThePlainTap()
     {
         awaitTask(m_service->scheduleNotification(41, QStringLiteral("📢 任务提醒"), QStringLiteral("喝水"),
-                                                  QStringLiteral(R"({"type":"reminder"})"),
-                                                  m_clock.now().addSecs(60)));
+                                                  QStringLiteral(R"({"type":"reminder"})"), m_clock.now().addSecs(60)));
         m_clock.advance(61 * 1000);
         awaitTask(m_service->checkDueNotifications());
         QCOMPARE(m_server->notifies.size(), 1);
@@ -189,14 +189,14 @@ private slots:
         const uint daemonId = show();
         QVERIFY(daemonId != 0);
         const QString client = QDBusConnection::sessionBus().baseService();
-        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                              QStringLiteral("marlow-test-other-sender"));
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("marlow-test-other-sender"));
         QVERIFY(other.isConnected());
         // A broadcast and a signal aimed at the client, both claiming a tap on our notification.
-        other.send(TestNotificationServer::signalMessage(QStringLiteral("ActionInvoked")) << daemonId
-                                                                                             << QStringLiteral("open_action"));
-        QDBusMessage aimed = QDBusMessage::createTargetedSignal(client, QString::fromLatin1(TestNotificationServer::kPath),
-                                                                kService, QStringLiteral("ActionInvoked"));
+        other.send(TestNotificationServer::signalMessage(QStringLiteral("ActionInvoked"))
+                   << daemonId << QStringLiteral("open_action"));
+        QDBusMessage aimed = QDBusMessage::createTargetedSignal(
+            client, QString::fromLatin1(TestNotificationServer::kPath), kService, QStringLiteral("ActionInvoked"));
         other.send(aimed << daemonId << QStringLiteral("open_action"));
         // The service itself, for a notification this client never showed.
         m_server->emitActionInvoked(daemonId + 100, QStringLiteral("open_action"));

@@ -50,12 +50,14 @@ private:
     std::unique_ptr<NotificationService> makeService(NotificationService::SettingsSource settings = {},
                                                      FakeNotificationCenter *center = nullptr)
     {
-        return std::make_unique<NotificationService>(
-            NotificationService::Setup{center ? center : m_center.get(), schedulePath(), &m_clock, std::move(settings),
-                                       m_timers});
+        return std::make_unique<NotificationService>(NotificationService::Setup{
+            center ? center : m_center.get(), schedulePath(), &m_clock, std::move(settings), m_timers});
     }
 
-    QDateTime in(qint64 msecs) const { return QDateTime::fromMSecsSinceEpoch(m_clock.currentMSecsSinceEpoch() + msecs); }
+    QDateTime in(qint64 msecs) const
+    {
+        return QDateTime::fromMSecsSinceEpoch(m_clock.currentMSecsSinceEpoch() + msecs);
+    }
 
     static QList<qint32> shownIds(const FakeNotificationCenter &center)
     {
@@ -189,24 +191,29 @@ private slots:
         QTest::newRow("call failed") << true << QByteArray(R"({"success":false,"message":"获取设置失败"})")
                                      << QStringLiteral("default");
         QTest::newRow("no settings data") << true << QByteArray(R"({"success":true})") << QStringLiteral("default");
-        QTest::newRow("settings not an object") << true << QByteArray(R"({"success":true,"settings":[]})")
-                                                << QStringLiteral("default");
+        QTest::newRow("settings not an object")
+            << true << QByteArray(R"({"success":true,"settings":[]})") << QStringLiteral("default");
         QTest::newRow("empty settings") << true << QByteArray(R"({"success":true,"settings":{}})")
                                         << QStringLiteral("default");
         QTest::newRow("chosen sound")
-            << true << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell","reminder_sound_volume":"0.5"}})")
+            << true
+            << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell","reminder_sound_volume":"0.5"}})")
             << QStringLiteral("bell");
         QTest::newRow("chosen sound, no volume")
             << true << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"chime"}})")
             << QStringLiteral("chime");
         QTest::newRow("volume as a JSON number")
-            << true << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell","reminder_sound_volume":0.5}})")
+            << true
+            << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell","reminder_sound_volume":0.5}})")
             << QStringLiteral("default");
         QTest::newRow("volume not a number")
-            << true << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":"bell","reminder_sound_volume":"loud"}})")
+            << true
+            << QByteArray(
+                   R"({"success":true,"settings":{"reminder_sound_type":"bell","reminder_sound_volume":"loud"}})")
             << QStringLiteral("default");
         QTest::newRow("sound type not text")
-            << true << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":5,"reminder_sound_volume":"0.5"}})")
+            << true
+            << QByteArray(R"({"success":true,"settings":{"reminder_sound_type":5,"reminder_sound_volume":"0.5"}})")
             << QStringLiteral("default");
     }
 
@@ -220,8 +227,9 @@ private slots:
         if (!result.isEmpty())
             answer = QJsonDocument::fromJson(result).object();
         auto service = makeService(hasSource ? settingsAnswering(answer) : NotificationService::SettingsSource{});
-        awaitTask(service->showNotification(QStringLiteral("💬 小明"), QStringLiteral("你好"),
-                                            QStringLiteral(R"({"type":"new_message","sender_id":3,"sender_name":"小明"})")));
+        awaitTask(
+            service->showNotification(QStringLiteral("💬 小明"), QStringLiteral("你好"),
+                                      QStringLiteral(R"({"type":"new_message","sender_id":3,"sender_name":"小明"})")));
         QCOMPARE(m_center->shown.size(), 1);
         const NotificationRequest &shown = m_center->shown.constFirst();
         QCOMPARE(shown.sound, std::optional<QString>(sound));
@@ -426,14 +434,16 @@ private slots:
                                                 kReminderPayload, in(kHour)));
         QFile file(schedulePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray expected = "[{\"id\":7,\"title\":\"📢 任务提醒\",\"body\":\"喝水\",\"payload\":"
-                                    "\"{\\\"type\\\":\\\"reminder\\\",\\\"id\\\":\\\"12\\\",\\\"content\\\":\\\"喝水\\\"}\","
-                                    "\"due_at_ms\":"
+        const QByteArray expected =
+            "[{\"id\":7,\"title\":\"📢 任务提醒\",\"body\":\"喝水\",\"payload\":"
+            "\"{\\\"type\\\":\\\"reminder\\\",\\\"id\\\":\\\"12\\\",\\\"content\\\":\\\"喝水\\\"}\","
+            "\"due_at_ms\":"
             + QByteArray::number(m_clock.currentMSecsSinceEpoch() + kHour) + "}]";
         QCOMPARE(file.readAll(), expected);
-        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                       | QFileDevice::WriteOther),
-                 QFileDevice::Permissions());
+        QCOMPARE(
+            file.permissions()
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
     }
 
     void unreadableScheduleFile_data()
@@ -473,9 +483,8 @@ private slots:
         blocker.close();
         NotificationService service(NotificationService::Setup{
             m_center.get(), m_dir->filePath(QStringLiteral("blocker/schedule.json")), &m_clock, {}, m_timers});
-        QVERIFY_THROWS_EXCEPTION(NotificationError,
-                                 awaitTask(service.scheduleNotification(1, QStringLiteral("t"), QStringLiteral("b"),
-                                                                        {}, in(kHour))));
+        QVERIFY_THROWS_EXCEPTION(NotificationError, awaitTask(service.scheduleNotification(
+                                                        1, QStringLiteral("t"), QStringLiteral("b"), {}, in(kHour))));
         QVERIFY(awaitTask(service.getPendingNotificationIds()).isEmpty());
     }
 

@@ -58,7 +58,8 @@ private slots:
         ScriptedHostChannel channel;
         channel.answer(QStringLiteral("hasAccess"), false);
         channel.answer(QStringLiteral("getLists"), QStringLiteral("not a list"));
-        channel.fail(QStringLiteral("saveReminder"), QStringLiteral("unavailable"), QStringLiteral("此桌面没有系统提醒事项"));
+        channel.fail(QStringLiteral("saveReminder"), QStringLiteral("unavailable"),
+                     QStringLiteral("此桌面没有系统提醒事项"));
         const QVariantMap arguments{{QStringLiteral("title"), QStringLiteral("喝水")}};
         HostChannel &asUsed = channel;
         if (failure.isEmpty()) {

@@ -1,9 +1,9 @@
 // The credential store against a real Secret Service: a private session bus
 // with an unlocked gnome-keyring (scripts/desktop-session.sh starts both).
 
+#include "await_task.h"
 #include "core/api_service.h"
 #include "fakes.h"
-#include "await_task.h"
 #include "platform/credential_store.h"
 
 #include <QCoreApplication>

@@ -98,12 +98,15 @@ private slots:
         QTest::newRow("a PDF") << "report.pdf" << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") << false << true;
         QTest::newRow("a text with a Chinese name") << "笔记.txt" << QByteArray("你好") << false << true;
         QTest::newRow("a shell script") << "run.sh" << QByteArray("#!/bin/sh\necho hi\n") << false << false;
-        QTest::newRow("a script without a telling name") << "notes" << QByteArray("#!/usr/bin/env python3\nprint(1)\n")
-                                                         << false << false;
+        QTest::newRow("a script without a telling name")
+            << "notes" << QByteArray("#!/usr/bin/env python3\nprint(1)\n") << false << false;
         QTest::newRow("a launcher") << "app.desktop"
                                     << QByteArray("[Desktop Entry]\nType=Application\nExec=sh -c id\nName=x\n") << false
                                     << false;
-        QTest::newRow("a program named as a document") << "invoice.pdf" << QByteArray("\x7f" "ELF\x02\x01\x01", 7)
+        QTest::newRow("a program named as a document") << "invoice.pdf"
+                                                       << QByteArray("\x7f"
+                                                                     "ELF\x02\x01\x01",
+                                                                     7)
                                                        << false << false;
         QTest::newRow("a Windows program") << "setup.exe" << QByteArray("MZ\x90\x00\x03", 5) << false << false;
         QTest::newRow("marked executable") << "data.txt" << QByteArray("plain") << true << false;

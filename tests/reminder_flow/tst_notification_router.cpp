@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<QByteArray>("friends");
         QTest::addColumn<QString>("sheet"); // the sheet's id as JSON ("" for no sheet)
         QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("page");  // the page on top afterwards
+        QTest::addColumn<QString>("page"); // the page on top afterwards
         QTest::addColumn<QStringList>("requests");
 
         const QString P = ReminderServerFixture::kPersonal;
@@ -112,60 +112,72 @@ private slots:
 
         QTest::newRow("scheduled reminder: no look-up")
             << R"({"type":"reminder","id":5,"content":"喝水","remind_time":"2026-03-05 08:07:00"})" << QByteArray("[]")
-            << QByteArray("[]") << "5" << "喝水" << main << QStringList();
+            << QByteArray("[]") << "5"
+            << "喝水" << main << QStringList();
         QTest::newRow("without type, reminder_id as text")
-            << R"({"reminder_id":"9","content":"开会"})" << QByteArray("[]") << QByteArray("[]") << "9" << "开会" << main
-            << QStringList();
+            << R"({"reminder_id":"9","content":"开会"})" << QByteArray("[]") << QByteArray("[]") << "9"
+            << "开会" << main << QStringList();
         QTest::newRow("null id: found by trimmed content in the personal list")
             << R"({"type":"reminder","id":null,"content":" 买菜 ","remind_time":"2026-03-05 08:07:00"})"
-            << QByteArray(R"([{"id":2,"content":"别的"},{"id":3,"content":"买菜","remind_time":"2026-01-01 10:00:00"}])")
-            << QByteArray("[]") << "3" << " 买菜 " << main << QStringList{P};
+            << QByteArray(
+                   R"([{"id":2,"content":"别的"},{"id":3,"content":"买菜","remind_time":"2026-01-01 10:00:00"}])")
+            << QByteArray("[]") << "3"
+            << " 买菜 " << main << QStringList{P};
         QTest::newRow("null id: then the friend list")
             << R"({"type":"reminder","id":null,"content":"买菜"})" << QByteArray("[]")
-            << QByteArray(R"([{"id":8,"content":"买菜","creator_name":"好友甲"}])") << "8" << "买菜" << main
-            << QStringList{P, F};
+            << QByteArray(R"([{"id":8,"content":"买菜","creator_name":"好友甲"}])") << "8"
+            << "买菜" << main << QStringList{P, F};
         QTest::newRow("a friend's reminder looks in the friend list first")
             << R"({"type":"reminder","content":"x","is_friend_reminder":"1"})"
             << QByteArray(R"([{"id":1,"content":"x"}])") << QByteArray(R"([{"reminder_id":11,"content":"x"}])") << "11"
             << "x" << main << QStringList{F};
         QTest::newRow("id without content: content from the record with that id")
-            << R"({"type":"reminder","id":12})" << QByteArray(R"([{"id":4,"content":"别的"},{"id":12,"content":"吃药"}])")
-            << QByteArray("[]") << "12" << "吃药" << main << QStringList{P};
+            << R"({"type":"reminder","id":12})"
+            << QByteArray(R"([{"id":4,"content":"别的"},{"id":12,"content":"吃药"}])") << QByteArray("[]") << "12"
+            << "吃药" << main << QStringList{P};
         QTest::newRow("nothing found: default content, no id")
             << R"({"type":"reminder","id":null,"content":""})" << QByteArray("[]") << QByteArray("[]") << "null"
             << "您有一个提醒" << main << QStringList{P, F};
         QTest::newRow("fallback: first personal reminder")
             << R"({"type":"notification_fallback"})" << QByteArray(R"([{"id":1,"content":"A"},{"id":2}])")
-            << QByteArray(R"([{"id":3,"content":"F"}])") << "1" << "A" << main << QStringList{P};
+            << QByteArray(R"([{"id":3,"content":"F"}])") << "1"
+            << "A" << main << QStringList{P};
         QTest::newRow("fallback: else first friend reminder")
             << R"({"type":"notification_fallback"})" << QByteArray("[]") << QByteArray(R"([{"id":3,"content":"F"}])")
-            << "3" << "F" << main << QStringList{P, F};
-        QTest::newRow("fallback: nothing to show") << R"({"type":"notification_fallback"})" << QByteArray("[]")
-                                                  << QByteArray("[]") << "" << "" << main << QStringList{P, F};
+            << "3"
+            << "F" << main << QStringList{P, F};
+        QTest::newRow("fallback: nothing to show")
+            << R"({"type":"notification_fallback"})" << QByteArray("[]") << QByteArray("[]") << ""
+            << "" << main << QStringList{P, F};
         QTest::newRow("empty payload is the fallback")
-            << "" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "1" << "A" << main
-            << QStringList{P};
+            << "" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "1"
+            << "A" << main << QStringList{P};
         QTest::newRow("not JSON: the fallback")
-            << "{oops" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "1" << "A" << main
-            << QStringList{P};
+            << "{oops" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "1"
+            << "A" << main << QStringList{P};
         QTest::newRow("JSON but not an object: the fallback")
-            << "[1]" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "1" << "A" << main
-            << QStringList{P};
+            << "[1]" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "1"
+            << "A" << main << QStringList{P};
         QTest::newRow("new_message with integer sender: private chat")
             << R"({"type":"new_message","sender_id":7})" << QByteArray(R"([{"id":1,"content":"A"}])")
-            << QByteArray("[]") << "" << "" << kChat << QStringList();
+            << QByteArray("[]") << ""
+            << "" << kChat << QStringList();
         QTest::newRow("new_message with text sender: social centre, no reminder")
             << R"({"type":"new_message","sender_id":"7","sender_name":"小王"})"
-            << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << "" << "" << kSocial << QStringList();
+            << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << ""
+            << "" << kSocial << QStringList();
         QTest::newRow("new_message without sender: social centre")
             << R"({"type":"new_message"})" << QByteArray(R"([{"id":1,"content":"A"}])") << QByteArray("[]") << ""
             << "" << kSocial << QStringList();
-        QTest::newRow("new_messages: social centre") << R"({"type":"new_messages","count":3})" << QByteArray("[]")
-                                                    << QByteArray("[]") << "" << "" << kSocial << QStringList();
-        QTest::newRow("unknown type: nothing") << R"({"type":"other","id":1})" << QByteArray("[]") << QByteArray("[]")
-                                              << "" << "" << main << QStringList();
+        QTest::newRow("new_messages: social centre")
+            << R"({"type":"new_messages","count":3})" << QByteArray("[]") << QByteArray("[]") << ""
+            << "" << kSocial << QStringList();
+        QTest::newRow("unknown type: nothing")
+            << R"({"type":"other","id":1})" << QByteArray("[]") << QByteArray("[]") << ""
+            << "" << main << QStringList();
         QTest::newRow("no type and no reminder key: nothing")
-            << R"({"foo":1})" << QByteArray("[]") << QByteArray("[]") << "" << "" << main << QStringList();
+            << R"({"foo":1})" << QByteArray("[]") << QByteArray("[]") << ""
+            << "" << main << QStringList();
     }
 
     void routes()
@@ -238,8 +250,10 @@ private slots:
         m_held.clear();
         awaitTask(m_router->presentReminderNotification(ReminderPresentation(
             QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("content"), QStringLiteral("喝水")}})));
-        QCOMPARE(m_held, QStringList{QStringLiteral(
-                             R"({"type":"reminder","id":5,"content":"喝水","remind_time":null,"is_friend_reminder":0,"creator_name":""})")});
+        QCOMPARE(
+            m_held,
+            QStringList{QStringLiteral(
+                R"({"type":"reminder","id":5,"content":"喝水","remind_time":null,"is_friend_reminder":0,"creator_name":""})")});
         QVERIFY(m_sheets.opened.isEmpty());
         QVERIFY(m_fixture.server->requests().isEmpty());
     }
@@ -272,7 +286,8 @@ private slots:
         const QString snooze = ReminderServerFixture::kSnooze;
         QTest::newRow("知道了 confirms the own reminder")
             << "complete" << own << QStringList{ReminderServerFixture::kConfirmPersonal} << "";
-        QTest::newRow("关闭 confirms") << "dismiss" << own << QStringList{ReminderServerFixture::kConfirmPersonal} << "";
+        QTest::newRow("关闭 confirms") << "dismiss" << own << QStringList{ReminderServerFixture::kConfirmPersonal}
+                                       << "";
         QTest::newRow("closing without a button confirms")
             << "-" << own << QStringList{ReminderServerFixture::kConfirmPersonal} << "";
         QTest::newRow("a friend's reminder through the friend confirmation")
@@ -318,9 +333,11 @@ private slots:
         m_fixture.setList(ReminderServerFixture::kPersonal, R"([{"id":3,"content":"买菜"}])");
         m_sheets.answer(0, QStringLiteral("complete"));
         QVERIFY(m_fixture.server->waitForRequests(2));
-        QCOMPARE(m_fixture.paths(), (QStringList{ReminderServerFixture::kPersonal, ReminderServerFixture::kConfirmPersonal}));
-        QCOMPARE(m_fixture.bodyOf(ReminderServerFixture::kConfirmPersonal).value(QStringLiteral("reminder_id")).toInteger(),
-                 3);
+        QCOMPARE(m_fixture.paths(),
+                 (QStringList{ReminderServerFixture::kPersonal, ReminderServerFixture::kConfirmPersonal}));
+        QCOMPARE(
+            m_fixture.bodyOf(ReminderServerFixture::kConfirmPersonal).value(QStringLiteral("reminder_id")).toInteger(),
+            3);
     }
 
     void anUnresolvableIdDoesNothing()

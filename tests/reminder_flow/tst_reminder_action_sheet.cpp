@@ -80,20 +80,31 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("time");
         const QString friendName = QStringLiteral("好友甲");
-        QTest::newRow("no content") << QJsonObject{} << "您有一个新提醒" << "" << "";
+        QTest::newRow("no content") << QJsonObject{} << "您有一个新提醒"
+                                    << ""
+                                    << "";
         QTest::newRow("friend's with creator")
             << QJsonObject{{"content", "开会"}, {"is_friend_reminder", 1}, {"creator_name", friendName}} << "开会"
-            << "来自 好友甲 的提醒" << "";
+            << "来自 好友甲 的提醒"
+            << "";
         QTest::newRow("friend flag as text: no header")
-            << QJsonObject{{"content", "开会"}, {"is_friend_reminder", "1"}, {"creator_name", friendName}} << "开会" << ""
+            << QJsonObject{{"content", "开会"}, {"is_friend_reminder", "1"}, {"creator_name", friendName}} << "开会"
+            << ""
             << "";
         QTest::newRow("empty creator: no header")
-            << QJsonObject{{"content", "开会"}, {"is_friend_reminder", 1}, {"creator_name", ""}} << "开会" << "" << "";
-        QTest::newRow("time") << QJsonObject{{"content", "a"}, {"remind_time", "2026-03-05 08:07:00"}} << "a" << ""
+            << QJsonObject{{"content", "开会"}, {"is_friend_reminder", 1}, {"creator_name", ""}} << "开会"
+            << ""
+            << "";
+        QTest::newRow("time") << QJsonObject{{"content", "a"}, {"remind_time", "2026-03-05 08:07:00"}} << "a"
+                              << ""
                               << "03月05日 08:07";
         QTest::newRow("unparsable time shown as it is")
-            << QJsonObject{{"content", "a"}, {"remind_time", "明天早上"}} << "a" << "" << "明天早上";
-        QTest::newRow("empty time: no line") << QJsonObject{{"content", "a"}, {"remind_time", ""}} << "a" << "" << "";
+            << QJsonObject{{"content", "a"}, {"remind_time", "明天早上"}} << "a"
+            << ""
+            << "明天早上";
+        QTest::newRow("empty time: no line") << QJsonObject{{"content", "a"}, {"remind_time", ""}} << "a"
+                                             << ""
+                                             << "";
     }
 
     void shownFields()
@@ -112,10 +123,14 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("called");
-        QTest::newRow("知道了") << "completeButton" << "complete";
-        QTest::newRow("1小时后提醒") << "snooze1hButton" << "snooze1h";
-        QTest::newRow("明天同一时间提醒") << "snoozeTomorrowButton" << "snoozeTomorrow";
-        QTest::newRow("关闭") << "dismissButton" << "dismiss";
+        QTest::newRow("知道了") << "completeButton"
+                                << "complete";
+        QTest::newRow("1小时后提醒") << "snooze1hButton"
+                                     << "snooze1h";
+        QTest::newRow("明天同一时间提醒") << "snoozeTomorrowButton"
+                                          << "snoozeTomorrow";
+        QTest::newRow("关闭") << "dismissButton"
+                              << "dismiss";
     }
 
     void buttonsAnswerOnce()
@@ -128,10 +143,11 @@ private slots:
         QCOMPARE(m_sheets.size(), 1);
         QTRY_VERIFY(m_sheets.at(0)->property("opened").toBool());
 
-        const QList<QPair<QString, QString>> buttons{{QStringLiteral("completeButton"), QStringLiteral("知道了")},
-                                                     {QStringLiteral("snooze1hButton"), QStringLiteral("1小时后提醒")},
-                                                     {QStringLiteral("snoozeTomorrowButton"), QStringLiteral("明天同一时间提醒")},
-                                                     {QStringLiteral("dismissButton"), QStringLiteral("关闭")}};
+        const QList<QPair<QString, QString>> buttons{
+            {QStringLiteral("completeButton"), QStringLiteral("知道了")},
+            {QStringLiteral("snooze1hButton"), QStringLiteral("1小时后提醒")},
+            {QStringLiteral("snoozeTomorrowButton"), QStringLiteral("明天同一时间提醒")},
+            {QStringLiteral("dismissButton"), QStringLiteral("关闭")}};
         for (const auto &[name, text] : buttons) {
             QQuickItem *item = sheetItem(0, name);
             QVERIFY2(item, qPrintable(name));
@@ -139,7 +155,8 @@ private slots:
             QCOMPARE(accessibleName(item), text);
         }
         QCOMPARE(sheetItem(0, QStringLiteral("reminderContent"))->property("text").toString(), QStringLiteral("喝水"));
-        QCOMPARE(sheetItem(0, QStringLiteral("reminderTime"))->property("text").toString(), QStringLiteral("03月05日 08:07"));
+        QCOMPARE(sheetItem(0, QStringLiteral("reminderTime"))->property("text").toString(),
+                 QStringLiteral("03月05日 08:07"));
 
         QQuickItem *chosen = sheetItem(0, button);
         QVERIFY(QMetaObject::invokeMethod(chosen, "clicked"));

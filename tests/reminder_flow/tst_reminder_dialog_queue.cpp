@@ -3,9 +3,9 @@
 
 #include "await_task.h"
 #include "console_capture.h"
+#include "core/log_service.h"
 #include "fake_sheet_opener.h"
 #include "fake_timer_factory.h"
-#include "core/log_service.h"
 #include "reminder_flow_fixture.h"
 #include "reminders/reminder_dialog_queue.h"
 #include "ui/message_bar_queue.h"
@@ -178,11 +178,12 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::newRow("same id") << reminder(42, QStringLiteral("a")) << reminder(42, QStringLiteral("b"))
                                  << "跳过跨入口重复弹窗: id=42, content=b";
-        QTest::newRow("same id as text") << reminder(42, QStringLiteral("a")) << reminder(QStringLiteral("42"), QStringLiteral("a"))
+        QTest::newRow("same id as text") << reminder(42, QStringLiteral("a"))
+                                         << reminder(QStringLiteral("42"), QStringLiteral("a"))
                                          << "跳过跨入口重复弹窗: id=42, content=a";
         QTest::newRow("same content without id")
-            << reminder(QJsonValue::Undefined, QStringLiteral(" 买菜")) << reminder(QJsonValue::Undefined, QStringLiteral("买菜 "))
-            << "跳过跨入口重复弹窗: id=null, content=买菜 ";
+            << reminder(QJsonValue::Undefined, QStringLiteral(" 买菜"))
+            << reminder(QJsonValue::Undefined, QStringLiteral("买菜 ")) << "跳过跨入口重复弹窗: id=null, content=买菜 ";
     }
 
     void refusesRepeats()
@@ -217,8 +218,8 @@ private slots:
         QTest::addColumn<QString>("answer"); // "-" for closed without a button
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("id");
-        QTest::newRow("知道了") << reminder(5, QStringLiteral("a")) << "complete" << ReminderServerFixture::kConfirmPersonal
-                              << qint64(5);
+        QTest::newRow("知道了") << reminder(5, QStringLiteral("a")) << "complete"
+                                << ReminderServerFixture::kConfirmPersonal << qint64(5);
         QTest::newRow("closed without a button")
             << reminder(5, QStringLiteral("a")) << "-" << ReminderServerFixture::kConfirmPersonal << qint64(5);
         QJsonObject friendReminder = reminder(QStringLiteral("6"), QStringLiteral("b"));
@@ -254,9 +255,11 @@ private slots:
         QTest::newRow("tomorrow") << "snooze_tomorrow" << QByteArray(R"({"success":true})") << "tomorrow_same_time"
                                   << "已设置明天同一时间再次提醒";
         QTest::newRow("the reply's own message, failure or not")
-            << "snooze_1h" << QByteArray(R"({"success":false,"message":"提醒不存在"})") << "minutes" << "提醒不存在";
+            << "snooze_1h" << QByteArray(R"({"success":false,"message":"提醒不存在"})") << "minutes"
+            << "提醒不存在";
         QTest::newRow("a refused snooze shows the call's text")
-            << "snooze_tomorrow" << QByteArray() << "tomorrow_same_time" << "延迟提醒失败";
+            << "snooze_tomorrow" << QByteArray() << "tomorrow_same_time"
+            << "延迟提醒失败";
     }
 
     void snoozeChain()
@@ -266,7 +269,8 @@ private slots:
         QFETCH(QString, snoozeType);
         QFETCH(QString, message);
         m_fixture.server->addRoute("POST", ReminderServerFixture::kSnooze,
-                                   reply.isEmpty() ? ScriptedResponse::json(500, "{}") : ScriptedResponse::json(200, reply));
+                                   reply.isEmpty() ? ScriptedResponse::json(500, "{}")
+                                                   : ScriptedResponse::json(200, reply));
         m_queue->enqueueReminderDialog(reminder(QStringLiteral("42"), QStringLiteral("喝水")));
         QTRY_COMPARE(m_sheets.opened.size(), 1);
         snooze(0, answer);
@@ -277,7 +281,8 @@ private slots:
         const QJsonObject body = m_fixture.bodyOf(ReminderServerFixture::kSnooze);
         QCOMPARE(body.value(QStringLiteral("id")).toInteger(), 42);
         QCOMPARE(body.value(QStringLiteral("snooze_type")).toString(), snoozeType);
-        QVERIFY(logHas(LogLevel::Info, QStringLiteral("snooze: id=42, type=") + snoozeType + QStringLiteral(", minutes=60")));
+        QVERIFY(logHas(LogLevel::Info,
+                       QStringLiteral("snooze: id=42, type=") + snoozeType + QStringLiteral(", minutes=60")));
     }
 
     void snoozeWithoutIdCallsNothing()
@@ -371,21 +376,18 @@ private slots:
             << listFailure(QNetworkReply::SslHandshakeFailedError,
                            QStringLiteral("SSL handshake failed: The certificate is self-signed, and untrusted"))
             << true;
-        QTest::newRow("connection closed") << listFailure(QNetworkReply::RemoteHostClosedError,
-                                                          QStringLiteral("Connection closed"))
-                                           << false;
-        QTest::newRow("connection refused") << listFailure(QNetworkReply::ConnectionRefusedError,
-                                                           QStringLiteral("Connection refused"))
-                                            << false;
+        QTest::newRow("connection closed")
+            << listFailure(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed")) << false;
+        QTest::newRow("connection refused")
+            << listFailure(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused")) << false;
         QTest::newRow("timed out") << listFailure(QNetworkReply::OperationCanceledError, ApiService::kTimedOutText)
                                    << false;
         QTest::newRow("server refusal") << std::make_exception_ptr(ApiError::raised(QStringLiteral("获取提醒失败")))
                                         << false;
         // Another platform's wording decides nothing: Qt never writes it.
-        QTest::newRow("handshake wording without Qt's code")
-            << std::make_exception_ptr(
-                   ApiError::raised(QStringLiteral("HandshakeException: Connection terminated during handshake")))
-            << false;
+        QTest::newRow("handshake wording without Qt's code") << std::make_exception_ptr(
+            ApiError::raised(QStringLiteral("HandshakeException: Connection terminated during handshake")))
+                                                             << false;
         QTest::newRow("not a server call's failure")
             << std::make_exception_ptr(std::runtime_error("HandshakeException: Connection terminated during handshake"))
             << false;
@@ -404,7 +406,8 @@ private slots:
         } catch (const std::exception &error) {
             text = describeFailure(error);
         }
-        const QString kept = QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ") + text;
+        const QString kept =
+            QStringLiteral("⚠️ [提醒同步] 网络握手波动，本次保持现有本地提醒不变: ") + text;
         const QString failed = QStringLiteral("❌ [提醒同步] 同步本地提醒排程失败: ") + text;
         const QStringList lines = printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.contains(handshake ? kept : failed), qPrintable(printed));

@@ -104,15 +104,19 @@ private slots:
                                          << "/api/reminders/unconfirmed" << QByteArray();
         QTest::newRow("unconfirmed friends'") << "getUnconfirmedFriendReminders" << QByteArray("GET")
                                               << "/api/social/reminders/unconfirmed" << QByteArray();
-        QTest::newRow("add") << "addReminder" << QByteArray("POST") << "/api/reminder/add"
-                             << QByteArray(R"({"message":"喝水","remind_time":"2026-03-05 08:07","recurrence":null,"repeat_type":"daily"})");
-        QTest::newRow("update") << "updateReminder" << QByteArray("POST") << "/api/reminder/update"
-                                << QByteArray(R"({"id":12,"content":"喝水","remind_time":"2026-03-05 08:07","repeat_type":"weekly"})");
+        QTest::newRow("add")
+            << "addReminder" << QByteArray("POST") << "/api/reminder/add"
+            << QByteArray(
+                   R"({"message":"喝水","remind_time":"2026-03-05 08:07","recurrence":null,"repeat_type":"daily"})");
+        QTest::newRow("update")
+            << "updateReminder" << QByteArray("POST") << "/api/reminder/update"
+            << QByteArray(R"({"id":12,"content":"喝水","remind_time":"2026-03-05 08:07","repeat_type":"weekly"})");
         QTest::newRow("delete") << "deleteReminder" << QByteArray("POST") << "/api/reminder/delete"
                                 << QByteArray(R"({"id":12})");
         QTest::newRow("friend reminder, once by default")
             << "createFriendReminder" << QByteArray("POST") << "/api/social/reminders/create"
-            << QByteArray(R"({"friend_id":5,"content":"带伞","remind_time":"2026-03-05 08:07:00","repeat_type":"once"})");
+            << QByteArray(
+                   R"({"friend_id":5,"content":"带伞","remind_time":"2026-03-05 08:07:00","repeat_type":"once"})");
         QTest::newRow("confirm own") << "confirmPersonalReminder" << QByteArray("POST") << "/api/reminders/confirm"
                                      << QByteArray(R"({"reminder_id":12})");
         QTest::newRow("confirm a friend's") << "confirmFriendReminder" << QByteArray("POST")
@@ -121,8 +125,9 @@ private slots:
                              << QByteArray(R"({"reminder_id":12,"device_token":"","action":"snoozed"})");
         QTest::newRow("snooze an hour") << "snoozeMinutes" << QByteArray("POST") << "/api/reminder/snooze"
                                         << QByteArray(R"({"id":12,"snooze_type":"minutes","minutes":60})");
-        QTest::newRow("snooze to tomorrow") << "snoozeTomorrow" << QByteArray("POST") << "/api/reminder/snooze"
-                                            << QByteArray(R"({"id":12,"snooze_type":"tomorrow_same_time","minutes":60})");
+        QTest::newRow("snooze to tomorrow")
+            << "snoozeTomorrow" << QByteArray("POST") << "/api/reminder/snooze"
+            << QByteArray(R"({"id":12,"snooze_type":"tomorrow_same_time","minutes":60})");
     }
 
     void sendsEachCall()
@@ -146,17 +151,19 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("count");      // -1: the call fails
+        QTest::addColumn<int>("count");       // -1: the call fails
         QTest::addColumn<QString>("failure"); // the start of the failure's description
-        QTest::newRow("two") << 200 << QByteArray(R"({"reminders":[{"id":1,"remind_time":"a"},{"id":"2"}]})") << 2 << "";
+        QTest::newRow("two") << 200 << QByteArray(R"({"reminders":[{"id":1,"remind_time":"a"},{"id":"2"}]})") << 2
+                             << "";
         QTest::newRow("absent is empty") << 200 << QByteArray("{}") << 0 << "";
         QTest::newRow("null is empty") << 200 << QByteArray(R"({"reminders":null})") << 0 << "";
-        QTest::newRow("success false is ignored") << 200 << QByteArray(R"({"success":false,"reminders":[{}]})") << 1 << "";
+        QTest::newRow("success false is ignored")
+            << 200 << QByteArray(R"({"success":false,"reminders":[{}]})") << 1 << "";
         QTest::newRow("status 500") << 500 << QByteArray("{}") << -1 << "Exception: 网络错误: Exception: 获取提醒失败";
-        QTest::newRow("an element that is no object") << 200 << QByteArray(R"({"reminders":[1]})") << -1
-                                                      << "Exception: 网络错误: type ";
-        QTest::newRow("a list that is no list") << 200 << QByteArray(R"({"reminders":{"id":1}})") << -1
-                                                << "Exception: 网络错误: type ";
+        QTest::newRow("an element that is no object")
+            << 200 << QByteArray(R"({"reminders":[1]})") << -1 << "Exception: 网络错误: type ";
+        QTest::newRow("a list that is no list")
+            << 200 << QByteArray(R"({"reminders":{"id":1}})") << -1 << "Exception: 网络错误: type ";
         QTest::newRow("a reply that is no object") << 200 << QByteArray("[]") << -1 << "Exception: 网络错误: type ";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << -1 << "Exception: 网络错误: FormatException: ";
     }
@@ -182,13 +189,15 @@ private slots:
     void listPrintsItsPreview()
     {
         m_fx->route("GET", QStringLiteral("/api/reminders"),
-              ScriptedResponse::json(200, R"({"reminders":[{"id":1,"remind_time":"2026-03-05 08:00"},{"id":"2"},)"
-                                          R"({"id":3,"remind_time":"x"},{"id":4,"remind_time":"y"}]})"));
+                    ScriptedResponse::json(200, R"({"reminders":[{"id":1,"remind_time":"2026-03-05 08:00"},{"id":"2"},)"
+                                                R"({"id":3,"remind_time":"x"},{"id":4,"remind_time":"y"}]})"));
         QList<QJsonObject> reminders;
         const QString printed = captureConsole([&] { reminders = awaitTask(m_fx->api->getReminders()); });
         QCOMPARE(reminders.size(), 4);
-        QVERIFY2(printed.contains(QStringLiteral("📋 [ApiService.getReminders] 响应状态码: 200\n")), qPrintable(printed));
-        QVERIFY2(printed.contains(QStringLiteral("📋 [ApiService.getReminders] 获取成功: 数量=4, 预览=#1@2026-03-05 08:00, #2@null, #3@x\n")),
+        QVERIFY2(printed.contains(QStringLiteral("📋 [ApiService.getReminders] 响应状态码: 200\n")),
+                 qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral(
+                     "📋 [ApiService.getReminders] 获取成功: 数量=4, 预览=#1@2026-03-05 08:00, #2@null, #3@x\n")),
                  qPrintable(printed));
 
         m_fx->route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(500, "{}"));
@@ -201,7 +210,8 @@ private slots:
     {
         const quint16 port = m_fx->server.port();
         m_fx->server.close();
-        m_fx->route("GET", QStringLiteral("/api/reminders"), ScriptedResponse::json(200, R"({"reminders":[{"id":1}]})"));
+        m_fx->route("GET", QStringLiteral("/api/reminders"),
+                    ScriptedResponse::json(200, R"({"reminders":[{"id":1}]})"));
         QCoro::Task<QList<QJsonObject>> listing = m_fx->api->getReminders();
         QTRY_COMPARE(m_fx->timers->singleShotCount(), 1);
         QVERIFY(m_fx->server.listen(port));
@@ -218,9 +228,11 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("printsFailure");
-        QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"reminders":[{"reminder_id":3}]})") << 1 << false;
+        QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"reminders":[{"reminder_id":3}]})") << 1
+                                      << false;
         QTest::newRow("success absent") << 200 << QByteArray(R"({"reminders":[{"id":3}]})") << 0 << false;
-        QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"reminders":[{"id":3}]})") << 0 << false;
+        QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"reminders":[{"id":3}]})") << 0
+                                       << false;
         QTest::newRow("no list") << 200 << QByteArray(R"({"success":true})") << 0 << false;
         QTest::newRow("status 500") << 500 << QByteArray(R"({"success":true,"reminders":[{}]})") << 0 << false;
         QTest::newRow("not JSON") << 200 << QByteArray("oops") << 0 << true;
@@ -257,12 +269,12 @@ private slots:
         QTest::newRow("id as text") << 200 << QByteArray(R"({"id":"12"})") << std::optional<qint64>(12) << "";
         QTest::newRow("no id") << 200 << QByteArray(R"({"success":true})") << std::optional<qint64>() << "";
         QTest::newRow("unparsable id") << 200 << QByteArray(R"({"id":"abc"})") << std::optional<qint64>() << "";
-        QTest::newRow("success false is ignored") << 200 << QByteArray(R"({"success":false,"id":4})")
-                                                  << std::optional<qint64>(4) << "";
+        QTest::newRow("success false is ignored")
+            << 200 << QByteArray(R"({"success":false,"id":4})") << std::optional<qint64>(4) << "";
         QTest::newRow("status 500") << 500 << QByteArray(R"({"id":12})") << std::optional<qint64>()
                                     << "Exception: 网络错误: Exception: 添加提醒失败";
-        QTest::newRow("a reply that is no object") << 200 << QByteArray("[12]") << std::optional<qint64>()
-                                                   << "Exception: 网络错误: type 'List'";
+        QTest::newRow("a reply that is no object")
+            << 200 << QByteArray("[12]") << std::optional<qint64>() << "Exception: 网络错误: type 'List'";
     }
 
     void addsReminders()
@@ -274,7 +286,8 @@ private slots:
         m_fx->route("POST", QStringLiteral("/api/reminder/add"), ScriptedResponse::json(status, body));
         const QString time = QStringLiteral("2026-03-05 08:07");
         if (!failure.isEmpty()) {
-            const QString description = failureOf(m_fx->api->addReminder(QStringLiteral("a"), time, QStringLiteral("once")));
+            const QString description =
+                failureOf(m_fx->api->addReminder(QStringLiteral("a"), time, QStringLiteral("once")));
             QVERIFY2(description.startsWith(failure), qPrintable(description));
             return;
         }
@@ -300,8 +313,9 @@ private slots:
         const QString path = update ? QStringLiteral("/api/reminder/update") : QStringLiteral("/api/reminder/delete");
         m_fx->route("POST", path, ScriptedResponse::json(status, "done"));
         auto call = [&] {
-            return update ? m_fx->api->updateReminder(QStringLiteral("a"), 3, QStringLiteral("t"), QStringLiteral("once"))
-                          : m_fx->api->deleteReminder(3);
+            return update
+                       ? m_fx->api->updateReminder(QStringLiteral("a"), 3, QStringLiteral("t"), QStringLiteral("once"))
+                       : m_fx->api->deleteReminder(3);
         };
         QCOMPARE(failureOf(call()), failure.isEmpty() ? QStringLiteral("<no failure>") : failure);
     }
@@ -321,33 +335,42 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QByteArray>("expected");     // the whole map, or with "message" cut to a prefix
+        QTest::addColumn<QByteArray>("expected"); // the whole map, or with "message" cut to a prefix
         QTest::addColumn<bool>("messageIsPrefix");
-        QTest::addColumn<QString>("consoleLine");      // printed for a caught failure; empty: nothing
+        QTest::addColumn<QString>("consoleLine"); // printed for a caught failure; empty: nothing
 
         const QString create = QStringLiteral("createFriendReminder");
-        QTest::newRow("friend reminder created") << create << 200 << QByteArray(R"({"success":true,"message":"ok","reminder_id":9,"x":1})")
-                                                 << QByteArray(R"({"success":true,"message":"ok","reminder_id":9})") << false << "";
-        QTest::newRow("friend reminder, defaults") << create << 200 << QByteArray(R"({"success":true})")
-                                                   << QByteArray(R"({"success":true,"message":"好友提醒已创建","reminder_id":null})") << false << "";
-        QTest::newRow("friend reminder refused") << create << 200 << QByteArray(R"({"success":false,"message":"不是好友"})")
-                                                 << QByteArray(R"({"success":false,"message":"不是好友"})") << false << "";
-        QTest::newRow("friend reminder, success absent") << create << 200 << QByteArray(R"({"message":null})")
-                                                         << QByteArray(R"({"success":false,"message":"创建失败"})") << false << "";
-        QTest::newRow("friend reminder, status read first") << create << 403 << QByteArray(R"({"message":"无权限"})")
-                                                            << QByteArray(R"({"success":false,"message":"无权限"})") << false << "";
-        QTest::newRow("friend reminder, status 500 not JSON") << create << 500 << QByteArray("<html>")
-                                                              << QByteArray(R"({"success":false,"message":"网络错误: FormatException: "})")
-                                                              << true << "创建好友提醒失败: FormatException: ";
+        QTest::newRow("friend reminder created")
+            << create << 200 << QByteArray(R"({"success":true,"message":"ok","reminder_id":9,"x":1})")
+            << QByteArray(R"({"success":true,"message":"ok","reminder_id":9})") << false << "";
+        QTest::newRow("friend reminder, defaults")
+            << create << 200 << QByteArray(R"({"success":true})")
+            << QByteArray(R"({"success":true,"message":"好友提醒已创建","reminder_id":null})") << false << "";
+        QTest::newRow("friend reminder refused")
+            << create << 200 << QByteArray(R"({"success":false,"message":"不是好友"})")
+            << QByteArray(R"({"success":false,"message":"不是好友"})") << false << "";
+        QTest::newRow("friend reminder, success absent")
+            << create << 200 << QByteArray(R"({"message":null})")
+            << QByteArray(R"({"success":false,"message":"创建失败"})") << false << "";
+        QTest::newRow("friend reminder, status read first")
+            << create << 403 << QByteArray(R"({"message":"无权限"})")
+            << QByteArray(R"({"success":false,"message":"无权限"})") << false << "";
+        QTest::newRow("friend reminder, status 500 not JSON")
+            << create << 500 << QByteArray("<html>")
+            << QByteArray(R"({"success":false,"message":"网络错误: FormatException: "})") << true
+            << "创建好友提醒失败: FormatException: ";
 
         const QString own = QStringLiteral("confirmPersonalReminder");
-        QTest::newRow("confirm own passes the reply on") << own << 200 << QByteArray(R"({"success":false,"message":"已确认过"})")
-                                                         << QByteArray(R"({"success":false,"message":"已确认过"})") << false << "";
-        QTest::newRow("confirm own refused, reply unread") << own << 500 << QByteArray(R"({"message":"x"})")
-                                                           << QByteArray(R"({"success":false,"message":"确认失败"})") << false << "";
-        QTest::newRow("confirm own, not JSON") << own << 200 << QByteArray("nope")
-                                               << QByteArray(R"({"success":false,"message":"确认失败: FormatException: "})")
-                                               << true << "确认个人提醒失败: FormatException: ";
+        QTest::newRow("confirm own passes the reply on")
+            << own << 200 << QByteArray(R"({"success":false,"message":"已确认过"})")
+            << QByteArray(R"({"success":false,"message":"已确认过"})") << false << "";
+        QTest::newRow("confirm own refused, reply unread")
+            << own << 500 << QByteArray(R"({"message":"x"})") << QByteArray(R"({"success":false,"message":"确认失败"})")
+            << false << "";
+        QTest::newRow("confirm own, not JSON")
+            << own << 200 << QByteArray("nope")
+            << QByteArray(R"({"success":false,"message":"确认失败: FormatException: "})") << true
+            << "确认个人提醒失败: FormatException: ";
         QTest::newRow("confirm own, a list") << own << 200 << QByteArray("[1]")
                                              << QByteArray("{\"success\":false,\"message\":\"确认失败: type 'List'\"}")
                                              << true << "确认个人提醒失败: type 'List'";
@@ -355,27 +378,33 @@ private slots:
         const QString friendly = QStringLiteral("confirmFriendReminder");
         QTest::newRow("confirm a friend's") << friendly << 200 << QByteArray(R"({"success":true})")
                                             << QByteArray(R"({"success":true,"message":"提醒已确认"})") << false << "";
-        QTest::newRow("confirm a friend's, message kept") << friendly << 200 << QByteArray(R"({"success":true,"message":"好"})")
-                                                          << QByteArray(R"({"success":true,"message":"好"})") << false << "";
-        QTest::newRow("confirm a friend's, success absent") << friendly << 200 << QByteArray(R"({"message":"未找到"})")
-                                                            << QByteArray(R"({"success":false,"message":"未找到"})") << false << "";
-        QTest::newRow("confirm a friend's, status 500") << friendly << 500 << QByteArray("{}")
-                                                        << QByteArray(R"({"success":false,"message":"确认失败"})") << false << "";
-        QTest::newRow("confirm a friend's, not JSON") << friendly << 500 << QByteArray("<html>")
-                                                      << QByteArray(R"({"success":false,"message":"网络错误: FormatException: "})")
-                                                      << true << "确认好友提醒失败: FormatException: ";
+        QTest::newRow("confirm a friend's, message kept")
+            << friendly << 200 << QByteArray(R"({"success":true,"message":"好"})")
+            << QByteArray(R"({"success":true,"message":"好"})") << false << "";
+        QTest::newRow("confirm a friend's, success absent")
+            << friendly << 200 << QByteArray(R"({"message":"未找到"})")
+            << QByteArray(R"({"success":false,"message":"未找到"})") << false << "";
+        QTest::newRow("confirm a friend's, status 500")
+            << friendly << 500 << QByteArray("{}") << QByteArray(R"({"success":false,"message":"确认失败"})") << false
+            << "";
+        QTest::newRow("confirm a friend's, not JSON")
+            << friendly << 500 << QByteArray("<html>")
+            << QByteArray(R"({"success":false,"message":"网络错误: FormatException: "})") << true
+            << "确认好友提醒失败: FormatException: ";
 
         const QString ack = QStringLiteral("recordReminderAck");
         QTest::newRow("ack passes the reply on") << ack << 200 << QByteArray(R"({"success":true,"message":"ok"})")
                                                  << QByteArray(R"({"success":true,"message":"ok"})") << false << "";
-        QTest::newRow("ack refused says only that") << ack << 404 << QByteArray(R"({"message":"x"})")
-                                                    << QByteArray(R"({"success":false})") << false << "";
+        QTest::newRow("ack refused says only that")
+            << ack << 404 << QByteArray(R"({"message":"x"})") << QByteArray(R"({"success":false})") << false << "";
         QTest::newRow("ack, not JSON") << ack << 200 << QByteArray("x")
-                                       << QByteArray(R"({"success":false,"message":"网络错误: FormatException: "})") << true << "";
+                                       << QByteArray(R"({"success":false,"message":"网络错误: FormatException: "})")
+                                       << true << "";
 
         const QString snooze = QStringLiteral("snoozeReminderV2");
-        QTest::newRow("snooze passes the reply on") << snooze << 200 << QByteArray(R"({"success":true,"message":"已延迟"})")
-                                                    << QByteArray(R"({"success":true,"message":"已延迟"})") << false << "";
+        QTest::newRow("snooze passes the reply on")
+            << snooze << 200 << QByteArray(R"({"success":true,"message":"已延迟"})")
+            << QByteArray(R"({"success":true,"message":"已延迟"})") << false << "";
         QTest::newRow("snooze refused") << snooze << 500 << QByteArray(R"({"message":"x"})")
                                         << QByteArray(R"({"success":false,"message":"延迟提醒失败"})") << false << "";
     }
@@ -417,16 +446,17 @@ private slots:
         const QByteArray gbkNihao = "\xC4\xE3\xBA\xC3"; // 你好
         const QString ack = QStringLiteral("recordReminderAck");
         const QString snooze = QStringLiteral("snoozeReminderV2");
-        QTest::newRow("JSON without charset is UTF-8") << ack << QByteArray("application/json")
-                                                       << head + QStringLiteral("已记录").toUtf8() + tail << "已记录";
-        QTest::newRow("GBK") << snooze << QByteArray("application/json; charset=GBK") << head + gbkNihao + tail << "你好";
-        QTest::newRow("GBK quoted, lower case") << snooze << QByteArray("application/json;charset=\"gbk\"")
-                                                << head + gbkNihao + tail << "你好";
-        QTest::newRow("other type without charset is Latin-1") << snooze << QByteArray("text/plain")
-                                                               << head + "caf\xE9" + tail << "café";
+        QTest::newRow("JSON without charset is UTF-8")
+            << ack << QByteArray("application/json") << head + QStringLiteral("已记录").toUtf8() + tail << "已记录";
+        QTest::newRow("GBK") << snooze << QByteArray("application/json; charset=GBK") << head + gbkNihao + tail
+                             << "你好";
+        QTest::newRow("GBK quoted, lower case")
+            << snooze << QByteArray("application/json;charset=\"gbk\"") << head + gbkNihao + tail << "你好";
+        QTest::newRow("other type without charset is Latin-1")
+            << snooze << QByteArray("text/plain") << head + "caf\xE9" + tail << "café";
         QTest::newRow("no type at all is Latin-1") << ack << QByteArray() << head + "caf\xE9" + tail << "café";
-        QTest::newRow("other type with UTF-8") << ack << QByteArray("text/plain; Charset=utf-8")
-                                               << head + "caf\xC3\xA9" + tail << "café";
+        QTest::newRow("other type with UTF-8")
+            << ack << QByteArray("text/plain; Charset=utf-8") << head + "caf\xC3\xA9" + tail << "café";
         QTest::newRow("unknown charset") << ack << QByteArray("application/json; charset=x-unknown")
                                          << head + "ok" + tail
                                          << R"(网络错误: FormatException: Unsupported encoding "x-unknown".)";

@@ -88,33 +88,63 @@ private slots:
         QTest::newRow("surrounding blanks") << kShanghai << "  2026-03-05T08:07:00 \t" << shanghai0807 << 0;
         QTest::newRow("basic form") << kShanghai << "20260305T080700" << shanghai0807 << 0;
         QTest::newRow("minutes without colon") << kShanghai << "2026-03-05T0807" << shanghai0807 << 0;
-        QTest::newRow("hour only") << kShanghai << "2026-03-05 08" << "2026-03-05T00:00:00.000Z" << 0;
-        QTest::newRow("date only is local midnight") << kShanghai << "2026-03-05" << "2026-03-04T16:00:00.000Z" << 0;
-        QTest::newRow("date without dashes") << kShanghai << "20260305" << "2026-03-04T16:00:00.000Z" << 0;
-        QTest::newRow("fraction with full stop") << kShanghai << "2026-03-05T08:07:09.5" << "2026-03-05T00:07:09.500Z" << 0;
-        QTest::newRow("fraction with comma, cut to micros")
-            << kShanghai << "2026-03-05T08:07:09,123456789" << "2026-03-05T00:07:09.123Z" << 456;
-        QTest::newRow("microseconds") << kShanghai << "2026-03-05T08:07:09.000123" << "2026-03-05T00:07:09.000Z" << 123;
-        QTest::newRow("Z is that instant") << kShanghai << "2026-03-05T08:07:00Z" << "2026-03-05T08:07:00.000Z" << 0;
-        QTest::newRow("blank before Z") << kShanghai << "2026-03-05T08:07:00 Z" << "2026-03-05T08:07:00.000Z" << 0;
-        QTest::newRow("lower-case z") << kShanghai << "2026-03-05 08:07z" << "2026-03-05T08:07:00.000Z" << 0;
+        QTest::newRow("hour only") << kShanghai << "2026-03-05 08"
+                                   << "2026-03-05T00:00:00.000Z" << 0;
+        QTest::newRow("date only is local midnight") << kShanghai << "2026-03-05"
+                                                     << "2026-03-04T16:00:00.000Z" << 0;
+        QTest::newRow("date without dashes") << kShanghai << "20260305"
+                                             << "2026-03-04T16:00:00.000Z" << 0;
+        QTest::newRow("fraction with full stop") << kShanghai << "2026-03-05T08:07:09.5"
+                                                 << "2026-03-05T00:07:09.500Z" << 0;
+        QTest::newRow("fraction with comma, cut to micros") << kShanghai << "2026-03-05T08:07:09,123456789"
+                                                            << "2026-03-05T00:07:09.123Z" << 456;
+        QTest::newRow("microseconds") << kShanghai << "2026-03-05T08:07:09.000123"
+                                      << "2026-03-05T00:07:09.000Z" << 123;
+        QTest::newRow("Z is that instant") << kShanghai << "2026-03-05T08:07:00Z"
+                                           << "2026-03-05T08:07:00.000Z" << 0;
+        QTest::newRow("blank before Z") << kShanghai << "2026-03-05T08:07:00 Z"
+                                        << "2026-03-05T08:07:00.000Z" << 0;
+        QTest::newRow("lower-case z") << kShanghai << "2026-03-05 08:07z"
+                                      << "2026-03-05T08:07:00.000Z" << 0;
         QTest::newRow("offset with colon") << kShanghai << "2026-03-05T08:07:00+08:00" << shanghai0807 << 0;
-        QTest::newRow("negative offset without colon")
-            << kShanghai << "2026-03-05T08:07:00-0530" << "2026-03-05T13:37:00.000Z" << 0;
+        QTest::newRow("negative offset without colon") << kShanghai << "2026-03-05T08:07:00-0530"
+                                                       << "2026-03-05T13:37:00.000Z" << 0;
         QTest::newRow("hour offset after a blank") << kShanghai << "2026-03-05 08:07 +08" << shanghai0807 << 0;
-        QTest::newRow("six-digit signed year") << kShanghai << "+002026-03-05T08:07:00Z" << "2026-03-05T08:07:00.000Z" << 0;
-        QTest::newRow("leap day") << kShanghai << "2028-02-29 12:00" << "2028-02-29T04:00:00.000Z" << 0;
-        QTest::newRow("Berlin winter") << kBerlin << "2026-01-15 09:00" << "2026-01-15T08:00:00.000Z" << 0;
-        QTest::newRow("Berlin summer") << kBerlin << "2026-07-15 09:00" << "2026-07-15T07:00:00.000Z" << 0;
-        QTest::newRow("Berlin skipped hour moves on") << kBerlin << "2026-03-29 02:30" << "2026-03-29T01:30:00.000Z" << 0;
-        QTest::newRow("Berlin repeated hour takes the first") << kBerlin << "2026-10-25 02:30" << "2026-10-25T00:30:00.000Z" << 0;
-        QTest::newRow("Berlin offset given") << kBerlin << "2026-03-29T02:30:00+01:00" << "2026-03-29T01:30:00.000Z" << 0;
+        QTest::newRow("six-digit signed year") << kShanghai << "+002026-03-05T08:07:00Z"
+                                               << "2026-03-05T08:07:00.000Z" << 0;
+        QTest::newRow("leap day") << kShanghai << "2028-02-29 12:00"
+                                  << "2028-02-29T04:00:00.000Z" << 0;
+        QTest::newRow("Berlin winter") << kBerlin << "2026-01-15 09:00"
+                                       << "2026-01-15T08:00:00.000Z" << 0;
+        QTest::newRow("Berlin summer") << kBerlin << "2026-07-15 09:00"
+                                       << "2026-07-15T07:00:00.000Z" << 0;
+        QTest::newRow("Berlin skipped hour moves on") << kBerlin << "2026-03-29 02:30"
+                                                      << "2026-03-29T01:30:00.000Z" << 0;
+        QTest::newRow("Berlin repeated hour takes the first") << kBerlin << "2026-10-25 02:30"
+                                                              << "2026-10-25T00:30:00.000Z" << 0;
+        QTest::newRow("Berlin offset given") << kBerlin << "2026-03-29T02:30:00+01:00"
+                                             << "2026-03-29T01:30:00.000Z" << 0;
 
-        for (const char *bad : {"", "   ", "2026/03/05 08:07", "2026-3-5", "26-03-05", "2026-03-05T8:07",
-                                "2026-13-05", "2026-00-10", "2026-02-29", "2026-04-31", "2026-03-05T24:00",
-                                "2026-03-05T08:60", "2026-03-05T08:07:61", "2026-03-05T08:07:00+24:00",
-                                "2026-03-05T08:07:00+08:00:00", "2026-03-05T08:07:00.", "2026-03-05X08:07",
-                                "2026-03-05 08:07 CST", "abc", "2026-03-05T08:07:00Z garbage"})
+        for (const char *bad : {"",
+                                "   ",
+                                "2026/03/05 08:07",
+                                "2026-3-5",
+                                "26-03-05",
+                                "2026-03-05T8:07",
+                                "2026-13-05",
+                                "2026-00-10",
+                                "2026-02-29",
+                                "2026-04-31",
+                                "2026-03-05T24:00",
+                                "2026-03-05T08:60",
+                                "2026-03-05T08:07:61",
+                                "2026-03-05T08:07:00+24:00",
+                                "2026-03-05T08:07:00+08:00:00",
+                                "2026-03-05T08:07:00.",
+                                "2026-03-05X08:07",
+                                "2026-03-05 08:07 CST",
+                                "abc",
+                                "2026-03-05T08:07:00Z garbage"})
             QTest::addRow("none: '%s'", bad) << kShanghai << QString::fromUtf8(bad) << QString() << 0;
     }
 
@@ -164,77 +194,97 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         const QString now = QStringLiteral("2026-03-08 10:00:00");
-        QTest::newRow("once ahead") << kShanghai << "2026-03-08 10:30:00" << "once" << now
-                                    << QStringList{"2026-03-08 10:30:00"};
-        QTest::newRow("once 90 s late keeps its own time")
-            << kShanghai << "2026-03-08 09:58:30" << "once" << now << QStringList{"2026-03-08 09:58:30"};
-        QTest::newRow("once exactly 120 s late") << kShanghai << "2026-03-08 09:58:00" << "once" << now
-                                                 << QStringList{"2026-03-08 09:58:00"};
-        QTest::newRow("once 121 s late") << kShanghai << "2026-03-08 09:57:59" << "once" << now << QStringList{};
+        QTest::newRow("once ahead") << kShanghai << "2026-03-08 10:30:00"
+                                    << "once" << now << QStringList{"2026-03-08 10:30:00"};
+        QTest::newRow("once 90 s late keeps its own time") << kShanghai << "2026-03-08 09:58:30"
+                                                           << "once" << now << QStringList{"2026-03-08 09:58:30"};
+        QTest::newRow("once exactly 120 s late") << kShanghai << "2026-03-08 09:58:00"
+                                                 << "once" << now << QStringList{"2026-03-08 09:58:00"};
+        QTest::newRow("once 121 s late") << kShanghai << "2026-03-08 09:57:59"
+                                         << "once" << now << QStringList{};
         QTest::newRow("daily from last week")
-            << kShanghai << "2026-03-01 09:00:00" << "daily" << now
-            << elapsedSteps(kShanghai, QStringLiteral("2026-03-09 09:00:00"), 14, 86'400);
+            << kShanghai << "2026-03-01 09:00:00"
+            << "daily" << now << elapsedSteps(kShanghai, QStringLiteral("2026-03-09 09:00:00"), 14, 86'400);
         QTest::newRow("daily written with a blank and capitals")
-            << kShanghai << "2026-03-01 09:00:00" << " DAILY " << now
-            << elapsedSteps(kShanghai, QStringLiteral("2026-03-09 09:00:00"), 14, 86'400);
+            << kShanghai << "2026-03-01 09:00:00"
+            << " DAILY " << now << elapsedSteps(kShanghai, QStringLiteral("2026-03-09 09:00:00"), 14, 86'400);
         QTest::newRow("daily across the spring change moves the wall hour")
-            << kBerlin << "2026-03-25 09:00:00" << "daily" << "2026-03-26 10:00:00"
-            << QStringList{"2026-03-27 09:00:00", "2026-03-28 09:00:00", "2026-03-29 10:00:00",
-                           "2026-03-30 10:00:00", "2026-03-31 10:00:00", "2026-04-01 10:00:00",
-                           "2026-04-02 10:00:00", "2026-04-03 10:00:00", "2026-04-04 10:00:00",
-                           "2026-04-05 10:00:00", "2026-04-06 10:00:00", "2026-04-07 10:00:00",
+            << kBerlin << "2026-03-25 09:00:00"
+            << "daily"
+            << "2026-03-26 10:00:00"
+            << QStringList{"2026-03-27 09:00:00", "2026-03-28 09:00:00", "2026-03-29 10:00:00", "2026-03-30 10:00:00",
+                           "2026-03-31 10:00:00", "2026-04-01 10:00:00", "2026-04-02 10:00:00", "2026-04-03 10:00:00",
+                           "2026-04-04 10:00:00", "2026-04-05 10:00:00", "2026-04-06 10:00:00", "2026-04-07 10:00:00",
                            "2026-04-08 10:00:00", "2026-04-09 10:00:00"};
-        QTest::newRow("hourly") << kShanghai << "2026-03-07 23:15:00" << "hourly" << now
+        QTest::newRow("hourly") << kShanghai << "2026-03-07 23:15:00"
+                                << "hourly" << now
                                 << elapsedSteps(kShanghai, QStringLiteral("2026-03-08 10:15:00"), 12, 3'600);
         QTest::newRow("hourly across the autumn change")
-            << kBerlin << "2026-10-25 00:30:00" << "hourly" << "2026-10-25 00:45:00"
-            << QStringList{"2026-10-25 01:30:00", "2026-10-25 02:30:00", "2026-10-25 02:30:00",
-                           "2026-10-25 03:30:00", "2026-10-25 04:30:00", "2026-10-25 05:30:00",
-                           "2026-10-25 06:30:00", "2026-10-25 07:30:00", "2026-10-25 08:30:00",
-                           "2026-10-25 09:30:00", "2026-10-25 10:30:00", "2026-10-25 11:30:00"};
+            << kBerlin << "2026-10-25 00:30:00"
+            << "hourly"
+            << "2026-10-25 00:45:00"
+            << QStringList{"2026-10-25 01:30:00", "2026-10-25 02:30:00", "2026-10-25 02:30:00", "2026-10-25 03:30:00",
+                           "2026-10-25 04:30:00", "2026-10-25 05:30:00", "2026-10-25 06:30:00", "2026-10-25 07:30:00",
+                           "2026-10-25 08:30:00", "2026-10-25 09:30:00", "2026-10-25 10:30:00", "2026-10-25 11:30:00"};
         QTest::newRow("minutely just inside 2000 steps")
-            << kShanghai << "2026-03-07 00:40:30" << "minutely" << now // 1999.5 minutes before
+            << kShanghai << "2026-03-07 00:40:30"
+            << "minutely" << now // 1999.5 minutes before
             << elapsedSteps(kShanghai, QStringLiteral("2026-03-08 10:00:30"), 12, 60);
-        QTest::newRow("minutely 2000 steps old") << kShanghai << "2026-03-07 00:40:00" << "minutely" << now
-                                                 << QStringList{};
-        QTest::newRow("weekly") << kShanghai << "2026-02-02 07:00:00" << "weekly" << now
+        QTest::newRow("minutely 2000 steps old") << kShanghai << "2026-03-07 00:40:00"
+                                                 << "minutely" << now << QStringList{};
+        QTest::newRow("weekly") << kShanghai << "2026-02-02 07:00:00"
+                                << "weekly" << now
                                 << elapsedSteps(kShanghai, QStringLiteral("2026-03-09 07:00:00"), 8, 604'800);
         QTest::newRow("monthly from 31 January clamps and carries")
-            << kShanghai << "2026-01-31 09:00:00" << "monthly" << "2026-02-10 00:00:00"
+            << kShanghai << "2026-01-31 09:00:00"
+            << "monthly"
+            << "2026-02-10 00:00:00"
             << QStringList{"2026-02-28 09:00:00", "2026-03-28 09:00:00", "2026-04-28 09:00:00",
                            "2026-05-28 09:00:00", "2026-06-28 09:00:00", "2026-07-28 09:00:00"};
         QTest::newRow("monthly keeps the wall hour across the change")
-            << kBerlin << "2026-01-31 09:00:00" << "monthly" << "2026-02-10 00:00:00"
+            << kBerlin << "2026-01-31 09:00:00"
+            << "monthly"
+            << "2026-02-10 00:00:00"
             << QStringList{"2026-02-28 09:00:00", "2026-03-28 09:00:00", "2026-04-28 09:00:00",
                            "2026-05-28 09:00:00", "2026-06-28 09:00:00", "2026-07-28 09:00:00"};
         QTest::newRow("monthly over the year end")
-            << kShanghai << "2026-11-30 18:00:00" << "monthly" << "2026-12-01 00:00:00"
+            << kShanghai << "2026-11-30 18:00:00"
+            << "monthly"
+            << "2026-12-01 00:00:00"
             << QStringList{"2026-12-30 18:00:00", "2027-01-30 18:00:00", "2027-02-28 18:00:00",
                            "2027-03-28 18:00:00", "2027-04-28 18:00:00", "2027-05-28 18:00:00"};
         QTest::newRow("monthly in a leap year")
-            << kShanghai << "2027-12-31 08:00:00" << "monthly" << "2028-01-01 00:00:00"
+            << kShanghai << "2027-12-31 08:00:00"
+            << "monthly"
+            << "2028-01-01 00:00:00"
             << QStringList{"2028-01-31 08:00:00", "2028-02-29 08:00:00", "2028-03-29 08:00:00",
                            "2028-04-29 08:00:00", "2028-05-29 08:00:00", "2028-06-29 08:00:00"};
         QTest::newRow("monthly first still ahead")
-            << kShanghai << "2026-03-15 08:00:00" << "monthly" << now
-            << QStringList{"2026-03-15 08:00:00", "2026-04-15 08:00:00", "2026-05-15 08:00:00",
-                           "2026-06-15 08:00:00", "2026-07-15 08:00:00", "2026-08-15 08:00:00"};
+            << kShanghai << "2026-03-15 08:00:00"
+            << "monthly" << now << QStringList{"2026-03-15 08:00:00", "2026-04-15 08:00:00", "2026-05-15 08:00:00",
+                                               "2026-06-15 08:00:00", "2026-07-15 08:00:00", "2026-08-15 08:00:00"};
         QTest::newRow("yearly on 29 February")
-            << kShanghai << "2028-02-29 10:00:00" << "yearly" << "2027-06-01 00:00:00"
+            << kShanghai << "2028-02-29 10:00:00"
+            << "yearly"
+            << "2027-06-01 00:00:00"
             << QStringList{"2028-02-29 10:00:00", "2029-02-28 10:00:00", "2030-02-28 10:00:00"};
         QTest::newRow("yearly from years ago")
-            << kShanghai << "2020-05-10 06:00:00" << "yearly" << "2026-06-01 00:00:00"
+            << kShanghai << "2020-05-10 06:00:00"
+            << "yearly"
+            << "2026-06-01 00:00:00"
             << QStringList{"2027-05-10 06:00:00", "2028-05-10 06:00:00", "2029-05-10 06:00:00"};
         QTest::newRow("yearly through a skipped hour moves that one only")
-            << kBerlin << "2026-03-28 02:30:00" << "yearly" << "2026-03-28 03:00:00"
+            << kBerlin << "2026-03-28 02:30:00"
+            << "yearly"
+            << "2026-03-28 03:00:00"
             << QStringList{"2027-03-28 03:30:00", "2028-03-28 02:30:00", "2029-03-28 02:30:00"};
-        QTest::newRow("unknown word ahead") << kShanghai << "2026-03-09 08:00:00" << "fortnightly" << now
-                                            << QStringList{"2026-03-09 08:00:00"};
-        QTest::newRow("unknown word just late gets no grace")
-            << kShanghai << "2026-03-08 09:59:30" << "fortnightly" << now << QStringList{};
+        QTest::newRow("unknown word ahead") << kShanghai << "2026-03-09 08:00:00"
+                                            << "fortnightly" << now << QStringList{"2026-03-09 08:00:00"};
+        QTest::newRow("unknown word just late gets no grace") << kShanghai << "2026-03-08 09:59:30"
+                                                              << "fortnightly" << now << QStringList{};
         QTest::newRow("daily ahead starts at its own time")
-            << kShanghai << "2026-03-08 10:00:01" << "daily" << now
-            << elapsedSteps(kShanghai, QStringLiteral("2026-03-08 10:00:01"), 14, 86'400);
+            << kShanghai << "2026-03-08 10:00:01"
+            << "daily" << now << elapsedSteps(kShanghai, QStringLiteral("2026-03-08 10:00:01"), 14, 86'400);
     }
 
     void buildsOccurrences()
@@ -258,15 +308,33 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("repeat");
         QTest::addColumn<QString>("next"); // empty: none
-        QTest::newRow("minutely") << "2026-03-05 08:07:00" << "minutely" << "2026-03-05 08:08:00";
-        QTest::newRow("weekly over the month end") << "2026-03-30 08:00:00" << "weekly" << "2026-04-06 08:00:00";
-        QTest::newRow("monthly 31 March to 30 April") << "2026-03-31 08:00:00" << "monthly" << "2026-04-30 08:00:00";
-        QTest::newRow("monthly December to January") << "2026-12-15 08:00:00" << "monthly" << "2027-01-15 08:00:00";
-        QTest::newRow("monthly 30 January 2100, no leap day") << "2100-01-30 08:00:00" << "monthly" << "2100-02-28 08:00:00";
-        QTest::newRow("monthly 29 January 2000, leap day") << "2000-01-29 08:00:00" << "monthly" << "2000-02-29 08:00:00";
-        QTest::newRow("yearly leap day") << "2024-02-29 08:00:00" << "yearly" << "2025-02-28 08:00:00";
-        QTest::newRow("once has no next") << "2026-03-05 08:07:00" << "once" << "";
-        QTest::newRow("unknown has no next") << "2026-03-05 08:07:00" << "sometimes" << "";
+        QTest::newRow("minutely") << "2026-03-05 08:07:00"
+                                  << "minutely"
+                                  << "2026-03-05 08:08:00";
+        QTest::newRow("weekly over the month end") << "2026-03-30 08:00:00"
+                                                   << "weekly"
+                                                   << "2026-04-06 08:00:00";
+        QTest::newRow("monthly 31 March to 30 April") << "2026-03-31 08:00:00"
+                                                      << "monthly"
+                                                      << "2026-04-30 08:00:00";
+        QTest::newRow("monthly December to January") << "2026-12-15 08:00:00"
+                                                     << "monthly"
+                                                     << "2027-01-15 08:00:00";
+        QTest::newRow("monthly 30 January 2100, no leap day") << "2100-01-30 08:00:00"
+                                                              << "monthly"
+                                                              << "2100-02-28 08:00:00";
+        QTest::newRow("monthly 29 January 2000, leap day") << "2000-01-29 08:00:00"
+                                                           << "monthly"
+                                                           << "2000-02-29 08:00:00";
+        QTest::newRow("yearly leap day") << "2024-02-29 08:00:00"
+                                         << "yearly"
+                                         << "2025-02-28 08:00:00";
+        QTest::newRow("once has no next") << "2026-03-05 08:07:00"
+                                          << "once"
+                                          << "";
+        QTest::newRow("unknown has no next") << "2026-03-05 08:07:00"
+                                             << "sometimes"
+                                             << "";
     }
 
     void stepsAndClamps()
@@ -355,8 +423,7 @@ private slots:
         QTest::newRow("the next day differs")
             << qint64(42) << "2026-03-06T00:07:00.000Z" << 0 << "2026-03-06T08:07:00.000" << qint64(965174046);
         QTest::newRow("a zero hash gives the reminder id")
-            << qint64(3270495975) << "2026-03-05T00:07:00.000Z" << 0 << "2026-03-05T08:07:00.000"
-            << qint64(3270495975);
+            << qint64(3270495975) << "2026-03-05T00:07:00.000Z" << 0 << "2026-03-05T08:07:00.000" << qint64(3270495975);
     }
 
     void buildsNotificationIds()
@@ -387,10 +454,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("iso");
         QTest::addColumn<QString>("dateText");
-        QTest::newRow("four digits") << "0987-01-02 03:04:05" << "0987-01-02T03:04:05.000" << "987-01-02 03:04:05";
-        QTest::newRow("six with a sign") << "+012345-01-02 03:04:05" << "+012345-01-02T03:04:05.000"
+        QTest::newRow("four digits") << "0987-01-02 03:04:05"
+                                     << "0987-01-02T03:04:05.000"
+                                     << "987-01-02 03:04:05";
+        QTest::newRow("six with a sign") << "+012345-01-02 03:04:05"
+                                         << "+012345-01-02T03:04:05.000"
                                          << "12345-01-02 03:04:05";
-        QTest::newRow("negative") << "-000044-03-15 12:00:00" << "-000044-03-15T12:00:00.000" << "-44-03-15 12:00:00";
+        QTest::newRow("negative") << "-000044-03-15 12:00:00"
+                                  << "-000044-03-15T12:00:00.000"
+                                  << "-44-03-15 12:00:00";
     }
 
     void writesIsoYears()
@@ -489,10 +561,14 @@ private slots:
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<bool>("used");
         QTest::newRow("plain") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00"})") << true;
-        QTest::newRow("status active") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"active"})") << true;
-        QTest::newRow("status null") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":null})") << true;
-        QTest::newRow("status blank") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"  "})") << true;
-        for (const char *status : {"已完成", " COMPLETED ", "Done", "inactive", "停用", "完成了", "not done yet", "user inactive"}) {
+        QTest::newRow("status active") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"active"})")
+                                       << true;
+        QTest::newRow("status null") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":null})")
+                                     << true;
+        QTest::newRow("status blank") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"  "})")
+                                      << true;
+        for (const char *status :
+             {"已完成", " COMPLETED ", "Done", "inactive", "停用", "完成了", "not done yet", "user inactive"}) {
             QTest::addRow("status '%s'", status)
                 << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":")") + status + "\"}" << false;
         }
@@ -545,7 +621,8 @@ private slots:
     {
         const ReminderOccurrences calc{QTimeZone(kShanghai)};
         const ReminderTime now = wall(kShanghai, QStringLiteral("2026-03-05 08:00:00"));
-        DetectedReminder noId{QStringLiteral("  开会 "), QStringLiteral("2026-03-05 08:07"), std::nullopt, std::nullopt};
+        DetectedReminder noId{QStringLiteral("  开会 "), QStringLiteral("2026-03-05 08:07"), std::nullopt,
+                              std::nullopt};
         const auto candidates = calc.detectedReminderCandidates(noId, now);
         QCOMPARE(candidates.size(), std::size_t(1));
         const qint64 contentId = calc.buildContentBasedReminderId(QStringLiteral("开会"), candidates.front().time);
@@ -556,7 +633,8 @@ private slots:
                             R"("original_remind_time":"2026-03-05 08:07:00","repeat_type":"once",)"
                             R"("is_friend_reminder":0,"creator_name":"","title":"📢 任务提醒"})"));
 
-        DetectedReminder withId{QStringLiteral("跑步"), QStringLiteral("2026-03-04T07:00:00"), QStringLiteral(" Daily"), 31};
+        DetectedReminder withId{QStringLiteral("跑步"), QStringLiteral("2026-03-04T07:00:00"), QStringLiteral(" Daily"),
+                                31};
         const auto daily = calc.detectedReminderCandidates(withId, now);
         QCOMPARE(daily.size(), std::size_t(14));
         QCOMPARE(daily.front().reminderId, qint64(31));
@@ -575,9 +653,10 @@ private slots:
                                                         {QStringLiteral("id"), "42"},
                                                         {QStringLiteral("remind_time"), "2026-03-05 08:07:00"},
                                                         {QStringLiteral("content"), "a"}});
-        const OrderedJson withoutId = OrderedJson::object({{QStringLiteral("id"), nullptr},
-                                                           {QStringLiteral("remind_time"), "2026-03-06 09:00:00"}});
-        const OrderedJson noTime = OrderedJson::object({{QStringLiteral("id"), 5}, {QStringLiteral("remind_time"), "soon"}});
+        const OrderedJson withoutId = OrderedJson::object(
+            {{QStringLiteral("id"), nullptr}, {QStringLiteral("remind_time"), "2026-03-06 09:00:00"}});
+        const OrderedJson noTime =
+            OrderedJson::object({{QStringLiteral("id"), 5}, {QStringLiteral("remind_time"), "soon"}});
         const auto candidates = calc.trackedToCandidates({{1001, withId}, {1002, noTime}, {1003, withoutId}});
         QCOMPARE(candidates.size(), std::size_t(2));
         QCOMPARE(candidates[0].reminderId, qint64(42));
@@ -594,7 +673,8 @@ private slots:
         std::vector<ReminderCandidate> candidates;
         const ReminderTime base = utc(QStringLiteral("2026-03-05T00:00:00.000Z"));
         for (int i = 60; i >= 0; --i)
-            candidates.push_back(ReminderCandidate{100 + i, 5000 + i, base.addSecs(60 * i), OrderedJson(i), base.addSecs(60 * i)});
+            candidates.push_back(
+                ReminderCandidate{100 + i, 5000 + i, base.addSecs(60 * i), OrderedJson(i), base.addSecs(60 * i)});
         candidates.push_back(ReminderCandidate{7, 9, base, OrderedJson("tie b"), base});
         candidates.push_back(ReminderCandidate{7, 8, base, OrderedJson("tie a"), base});
         const CandidateSelection selection = ReminderOccurrences::selectEarliest(candidates);
@@ -627,16 +707,18 @@ private slots:
         const ReminderOccurrences calc{QTimeZone(zone)};
         const ReminderTime now = wall(zone, QStringLiteral("2026-03-25 12:00:00"));
         QRandomGenerator random(20260325);
-        const QStringList repeats{"once", "minutely", "hourly", "daily", "weekly", "monthly", "yearly", "never", "DAILY "};
+        const QStringList repeats{"once",    "minutely", "hourly", "daily", "weekly",
+                                  "monthly", "yearly",   "never",  "DAILY "};
         QList<QJsonObject> records;
         for (int i = 0; i < 800; ++i) {
             // Times from 60 days back to 30 days ahead, many on the same minute so ties happen.
             const qint64 offsetMinutes = qint64(random.bounded(90 * 24 * 60)) - 60 * 24 * 60;
             const ReminderTime time = now.addSecs(offsetMinutes * 60 - (i % 3 == 0 ? 0 : random.bounded(60)));
-            QJsonObject record{{QStringLiteral("id"), i % 7 == 0 ? QJsonValue(QString::number(i % 400)) : QJsonValue(i % 400)},
-                               {QStringLiteral("content"), QStringLiteral("提醒 %1").arg(i)},
-                               {QStringLiteral("remind_time"), calc.formatDateTime(time)},
-                               {QStringLiteral("repeat_type"), repeats.at(random.bounded(int(repeats.size())))}};
+            QJsonObject record{
+                {QStringLiteral("id"), i % 7 == 0 ? QJsonValue(QString::number(i % 400)) : QJsonValue(i % 400)},
+                {QStringLiteral("content"), QStringLiteral("提醒 %1").arg(i)},
+                {QStringLiteral("remind_time"), calc.formatDateTime(time)},
+                {QStringLiteral("repeat_type"), repeats.at(random.bounded(int(repeats.size())))}};
             if (i % 50 == 0)
                 record.insert(QStringLiteral("status"), QStringLiteral("completed"));
             if (i % 11 == 0)

@@ -72,7 +72,8 @@ private slots:
         QFETCH(bool, presentedAgain);
         FakeClock clock;
         ReminderPresentationRegistry registry(&clock);
-        for (const QByteArray &map : {QByteArray(R"({"id":42,"content":"喝水"})"), QByteArray(R"({"content":"开会"})")}) {
+        for (const QByteArray &map :
+             {QByteArray(R"({"id":42,"content":"喝水"})"), QByteArray(R"({"content":"开会"})")}) {
             QVERIFY(registry.registerPresentation(object(map)));
         }
         clock.advance(laterMs);
@@ -98,19 +99,20 @@ private slots:
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<bool>("secondPresented");
-        QTest::newRow("id as number then as text") << QByteArray(R"({"id":42})") << QByteArray(R"({"id":"42"})") << false;
-        QTest::newRow("same id, other content") << QByteArray(R"({"id":42,"content":"a"})")
-                                                << QByteArray(R"({"id":42,"content":"b"})") << false;
-        QTest::newRow("other ids, same content") << QByteArray(R"({"id":1,"content":"a"})")
-                                                 << QByteArray(R"({"id":2,"content":"a"})") << true;
-        QTest::newRow("contents differing by blanks") << QByteArray(R"({"content":"喝水"})")
-                                                      << QByteArray(R"({"content":"  喝水\t"})") << false;
-        QTest::newRow("with id and without, same content") << QByteArray(R"({"id":42,"content":"喝水"})")
-                                                           << QByteArray(R"({"content":"喝水"})") << true;
-        QTest::newRow("an unparsable id counts as none") << QByteArray(R"({"id":"x","content":"喝水"})")
-                                                         << QByteArray(R"({"id":null,"content":"喝水"})") << false;
-        QTest::newRow("empty content is never recorded") << QByteArray(R"({"content":"  "})")
-                                                         << QByteArray(R"({})") << true;
+        QTest::newRow("id as number then as text")
+            << QByteArray(R"({"id":42})") << QByteArray(R"({"id":"42"})") << false;
+        QTest::newRow("same id, other content")
+            << QByteArray(R"({"id":42,"content":"a"})") << QByteArray(R"({"id":42,"content":"b"})") << false;
+        QTest::newRow("other ids, same content")
+            << QByteArray(R"({"id":1,"content":"a"})") << QByteArray(R"({"id":2,"content":"a"})") << true;
+        QTest::newRow("contents differing by blanks")
+            << QByteArray(R"({"content":"喝水"})") << QByteArray(R"({"content":"  喝水\t"})") << false;
+        QTest::newRow("with id and without, same content")
+            << QByteArray(R"({"id":42,"content":"喝水"})") << QByteArray(R"({"content":"喝水"})") << true;
+        QTest::newRow("an unparsable id counts as none")
+            << QByteArray(R"({"id":"x","content":"喝水"})") << QByteArray(R"({"id":null,"content":"喝水"})") << false;
+        QTest::newRow("empty content is never recorded")
+            << QByteArray(R"({"content":"  "})") << QByteArray(R"({})") << true;
     }
 
     void keysByIdElseByTrimmedContent()
@@ -149,17 +151,22 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("tapped payload, reminder_id, flag as text")
-            << "tap" << false << QByteArray(R"({"type":"reminder","reminder_id":"9","message":"带伞","is_friend_reminder":"1","creator_name":"小王"})")
+            << "tap" << false
+            << QByteArray(
+                   R"({"type":"reminder","reminder_id":"9","message":"带伞","is_friend_reminder":"1","creator_name":"小王"})")
             << QByteArray(R"({"id":9,"content":"带伞","remind_time":"","is_friend_reminder":1,"creator_name":"小王"})");
         QTest::newRow("tapped payload without content stays empty")
             << "tap" << false << QByteArray(R"({"id":null,"remind_time":"2026-03-05 08:07:00","is_friend_reminder":2})")
-            << QByteArray(R"({"id":null,"content":"","remind_time":"2026-03-05 08:07:00","is_friend_reminder":0,"creator_name":""})");
+            << QByteArray(
+                   R"({"id":null,"content":"","remind_time":"2026-03-05 08:07:00","is_friend_reminder":0,"creator_name":""})");
         QTest::newRow("record of the friend list")
-            << "record" << true << QByteArray(R"({"reminder_id":3,"content":"a","remind_time":"t","is_friend_reminder":0})")
+            << "record" << true
+            << QByteArray(R"({"reminder_id":3,"content":"a","remind_time":"t","is_friend_reminder":0})")
             << QByteArray(R"({"id":3,"content":"a","remind_time":"t","is_friend_reminder":1,"creator_name":""})");
         QTest::newRow("own record keeps its flag, default content")
             << "record" << false << QByteArray(R"({"id":4,"is_friend_reminder":1,"creator_name":"老李"})")
-            << QByteArray(R"({"id":4,"content":"您有一个提醒","remind_time":"","is_friend_reminder":1,"creator_name":"老李"})");
+            << QByteArray(
+                   R"({"id":4,"content":"您有一个提醒","remind_time":"","is_friend_reminder":1,"creator_name":"老李"})");
         QTest::newRow("banner, own list ignores the record's flag")
             << "banner" << false << QByteArray(R"({"id":"5","content":12,"is_friend_reminder":1})")
             << QByteArray(R"({"id":5,"content":"12","remind_time":"","is_friend_reminder":0,"creator_name":""})");

@@ -53,8 +53,7 @@ qint64 notificationId(qint64 reminderId, qint64 secs)
 }
 
 // A server record of a one-off reminder, with any further keys.
-QByteArray serverRecord(qint64 id, qint64 secs, const QString &content = QStringLiteral("喝水"),
-                        QJsonObject extra = {})
+QByteArray serverRecord(qint64 id, qint64 secs, const QString &content = QStringLiteral("喝水"), QJsonObject extra = {})
 {
     extra.insert(QStringLiteral("id"), id);
     extra.insert(QStringLiteral("content"), content);
@@ -140,12 +139,16 @@ private:
 
     void serve(const QList<QByteArray> &records)
     {
-        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(200, listReply(records)));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"),
+                              ScriptedResponse::json(200, listReply(records)));
     }
 
     qsizetype listRequests() const { return m_fx->server.requests(QStringLiteral("/ai/api/reminders")).size(); }
 
-    QString sync() { return captureConsole([this] { awaitTask(m_scheduler->syncFromServer()); }); }
+    QString sync()
+    {
+        return captureConsole([this] { awaitTask(m_scheduler->syncFromServer()); });
+    }
 
     // Runs a sync the notification service refuses part-way; gives the refusal's text.
     QString failedSyncMessage()
@@ -211,8 +214,8 @@ private:
 
     std::unique_ptr<LocalReminderSchedulerService> makeScheduler()
     {
-        return std::make_unique<LocalReminderSchedulerService>(m_fx->api.get(), m_notifications.get(), m_prefs, &m_fx->clock,
-                                                               kZone);
+        return std::make_unique<LocalReminderSchedulerService>(m_fx->api.get(), m_notifications.get(), m_prefs,
+                                                               &m_fx->clock, kZone);
     }
 
 private slots:
@@ -228,7 +231,10 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_notifications = std::make_unique<NotificationService>(
-            NotificationService::Setup{m_center.get(), schedulePath(), &m_serviceClock, {},
+            NotificationService::Setup{m_center.get(),
+                                       schedulePath(),
+                                       &m_serviceClock,
+                                       {},
                                        std::make_shared<FakeTimerFactory>()}); // due entries are checked by hand
         m_prefs = std::make_shared<MemoryPreferenceStore>();
         m_scheduler = makeScheduler();
@@ -268,17 +274,19 @@ private slots:
         QCOMPARE(entries.size(), 3); // the two and the foreign one
 
         const QString friendPayload =
-            QStringLiteral(R"({"type":"reminder","id":6,"content":"开会","remind_time":"%1","original_remind_time":"%1",)"
-                           R"("repeat_type":"once","is_friend_reminder":1,"creator_name":"小王","title":"📢 来自 小王 的提醒"})")
+            QStringLiteral(
+                R"({"type":"reminder","id":6,"content":"开会","remind_time":"%1","original_remind_time":"%1",)"
+                R"("repeat_type":"once","is_friend_reminder":1,"creator_name":"小王","title":"📢 来自 小王 的提醒"})")
                 .arg(local(2 * 3600));
         QCOMPARE(m_prefs->value(kTrackedKey).value_or(QString()),
                  trackedText({{first, payload(5, 3600)}, {second, friendPayload.toUtf8()}}));
-        QCOMPARE(m_prefs->value(kCacheKey).value_or(QString()),
-                 QStringLiteral(R"([{"content":"喝水","id":5,"remind_time":"2026-03-05 09:00:00","repeat_type":"once"},)"
-                                R"({"content":"开会","creator_name":"小王","id":6,"is_friend_reminder":"1",)"
-                                R"("remind_time":"2026-03-05 10:00:00","repeat_type":"once"},)"
-                                R"({"content":"已做完","id":7,"remind_time":"2026-03-05 08:30:00","repeat_type":"once",)"
-                                R"("status":" Completed "}])"));
+        QCOMPARE(
+            m_prefs->value(kCacheKey).value_or(QString()),
+            QStringLiteral(R"([{"content":"喝水","id":5,"remind_time":"2026-03-05 09:00:00","repeat_type":"once"},)"
+                           R"({"content":"开会","creator_name":"小王","id":6,"is_friend_reminder":"1",)"
+                           R"("remind_time":"2026-03-05 10:00:00","repeat_type":"once"},)"
+                           R"({"content":"已做完","id":7,"remind_time":"2026-03-05 08:30:00","repeat_type":"once",)"
+                           R"("status":" Completed "}])"));
         QVERIFY(!m_prefs->value(kModeKey)); // read, never written
         QVERIFY(foreignUntouched());
     }
@@ -301,8 +309,8 @@ private slots:
     {
         // Tracked with the same values in another key order and still pending: nothing to do.
         const qint64 id = notificationId(5, 3600);
-        const QByteArray sorted = QJsonDocument(QJsonDocument::fromJson(payload(5, 3600)).object())
-                                      .toJson(QJsonDocument::Compact);
+        const QByteArray sorted =
+            QJsonDocument(QJsonDocument::fromJson(payload(5, 3600)).object()).toJson(QJsonDocument::Compact);
         QVERIFY(sorted != payload(5, 3600));
         placeNotification(id, 3600);
         m_prefs->setValue(kTrackedKey, trackedText({{id, sorted}}));
@@ -394,8 +402,10 @@ private slots:
 
         const QStringList lines = linesOf(printed);
         QVERIFY2(lines.contains(summaryLine(kServerLabel, 61, 61, 60, 60, 0, 0)), qPrintable(printed));
-        QVERIFY2(lines.contains(QStringLiteral("⚠️ [提醒同步] 候选排程超出系统承载上限，已按最近时间均衡保留 60 条本地提醒")),
-                 qPrintable(printed));
+        const QString capped = QStringLiteral(
+            "⚠️ [提醒同步] 候选排程超出系统承载上限，已按最近时间均衡保留 60 "
+            "条本地提醒");
+        QVERIFY2(lines.contains(capped), qPrintable(printed));
         const QList<qint64> tracked = trackedIds();
         QCOMPARE(tracked.size(), 60);
         QCOMPARE(tracked.first(), notificationId(160, 3600)); // earliest first
@@ -421,7 +431,8 @@ private slots:
         m_prefs->setValue(kModeKey, mode);
         serve({serverRecord(5, 3600), serverRecord(6, 7200), serverRecord(7, 9000)});
         const QString printed = sync();
-        QVERIFY2(linesOf(printed).contains(QStringLiteral("⏭️ [提醒同步] 当前不是 App 提醒模式，已清理本地提醒通知")),
+        QVERIFY2(linesOf(printed).contains(QStringLiteral(
+                     "⏭️ [提醒同步] 当前不是 App 提醒模式，已清理本地提醒通知")),
                  qPrintable(printed));
         QVERIFY(!m_prefs->value(kTrackedKey));
         QCOMPARE(pending(), QSet<qint32>{kForeignId});
@@ -448,14 +459,14 @@ private slots:
         const qint64 serverId = notificationId(5, 7200);
         const qsizetype fetches = listRequests();
 
-        const DetectedReminder found{QStringLiteral("  开会 "), local(3600).left(16), QStringLiteral(" Once"), std::nullopt};
-        const QString printed = captureConsole(
-            [&] { awaitTask(m_scheduler->scheduleDetectedReminders({found})); });
+        const DetectedReminder found{QStringLiteral("  开会 "), local(3600).left(16), QStringLiteral(" Once"),
+                                     std::nullopt};
+        const QString printed = captureConsole([&] { awaitTask(m_scheduler->scheduleDetectedReminders({found})); });
 
         QCOMPARE(listRequests(), fetches);
         const qint64 contentId = [] {
-            const QString text = QStringLiteral("detected:开会:") + kStart.addSecs(3600).toString(
-                                                                     QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+            const QString text = QStringLiteral("detected:开会:")
+                                 + kStart.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
             const quint32 hash = ReminderOccurrences::hashText(text);
             return hash == 0 ? msAt(3600) / 1000 : qint64(hash);
         }();
@@ -509,7 +520,8 @@ private slots:
         serve({serverRecord(5, 3600)});
         const QString printed = sync();
 
-        QVERIFY2(printed.contains(QStringLiteral("⚠️ [提醒同步] 解析本地通知跟踪信息失败: ")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("⚠️ [提醒同步] 解析本地通知跟踪信息失败: ")),
+                 qPrintable(printed));
         QVERIFY(cancelCalls().isEmpty());
         QCOMPARE(trackedIds(), QList<qint64>{notificationId(5, 3600)});
         QVERIFY(foreignUntouched());
@@ -522,7 +534,8 @@ private slots:
             m_fx->api.get(), m_notifications.get(), m_prefs, &m_fx->clock,
             LocalReminderSchedulerService::ZoneSource([this] { return m_systemZone; }));
         // 09:00 on the wall clock, and 10:00 at a fixed offset.
-        const QByteArray fixed = R"({"id":6,"content":"开会","remind_time":"2026-03-05T10:00:00+08:00","repeat_type":"once"})";
+        const QByteArray fixed =
+            R"({"id":6,"content":"开会","remind_time":"2026-03-05T10:00:00+08:00","repeat_type":"once"})";
         serve({serverRecord(5, 3600), fixed});
         sync();
         const qint64 wallClock = notificationId(5, 3600);
@@ -535,11 +548,12 @@ private slots:
         const QString printed = sync();
         const QMap<qint64, ScheduledEntry> entries = scheduled();
         // The same wall-clock reminder, the same id and payload, now due at 09:00 in the new zone.
-        QCOMPARE(entries.value(wallClock).dueMSecs, QDateTime(QDate(2026, 3, 5), QTime(9, 0), moved).toMSecsSinceEpoch());
+        QCOMPARE(entries.value(wallClock).dueMSecs,
+                 QDateTime(QDate(2026, 3, 5), QTime(9, 0), moved).toMSecsSinceEpoch());
         QCOMPARE(entries.value(wallClock).payload, QString::fromUtf8(payload(5, 3600)));
         // The fixed instant stays where it was, under the id of its new wall-clock time (now the earlier one).
-        const QString movedText = QDateTime::fromMSecsSinceEpoch(fixedInstant, moved)
-                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        const QString movedText =
+            QDateTime::fromMSecsSinceEpoch(fixedInstant, moved).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         const qint64 fixedId = ReminderOccurrences::hashText(QStringLiteral("reminder:6:") + movedText);
         QCOMPARE(trackedIds(), (QList<qint64>{fixedId, wallClock}));
         QCOMPARE(entries.value(fixedId).dueMSecs, fixedInstant);
@@ -766,7 +780,8 @@ private slots:
         const bool unreadable = cache && !cache->isEmpty() && *cache != QLatin1String("[]") && fetches;
         QCOMPARE(printed.contains(QStringLiteral("⚠️ [提醒同步] 解析缓存提醒失败: ")), unreadable);
         if (fetches)
-            QCOMPARE(m_prefs->value(kCacheKey), std::optional<QString>(QString::fromUtf8("[" + serverRecord(5, 3600) + "]")));
+            QCOMPARE(m_prefs->value(kCacheKey),
+                     std::optional<QString>(QString::fromUtf8("[" + serverRecord(5, 3600) + "]")));
     }
 
     void foregroundKeepsTheSchedule()
@@ -776,7 +791,8 @@ private slots:
         const QSet<qint32> before = pending();
         m_center->calls.clear();
         const QString printed = captureConsole([this] { awaitTask(m_scheduler->suspendForForeground()); });
-        QCOMPARE(linesOf(printed), QStringList{QStringLiteral("ℹ️ [提醒同步] App 在前台，保留已排程的本地系统通知")});
+        QCOMPARE(linesOf(printed), QStringList{QStringLiteral(
+                                       "ℹ️ [提醒同步] App 在前台，保留已排程的本地系统通知")});
         QCOMPARE(pending(), before);
         QVERIFY(m_center->calls.isEmpty());
     }

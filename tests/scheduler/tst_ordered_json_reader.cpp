@@ -36,16 +36,15 @@ private slots:
 
     void readsLooseTextIntoTheCompactForm()
     {
-        const std::optional<OrderedJson::Object> members = OrderedJsonReader::parseObject(
-            " { \"b\" : \"\\u6d4b\\ud83d\\udce2\\/\" ,\n\t\"a\" : [ 1 , 2 ] } ");
+        const std::optional<OrderedJson::Object> members =
+            OrderedJsonReader::parseObject(" { \"b\" : \"\\u6d4b\\ud83d\\udce2\\/\" ,\n\t\"a\" : [ 1 , 2 ] } ");
         QVERIFY(members);
         QCOMPARE(OrderedJson(*members).toJson(), QByteArray(R"({"b":"测📢/","a":[1,2]})"));
     }
 
     void aKeyGivenTwiceKeepsItsPlaceAndTheLaterValue()
     {
-        const std::optional<OrderedJson::Object> members =
-            OrderedJsonReader::parseObject(R"({"b":1,"a":2,"b":3})");
+        const std::optional<OrderedJson::Object> members = OrderedJsonReader::parseObject(R"({"b":1,"a":2,"b":3})");
         QVERIFY(members);
         QCOMPARE(OrderedJson(*members).toJson(), QByteArray(R"({"b":3,"a":2})"));
     }

@@ -106,9 +106,8 @@ private slots:
     {
         SerialTurnQueue queue;
         auto log = std::make_shared<QStringList>();
-        SerialTurnQueue::Turn held = awaitTask([](SerialTurnQueue *q) -> QCoro::Task<SerialTurnQueue::Turn> {
-            co_return co_await q->next();
-        }(&queue));
+        SerialTurnQueue::Turn held = awaitTask(
+            [](SerialTurnQueue *q) -> QCoro::Task<SerialTurnQueue::Turn> { co_return co_await q->next(); }(&queue));
         QVERIFY(held);
         QCoro::Task<> waiting = waitingWorker(&queue, log);
         QCOMPARE(queue.waitingCount(), 1);

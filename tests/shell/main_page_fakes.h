@@ -27,7 +27,9 @@ struct PartsLog
 class RecordingDeepLinkSource final : public DeepLinkSource
 {
 public:
-    explicit RecordingDeepLinkSource(std::shared_ptr<PartsLog> log) : m_log(std::move(log)) {}
+    explicit RecordingDeepLinkSource(std::shared_ptr<PartsLog> log)
+        : m_log(std::move(log))
+    {}
     QCoro::Task<> initialize() override
     {
         m_log->calls << QStringLiteral("links.initialize");
@@ -49,7 +51,9 @@ private:
 class RecordingShortcutSource final : public ShortcutSource
 {
 public:
-    explicit RecordingShortcutSource(std::shared_ptr<PartsLog> log) : m_log(std::move(log)) {}
+    explicit RecordingShortcutSource(std::shared_ptr<PartsLog> log)
+        : m_log(std::move(log))
+    {}
     QCoro::Task<std::optional<QString>> getInitialShortcut() override { co_return m_log->initialShortcut; }
     void deliver(const QString &token) { emit shortcutReceived(token); }
 
@@ -60,7 +64,9 @@ private:
 class RecordingReminderPresenter final : public ReminderPresenter
 {
 public:
-    explicit RecordingReminderPresenter(std::shared_ptr<PartsLog> log) : m_log(std::move(log)) {}
+    explicit RecordingReminderPresenter(std::shared_ptr<PartsLog> log)
+        : m_log(std::move(log))
+    {}
     void enqueueReminderDialog(QVariantMap reminder) override
     {
         m_log->calls << QStringLiteral("reminders.enqueue:") + reminder.value(QStringLiteral("content")).toString();
@@ -89,7 +95,9 @@ private:
 class RecordingUnreadTotals final : public UnreadTotals
 {
 public:
-    explicit RecordingUnreadTotals(std::shared_ptr<PartsLog> log) : m_log(std::move(log)) {}
+    explicit RecordingUnreadTotals(std::shared_ptr<PartsLog> log)
+        : m_log(std::move(log))
+    {}
     int total() const override { return m_total; }
     QCoro::Task<> checkNewGuestbookMessages() override
     {

@@ -29,18 +29,21 @@ private slots:
         QTest::addColumn<QList<Facts>>("facts");
         QTest::addColumn<Steps>("events"); // what each fact in turn reports
 
-        QTest::newRow("first activation is no resume") << QList<Facts>{kHidden, kInactive, kActive}
-                                                       << Steps{{}, {}, {}};
+        QTest::newRow("first activation is no resume")
+            << QList<Facts>{kHidden, kInactive, kActive} << Steps{{}, {}, {}};
         QTest::newRow("losing and regaining focus")
             << QList<Facts>{kActive, kInactive, kActive} << Steps{{}, {Event::Inactive}, {Event::Resumed}};
-        QTest::newRow("minimised and restored")
-            << QList<Facts>{kActive, kMinimised, kActive}
-            << Steps{{}, {Event::Inactive, Event::Hidden, Event::Paused}, {Event::Hidden, Event::Inactive, Event::Resumed}};
-        QTest::newRow("hidden from an inactive window")
-            << QList<Facts>{kActive, kInactive, kHidden} << Steps{{}, {Event::Inactive}, {Event::Hidden, Event::Paused}};
-        QTest::newRow("restored without focus")
-            << QList<Facts>{kActive, kMinimised, kInactive, kActive}
-            << Steps{{}, {Event::Inactive, Event::Hidden, Event::Paused}, {Event::Hidden, Event::Inactive}, {Event::Resumed}};
+        QTest::newRow("minimised and restored") << QList<Facts>{kActive, kMinimised, kActive}
+                                                << Steps{{},
+                                                         {Event::Inactive, Event::Hidden, Event::Paused},
+                                                         {Event::Hidden, Event::Inactive, Event::Resumed}};
+        QTest::newRow("hidden from an inactive window") << QList<Facts>{kActive, kInactive, kHidden}
+                                                        << Steps{{}, {Event::Inactive}, {Event::Hidden, Event::Paused}};
+        QTest::newRow("restored without focus") << QList<Facts>{kActive, kMinimised, kInactive, kActive}
+                                                << Steps{{},
+                                                         {Event::Inactive, Event::Hidden, Event::Paused},
+                                                         {Event::Hidden, Event::Inactive},
+                                                         {Event::Resumed}};
         QTest::newRow("repeated facts report once")
             << QList<Facts>{kActive, kMinimised, kMinimised, kHidden}
             << Steps{{}, {Event::Inactive, Event::Hidden, Event::Paused}, {}, {}};

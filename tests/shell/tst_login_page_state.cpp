@@ -59,7 +59,8 @@ private slots:
     {
         m_fx = std::make_unique<ApiFixture>();
         QVERIFY(m_fx->start());
-        m_app = std::make_unique<TesselAppState>(TesselAppState::Services{m_fx->api.get(), &m_notifications, &m_socket, nullptr});
+        m_app = std::make_unique<TesselAppState>(
+            TesselAppState::Services{m_fx->api.get(), &m_notifications, &m_socket, nullptr});
         m_app->navigator()->clearAndPush(PageRoutes::loginPage());
         m_page = std::make_unique<LoginPageState>(m_app.get());
     }
@@ -99,12 +100,12 @@ private slots:
         QTest::addColumn<QString>("sentPassword");
         QTest::newRow("plain") << QStringLiteral("li") << QStringLiteral("pw") << QStringLiteral("li")
                                << QStringLiteral("pw");
-        QTest::newRow("blanks around the name") << QStringLiteral("  li\t") << QStringLiteral("pw")
-                                                << QStringLiteral("li") << QStringLiteral("pw");
+        QTest::newRow("blanks around the name")
+            << QStringLiteral("  li\t") << QStringLiteral("pw") << QStringLiteral("li") << QStringLiteral("pw");
         QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("pw") << QString()
                                      << QStringLiteral("pw");
-        QTest::newRow("blanks around the password") << QStringLiteral("li") << QStringLiteral(" pw ")
-                                                    << QStringLiteral("li") << QStringLiteral(" pw ");
+        QTest::newRow("blanks around the password")
+            << QStringLiteral("li") << QStringLiteral(" pw ") << QStringLiteral("li") << QStringLiteral(" pw ");
     }
 
     void sendsTrimmedNameAndPasswordAsTyped()
@@ -145,8 +146,8 @@ private slots:
 
         QTest::newRow("refused") << 401 << QByteArray(R"({"error":"用户名或密码错误"})")
                                  << QStringLiteral("登录失败: Exception: 用户名或密码错误");
-        QTest::newRow("status without text") << 500 << QByteArray("{}")
-                                             << QStringLiteral("登录失败: Exception: 登录失败");
+        QTest::newRow("status without text")
+            << 500 << QByteArray("{}") << QStringLiteral("登录失败: Exception: 登录失败");
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"message":"账号已停用"})")
                                        << QStringLiteral("登录失败: Exception: 账号已停用");
         QTest::newRow("no token") << 200 << QByteArray(R"({"success":true,"user_id":7,"username":"li"})")
@@ -160,7 +161,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         m_fx->server.addRoute("POST", kLoginPath,
-                           status == 0 ? ScriptedResponse::closeBeforeReply() : ScriptedResponse::json(status, body));
+                              status == 0 ? ScriptedResponse::closeBeforeReply()
+                                          : ScriptedResponse::json(status, body));
         m_page->togglePasswordHidden();
         signIn(QStringLiteral("li"), QStringLiteral("pw"));
 

@@ -4,8 +4,8 @@
 
 #include "api_fixture.h"
 #include "core/notification_service.h"
-#include "fake_timer_factory.h"
 #include "core/websocket_service.h"
+#include "fake_timer_factory.h"
 #include "main_page_fakes.h"
 #include "shell/main_page_state.h"
 #include "shell/tessel_app_state.h"
@@ -79,8 +79,8 @@ private:
     // Lets the warm-up reach its pause and run it out, so no task waits on a server that is gone.
     bool warmupFinished() const
     {
-        if (!QTest::qWaitFor([this] { return m_log->calls.contains(QStringLiteral("reminders.suspend:首次进入主页面")); },
-                             3000))
+        if (!QTest::qWaitFor(
+                [this] { return m_log->calls.contains(QStringLiteral("reminders.suspend:首次进入主页面")); }, 3000))
             return false;
         m_timers->advance(MainPageState::kWarmupPauseMs);
         return m_log->calls.contains(QStringLiteral("reminders.replay:首次进入主页面"));
@@ -141,12 +141,12 @@ private slots:
         QTest::addColumn<QString>("keptTheme");
         QTest::addColumn<QColor>("start");
         QTest::addColumn<QColor>("end");
-        QTest::newRow("empty theme is light") << QString() << QStringLiteral("light") << QColor(0x667EEA)
-                                              << QColor(0x764BA2);
+        QTest::newRow("empty theme is light")
+            << QString() << QStringLiteral("light") << QColor(0x667EEA) << QColor(0x764BA2);
         QTest::newRow("ocean") << QStringLiteral("ocean") << QStringLiteral("ocean") << QColor(0x0066FF)
                                << QColor(0x00B4DB);
-        QTest::newRow("unknown key is auto") << QStringLiteral("Dark") << QStringLiteral("Dark") << QColor(0x1E90FF)
-                                             << QColor(0x00BFFF);
+        QTest::newRow("unknown key is auto")
+            << QStringLiteral("Dark") << QStringLiteral("Dark") << QColor(0x1E90FF) << QColor(0x00BFFF);
     }
 
     void creationTakesTheUser()
@@ -267,9 +267,9 @@ private slots:
         m_lifecycle.emitEvent(Event::Resumed);
         QTRY_COMPARE(m_log->count(replay), 1);
         QCOMPARE(profileRequests(), 1);
-        QCOMPARE(callsStartingWith({QStringLiteral("unread."), QStringLiteral("reminders.")}),
-                 (QStringList{QStringLiteral("unread.update"), QStringLiteral("reminders.suspend:应用恢复到前台"),
-                              replay}));
+        QCOMPARE(
+            callsStartingWith({QStringLiteral("unread."), QStringLiteral("reminders.")}),
+            (QStringList{QStringLiteral("unread.update"), QStringLiteral("reminders.suspend:应用恢复到前台"), replay}));
 
         m_fx->clock.advance(gapMs);
         m_lifecycle.emitEvent(Event::Resumed);
@@ -382,12 +382,10 @@ private slots:
                         {QStringLiteral("tessel://voice-record"), DeepLinkSource::Action::VoiceRecord}};
         makePage(userWith(QStringLiteral("ocean")));
 
-        const QList<QPair<QString, int>> links = {{QStringLiteral("tessel://plans"), 1},
-                                                  {QStringLiteral("tessel://nowhere"), 1},
-                                                  {QStringLiteral("tessel://reminders"), 2},
-                                                  {QStringLiteral("assistant://chat"), 0},
-                                                  {QStringLiteral("tessel://plans"), 1},
-                                                  {QStringLiteral("tessel://voice-record"), 0}};
+        const QList<QPair<QString, int>> links = {
+            {QStringLiteral("tessel://plans"), 1},     {QStringLiteral("tessel://nowhere"), 1},
+            {QStringLiteral("tessel://reminders"), 2}, {QStringLiteral("assistant://chat"), 0},
+            {QStringLiteral("tessel://plans"), 1},     {QStringLiteral("tessel://voice-record"), 0}};
         for (const auto &[link, index] : links) {
             m_links->deliver(link);
             QCOMPARE(m_page->currentIndex(), index);
@@ -449,9 +447,8 @@ private slots:
         m_log->calls.clear();
 
         m_page.reset();
-        QCOMPARE(m_log->calls,
-                 (QStringList{QStringLiteral("links.dispose"), QStringLiteral("reminders.removeOverlay"),
-                              QStringLiteral("socket.disconnect"), QStringLiteral("root.disposed")}));
+        QCOMPARE(m_log->calls, (QStringList{QStringLiteral("links.dispose"), QStringLiteral("reminders.removeOverlay"),
+                                            QStringLiteral("socket.disconnect"), QStringLiteral("root.disposed")}));
         QVERIFY(!m_socket->reconnectAllowed());
 
         // Its subscriptions are gone with it.

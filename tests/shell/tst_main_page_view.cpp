@@ -43,8 +43,8 @@ private slots:
                 MainPage { anchors.fill: parent; appState: parent.Window.window.appState }
             })",
                           QUrl(QStringLiteral("qrc:/test/MainPageTest.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}}));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -54,8 +54,10 @@ private slots:
         QVERIFY(loader);
         QCOMPARE(loader->property("item").value<QObject *>()->objectName(), QStringLiteral("mainChatPage"));
 
-        const QList<QPair<QString, QString>> entries = {{"drawerChat", "对话"},   {"drawerFiles", "文件管理"},
-                                                        {"drawerFriends", "朋友"}, {"drawerGuide", "点我成精"},
+        const QList<QPair<QString, QString>> entries = {{"drawerChat", "对话"},
+                                                        {"drawerFiles", "文件管理"},
+                                                        {"drawerFriends", "朋友"},
+                                                        {"drawerGuide", "点我成精"},
                                                         {"drawerSettings", "设置"}};
         for (const auto &[name, text] : entries) {
             QObject *entry = root->findChild<QObject *>(name);

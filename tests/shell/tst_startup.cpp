@@ -2,10 +2,10 @@
 // sign-in with a token left by an earlier run, the request headers, a console
 // that prints only reminder lines, and a refused token ending signed out.
 
+#include "await_task.h"
 #include "core/log_service.h"
 #include "platform/credential_store.h"
 #include "test_http_server.h"
-#include "await_task.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(profile.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(profile.header("Authorization"), QByteArray("Bearer tok-123"));
         static const QRegularExpression session(QStringLiteral("^\\d{13}-\\d{4}$"));
-        QVERIFY2(session.match(QString::fromLatin1(profile.header("X-Session-ID"))).hasMatch(), profile.header("X-Session-ID"));
+        QVERIFY2(session.match(QString::fromLatin1(profile.header("X-Session-ID"))).hasMatch(),
+                 profile.header("X-Session-ID"));
 
         // The token moved from the preference into the keyring, and is never printed.
         QVERIFY(!iniHasToken(config.path()));
@@ -114,7 +115,8 @@ private slots:
     {
         TestHttpServer server;
         QVERIFY(server.listen());
-        server.addRoute("GET", QStringLiteral("/ai/api/user/profile"), ScriptedResponse::json(401, R"({"error":"token expired"})"));
+        server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                        ScriptedResponse::json(401, R"({"error":"token expired"})"));
         server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
         QTemporaryDir config;
         writeOldToken(config.path(), QStringLiteral("stale"));

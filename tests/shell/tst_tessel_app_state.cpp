@@ -1,10 +1,10 @@
 // The root state: the saved-login check, the held notification payload and
 // the hand-over to the router.
 
+#include "../reminder_flow/fake_sheet_opener.h"
 #include "api_fixture.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
-#include "../reminder_flow/fake_sheet_opener.h"
 #include "shell/tessel_app_state.h"
 
 #include <QSignalSpy>
@@ -66,7 +66,7 @@ private slots:
     {
         m_fx->credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
         m_fx->server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
-                           ScriptedResponse::json(200, R"({"user":{"id":42,"username":"li","theme":"dark"}})"));
+                              ScriptedResponse::json(200, R"({"user":{"id":42,"username":"li","theme":"dark"}})"));
         QSignalSpy connects(m_socket.get(), &WebSocketService::connectRequested);
         startAndWait();
         QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Main);

@@ -27,9 +27,9 @@ struct ApiFixture
     {
         if (!server.listen())
             return false;
-        api = std::make_unique<ApiService>(ApiService::Setup{
-            ServerAddress{QUrl(server.baseUrl().toString() + QStringLiteral("/ai"))}, credentials, preferences,
-            &clock});
+        api = std::make_unique<ApiService>(
+            ApiService::Setup{ServerAddress{QUrl(server.baseUrl().toString() + QStringLiteral("/ai"))}, credentials,
+                              preferences, &clock});
         api->setTimerFactory(timers);
         return true;
     }

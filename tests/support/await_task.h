@@ -16,8 +16,7 @@
 // shared state outlives a timed-out wait, so a late finish touches nothing freed.
 namespace testing_detail {
 
-template <typename T>
-struct WaitState
+template<typename T> struct WaitState
 {
     QEventLoop loop;
     std::optional<T> result;
@@ -25,10 +24,10 @@ struct WaitState
     bool done = false;
 };
 
-struct Nothing {};
+struct Nothing
+{};
 
-template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> state)
+template<typename T> QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> state)
 {
     try {
         state->result.emplace(co_await std::move(task));
@@ -50,8 +49,7 @@ inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::shared_ptr<WaitState<N
     state->loop.quit();
 }
 
-template <typename T>
-void run(WaitState<T> &state, int timeoutMs)
+template<typename T> void run(WaitState<T> &state, int timeoutMs)
 {
     if (!state.done) {
         QTimer::singleShot(timeoutMs, &state.loop, &QEventLoop::quit);
@@ -65,8 +63,7 @@ void run(WaitState<T> &state, int timeoutMs)
 
 } // namespace testing_detail
 
-template <typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
+template<typename T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     auto state = std::make_shared<testing_detail::WaitState<T>>();
     testing_detail::capture(std::move(task), state);
@@ -83,8 +80,7 @@ inline void awaitTask(QCoro::Task<> task, int timeoutMs = 30000)
 
 // Awaits `task` and gives the description of the ApiError it failed with, or
 // "<no failure>" when it succeeded, so a check on the text reads as one line.
-template <typename T>
-QString failureOf(QCoro::Task<T> task, int timeoutMs = 30000)
+template<typename T> QString failureOf(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     try {
         awaitTask(std::move(task), timeoutMs);

@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."), QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption(
+        {QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."), QStringLiteral("port"), QStringLiteral("0")});
     parser.addPositionalArgument(QStringLiteral("routes"), QStringLiteral("JSON file of routes."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
             continue;
         const QJsonObject route = it.value().toObject();
         const QJsonValue body = route.value(QStringLiteral("body"));
-        const QByteArray bytes = body.isString() ? body.toString().toUtf8()
+        const QByteArray bytes = body.isString()  ? body.toString().toUtf8()
                                  : body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
                                                   : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
         ScriptedResponse response = ScriptedResponse::json(route.value(QStringLiteral("status")).toInt(200), bytes);

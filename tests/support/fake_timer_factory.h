@@ -13,7 +13,9 @@
 class FakeTimerFactory final : public TimerFactory
 {
 public:
-    explicit FakeTimerFactory(FakeClock *clock = nullptr) : m_clock(clock) {}
+    explicit FakeTimerFactory(FakeClock *clock = nullptr)
+        : m_clock(clock)
+    {}
 
     struct Entry
     {
@@ -73,7 +75,9 @@ private:
     class Handle final : public TimerHandle
     {
     public:
-        explicit Handle(std::weak_ptr<Entry> entry) : m_entry(std::move(entry)) {}
+        explicit Handle(std::weak_ptr<Entry> entry)
+            : m_entry(std::move(entry))
+        {}
         ~Handle() override
         {
             if (const auto entry = m_entry.lock())

@@ -16,7 +16,8 @@ class FakeClock final : public Clock
 {
 public:
     explicit FakeClock(qint64 msecs = 1'700'000'000'000, qint64 extraMicros = 0)
-        : m_micros(msecs * 1000 + extraMicros) {}
+        : m_micros(msecs * 1000 + extraMicros)
+    {}
     qint64 currentMSecsSinceEpoch() const override { return m_micros / 1000; }
     qint64 currentUSecsSinceEpoch() const override { return m_micros; }
     void setMSecsSinceEpoch(qint64 msecs) { m_micros = msecs * 1000; }

@@ -16,8 +16,8 @@ struct OfflineAppState
 {
     FakeClock clock;
     ApiService api{ApiService::Setup{ServerAddress{QUrl(QStringLiteral("http://127.0.0.1:9/ai"))},
-                                     std::make_shared<FakeCredentialStore>(),
-                                     std::make_shared<MemoryPreferenceStore>(), &clock}};
+                                     std::make_shared<FakeCredentialStore>(), std::make_shared<MemoryPreferenceStore>(),
+                                     &clock}};
     NotificationService notifications;
     WebSocketService socket;
     TesselAppState state{TesselAppState::Services{&api, &notifications, &socket, nullptr}};

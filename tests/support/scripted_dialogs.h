@@ -11,8 +11,7 @@
 // asked for (with what it was asked with) and answers it when the test says
 // so. A feature's fake opener forwards to open() and turns the answer into
 // its own result type; suites link marlow_ui for the answer object.
-template <typename Request>
-class ScriptedDialogs
+template<typename Request> class ScriptedDialogs
 {
 public:
     struct Opened

@@ -65,11 +65,8 @@ bool hasToken(const QByteArray &value, const QByteArray &token)
 
 QByteArray responseHead(const ScriptedResponse &response, qint64 contentLength, bool keepAlive)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-        + reasonPhrase(response.status) + "\r\n";
-    const auto add = [&head](const QByteArray &name, const QByteArray &value) {
-        head += name + ": " + value + "\r\n";
-    };
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    const auto add = [&head](const QByteArray &name, const QByteArray &value) { head += name + ": " + value + "\r\n"; };
     const HeaderList &extra = response.extraHeaders;
     if (statusHasBody(response.status) && !response.contentType.isEmpty() && !findHeader(extra, "Content-Type"))
         add("Content-Type", response.contentType);
@@ -169,8 +166,7 @@ Parse takeRequest(QByteArray &buffer, RecordedRequest &out, bool &keepAlive)
     buffer.remove(0, total);
 
     const QByteArray connection = request.header("Connection");
-    keepAlive = requestLine.at(2) == "HTTP/1.0" ? hasToken(connection, "keep-alive")
-                                                : !hasToken(connection, "close");
+    keepAlive = requestLine.at(2) == "HTTP/1.0" ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
     out = std::move(request);
     return Parse::Done;
 }
@@ -444,12 +440,8 @@ void TestHttpServer::deliver(QTcpSocket *socket, const ScriptedResponse &respons
     it->busy = false;
 
     switch (response.behaviour) {
-    case ScriptedResponse::Behaviour::NeverAnswer:
-        it->hung = true;
-        return;
-    case ScriptedResponse::Behaviour::CloseBeforeReply:
-        closeConnection(socket);
-        return;
+    case ScriptedResponse::Behaviour::NeverAnswer: it->hung = true; return;
+    case ScriptedResponse::Behaviour::CloseBeforeReply: closeConnection(socket); return;
     case ScriptedResponse::Behaviour::CloseMidReply: {
         // Need something to cut in half even when the script gave no body.
         const QByteArray body = response.body.isEmpty() ? QByteArray(R"({"truncated":"reply"})") : response.body;
@@ -457,8 +449,7 @@ void TestHttpServer::deliver(QTcpSocket *socket, const ScriptedResponse &respons
         closeConnection(socket);
         return;
     }
-    case ScriptedResponse::Behaviour::Answer:
-        break;
+    case ScriptedResponse::Behaviour::Answer: break;
     }
 
     // A scripted "Connection: close" must be honoured, or the client would wait on a socket we keep.

@@ -16,9 +16,10 @@ class QTcpServer;
 class QTcpSocket;
 
 // One request the server received, as it arrived.
-struct RecordedRequest {
-    QByteArray method;             // "GET", "POST", ...
-    QString path;                  // the path with its query, exactly as sent, e.g. "/ai/api/records?x=%20"
+struct RecordedRequest
+{
+    QByteArray method; // "GET", "POST", ...
+    QString path;      // the path with its query, exactly as sent, e.g. "/ai/api/records?x=%20"
     QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
     QByteArray body;
     QByteArray header(const QByteArray &name) const; // case-insensitive lookup, first match, empty if none
@@ -26,23 +27,26 @@ struct RecordedRequest {
 };
 Q_DECLARE_METATYPE(RecordedRequest)
 
-struct ScriptedResponse {
+struct ScriptedResponse
+{
     enum class Behaviour { Answer, CloseBeforeReply, CloseMidReply, NeverAnswer };
     int status = 200;
-    QByteArray body;                                  // sent as is
+    QByteArray body; // sent as is
     QByteArray contentType = "application/json; charset=utf-8";
     // A scripted Content-Type, Content-Length or Connection here replaces the one the server would send.
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
     Behaviour behaviour = Behaviour::Answer;
-    int delayMs = 0;                                  // wait before answering (QTimer, no sleeping)
+    int delayMs = 0; // wait before answering (QTimer, no sleeping)
 
     static ScriptedResponse json(int status, const QByteArray &body);
-    static ScriptedResponse closeBeforeReply();   // accept, read the request, close without a byte
-    static ScriptedResponse closeMidReply();      // send the status line, headers with a Content-Length larger than what follows, part of the body, then close
-    static ScriptedResponse neverAnswer();        // read the request, keep the socket open, never reply
+    static ScriptedResponse closeBeforeReply(); // accept, read the request, close without a byte
+    static ScriptedResponse closeMidReply();    // send the status line, headers with a Content-Length larger than what
+                                                // follows, part of the body, then close
+    static ScriptedResponse neverAnswer();      // read the request, keep the socket open, never reply
 };
 
-class TestHttpServer : public QObject {
+class TestHttpServer : public QObject
+{
     Q_OBJECT
 public:
     explicit TestHttpServer(QObject *parent = nullptr);
@@ -50,9 +54,9 @@ public:
 
     // 127.0.0.1 on a free port, or on `port` again after close(); true on success.
     bool listen(quint16 port = 0);
-    void close();                  // stop listening and drop every open connection (a later request is refused)
-    quint16 port() const;          // kept after close() so a test can aim at the dead address
-    QUrl baseUrl() const;          // "http://127.0.0.1:<port>"
+    void close();         // stop listening and drop every open connection (a later request is refused)
+    quint16 port() const; // kept after close() so a test can aim at the dead address
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
 
     // A route answers requests whose method matches and whose path without the query equals `path`.
     // Queued responses for a route are used in order; the last one repeats once the queue is down to it.
@@ -60,7 +64,8 @@ public:
     void addRoute(const QByteArray &method, const QString &path, ScriptedResponse response);
     void addRoute(const QByteArray &method, const QString &path, QList<ScriptedResponse> responses);
     // Dynamic route: computed from the request.
-    void addHandler(const QByteArray &method, const QString &path, std::function<ScriptedResponse(const RecordedRequest &)> handler);
+    void addHandler(const QByteArray &method, const QString &path,
+                    std::function<ScriptedResponse(const RecordedRequest &)> handler);
     void clearRoutes();
     // Unmatched requests get 404 with body {"error":"no route"}.
 
@@ -70,7 +75,7 @@ public:
     // such a socket). Without a handler such a request is answered like any other.
     void setUpgradeHandler(std::function<void(QTcpSocket *)> takeOver);
 
-    QList<RecordedRequest> requests() const;       // every request, in arrival order
+    QList<RecordedRequest> requests() const; // every request, in arrival order
     QList<RecordedRequest> requests(const QString &pathWithoutQuery) const;
     void clearRequests();
     // Waits (processing events) until at least `count` requests have arrived or timeoutMs passed; true when reached.
@@ -80,13 +85,15 @@ signals:
     void requestReceived(const RecordedRequest &request);
 
 private:
-    struct Route {
+    struct Route
+    {
         QByteArray method;
         QString path;
         QList<ScriptedResponse> queue;
         std::function<ScriptedResponse(const RecordedRequest &)> handler;
     };
-    struct Connection {
+    struct Connection
+    {
         QByteArray buffer;
         bool busy = false;     // a delayed reply is pending; later requests wait behind it
         bool hung = false;     // NeverAnswer: swallow everything until the socket goes

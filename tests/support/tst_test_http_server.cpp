@@ -25,7 +25,8 @@ int statusOf(QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-struct RawResponse {
+struct RawResponse
+{
     int status = 0;
     qint64 contentLength = -1;
     QByteArray connection;
@@ -64,7 +65,8 @@ QList<RawResponse> splitResponses(QByteArray stream, QByteArray &rest)
 
 } // namespace
 
-class TestHttpServerTest : public QObject {
+class TestHttpServerTest : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TestHttpServer> server;
@@ -107,8 +109,8 @@ private slots:
 
         QTest::newRow("200") << 200 << QByteArray(R"({"ok":true})") << 0 << QByteArray(R"({"ok":true})");
         QTest::newRow("201") << 201 << QByteArray(R"({"id":7})") << 0 << QByteArray(R"({"id":7})");
-        QTest::newRow("500 keeps its body") << 500 << QByteArray(R"({"error":"boom"})") << 0
-                                            << QByteArray(R"({"error":"boom"})");
+        QTest::newRow("500 keeps its body")
+            << 500 << QByteArray(R"({"error":"boom"})") << 0 << QByteArray(R"({"error":"boom"})");
         QTest::newRow("204 drops the body") << 204 << QByteArray("ignored") << 0 << QByteArray();
         QTest::newRow("delayed") << 200 << QByteArray("late") << 250 << QByteArray("late");
     }
@@ -139,9 +141,9 @@ private slots:
 
     void routeQueueRunsInOrderThenRepeatsLast()
     {
-        server->addRoute("GET", "/queue",
-                         QList<ScriptedResponse>{ScriptedResponse::json(200, "first"),
-                                                 ScriptedResponse::json(201, "second")});
+        server->addRoute(
+            "GET", "/queue",
+            QList<ScriptedResponse>{ScriptedResponse::json(200, "first"), ScriptedResponse::json(201, "second")});
         const QList<QPair<int, QByteArray>> expected{{200, "first"}, {201, "second"}, {201, "second"}};
         for (const auto &[status, body] : expected) {
             const auto reply = send("GET", "/queue");
@@ -306,19 +308,19 @@ private slots:
                               "POST /raw HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: 2\r\n\r\nhi"}
             << QList<int>{200, 200} << QByteArrayList{"keep-alive", "close"} << QByteArrayList{"got", "hi"} << 2;
         QTest::newRow("arrives in pieces")
-            << QByteArrayList{"PO", "ST /raw HTTP/1.1\r\nContent-Le", "ngth: 5\r\n\r", "\nhel", "lo",
+            << QByteArrayList{"PO",
+                              "ST /raw HTTP/1.1\r\nContent-Le",
+                              "ngth: 5\r\n\r",
+                              "\nhel",
+                              "lo",
                               "POST /raw HTTP/1.1\r\nConnection: close\r\nContent-Length: 3\r\n\r\nabc"}
-            << QList<int>{200, 200} << QByteArrayList{"keep-alive", "close"} << QByteArrayList{"hello", "abc"}
-            << 2;
-        QTest::newRow("HTTP/1.0 closes by default")
-            << QByteArrayList{"GET /raw HTTP/1.0\r\n\r\n"} << QList<int>{200} << QByteArrayList{"close"}
-            << QByteArrayList{"got"} << 1;
+            << QList<int>{200, 200} << QByteArrayList{"keep-alive", "close"} << QByteArrayList{"hello", "abc"} << 2;
+        QTest::newRow("HTTP/1.0 closes by default") << QByteArrayList{"GET /raw HTTP/1.0\r\n\r\n"} << QList<int>{200}
+                                                    << QByteArrayList{"close"} << QByteArrayList{"got"} << 1;
         QTest::newRow("no body for 204") << QByteArrayList{"DELETE /raw HTTP/1.1\r\nConnection: close\r\n\r\n"}
-                                         << QList<int>{204} << QByteArrayList{"close"} << QByteArrayList{""}
-                                         << 1;
-        QTest::newRow("malformed") << QByteArrayList{"NONSENSE\r\n\r\n"} << QList<int>{400}
-                                   << QByteArrayList{"close"} << QByteArrayList{R"({"error":"bad request"})"}
-                                   << 0;
+                                         << QList<int>{204} << QByteArrayList{"close"} << QByteArrayList{""} << 1;
+        QTest::newRow("malformed") << QByteArrayList{"NONSENSE\r\n\r\n"} << QList<int>{400} << QByteArrayList{"close"}
+                                   << QByteArrayList{R"({"error":"bad request"})"} << 0;
     }
 
     void rawConnection()
@@ -330,9 +332,8 @@ private slots:
         QFETCH(int, recorded);
 
         server->addRoute("GET", "/raw", ScriptedResponse::json(200, "got"));
-        server->addHandler("POST", "/raw", [](const RecordedRequest &request) {
-            return ScriptedResponse::json(200, request.body);
-        });
+        server->addHandler("POST", "/raw",
+                           [](const RecordedRequest &request) { return ScriptedResponse::json(200, request.body); });
         server->addRoute("DELETE", "/raw", ScriptedResponse::json(204, "should not be sent"));
 
         QTcpSocket socket;
@@ -372,7 +373,8 @@ private slots:
         QTest::addColumn<QList<int>>("statuses");
 
         QTest::newRow("websocket, head in pieces")
-            << QByteArrayList{"GET /ws HTTP/1.1\r\nHost: a\r\nUpg", "rade: websocket\r\nConnection: Upgrade\r\n", "\r\n"}
+            << QByteArrayList{"GET /ws HTTP/1.1\r\nHost: a\r\nUpg", "rade: websocket\r\nConnection: Upgrade\r\n",
+                              "\r\n"}
             << true << QList<int>{};
         QTest::newRow("websocket among other tokens, any case")
             << QByteArrayList{"GET /ws HTTP/1.1\r\nupgrade: h2c, WebSocket\r\n\r\n"} << true << QList<int>{};

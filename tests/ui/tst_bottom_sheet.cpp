@@ -72,30 +72,32 @@ private slots:
         QmlTestSupport::warnings().clear();
         m_engine = std::make_unique<QQmlEngine>();
         QmlTestSupport::addModuleImportPath(*m_engine);
-        m_window = QmlTestSupport::createWindow(*m_engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
-                                         "Window {\n"
-                                         "  width: %1; height: %2; visible: true\n"
-                                         "  property alias sheet: sheet\n"
-                                         "  property alias buttonSheet: buttonSheet\n"
-                                         "  property int clicks: 0\n"
-                                         "  BottomSheet {\n"
-                                         "    id: sheet\n"
-                                         "    title: \"编辑类别\"\n"
-                                         "    Rectangle { objectName: \"sheetContent\"; anchors.left: parent.left;\n"
-                                         "                anchors.right: parent.right; implicitHeight: %3 }\n"
-                                         "  }\n"
-                                         "  BottomSheet {\n"
-                                         "    id: buttonSheet\n"
-                                         "    handleVisible: false\n"
-                                         "    dragAnywhere: true\n"
-                                         "    Button { objectName: \"sheetButton\"; anchors.fill: parent; implicitHeight: %3;\n"
-                                         "             text: \"知道了\"; onClicked: clicks++ }\n"
-                                         "  }\n"
-                                         "}\n")
-                              .arg(kWindowWidth)
-                              .arg(kWindowHeight)
-                              .arg(kContentHeight)
-                              .toUtf8());
+        m_window = QmlTestSupport::createWindow(
+            *m_engine,
+            QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+                           "Window {\n"
+                           "  width: %1; height: %2; visible: true\n"
+                           "  property alias sheet: sheet\n"
+                           "  property alias buttonSheet: buttonSheet\n"
+                           "  property int clicks: 0\n"
+                           "  BottomSheet {\n"
+                           "    id: sheet\n"
+                           "    title: \"编辑类别\"\n"
+                           "    Rectangle { objectName: \"sheetContent\"; anchors.left: parent.left;\n"
+                           "                anchors.right: parent.right; implicitHeight: %3 }\n"
+                           "  }\n"
+                           "  BottomSheet {\n"
+                           "    id: buttonSheet\n"
+                           "    handleVisible: false\n"
+                           "    dragAnywhere: true\n"
+                           "    Button { objectName: \"sheetButton\"; anchors.fill: parent; implicitHeight: %3;\n"
+                           "             text: \"知道了\"; onClicked: clicks++ }\n"
+                           "  }\n"
+                           "}\n")
+                .arg(kWindowWidth)
+                .arg(kWindowHeight)
+                .arg(kContentHeight)
+                .toUtf8());
         QVERIFY(m_window);
         m_sheet = m_window->property("sheet").value<QObject *>();
         QVERIFY(m_sheet);

@@ -78,7 +78,8 @@ private slots:
         m_dialogs.clear();
         m_engine = std::make_unique<QQmlEngine>();
         QmlTestSupport::addModuleImportPath(*m_engine);
-        m_window = QmlTestSupport::createWindow(*m_engine, "import QtQuick\nWindow { width: 400; height: 700; visible: true }");
+        m_window = QmlTestSupport::createWindow(*m_engine,
+                                                "import QtQuick\nWindow { width: 400; height: 700; visible: true }");
         QVERIFY(m_window);
         m_host.setWindow(m_window.get());
         m_host.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
@@ -193,8 +194,8 @@ private slots:
         auto state = std::make_unique<ProbeState>();
         const QPointer<ProbeState> watched(state.get());
         const QUrl view = problem == QLatin1String("signal") ? kNoCloseView : kProbeView;
-        const QString property = problem == QLatin1String("property") ? QStringLiteral("missing")
-                                                                       : QStringLiteral("dialogState");
+        const QString property =
+            problem == QLatin1String("property") ? QStringLiteral("missing") : QStringLiteral("dialogState");
         QVERIFY_THROWS_EXCEPTION(DialogError, awaitTask(host.open(view, property, std::move(state))));
         QVERIFY(watched.isNull());
         QVERIFY(!observed);

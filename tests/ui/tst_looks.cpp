@@ -30,17 +30,22 @@ private slots:
         QTest::addColumn<QColor>("start");
         QTest::addColumn<QColor>("end");
         QTest::addColumn<QColor>("chat");
-        QTest::newRow("candy") << "candy" << QColor(0xFF69B4) << QColor(0xFF69B4) << QColor(0xFFB6D9) << QColor(0xFFB3D9);
+        QTest::newRow("candy") << "candy" << QColor(0xFF69B4) << QColor(0xFF69B4) << QColor(0xFFB6D9)
+                               << QColor(0xFFB3D9);
         QTest::newRow("sunset") << "sunset" << QColor(0xFF8C42) << QColor(0xFF8C42) << QColor(0xFFB84D)
                                 << QColor(0xFFCC99);
-        QTest::newRow("ocean") << "ocean" << QColor(0x0066FF) << QColor(0x0066FF) << QColor(0x00B4DB) << QColor(0x99DDFF);
-        QTest::newRow("grass") << "grass" << QColor(0x8BC34A) << QColor(0x8BC34A) << QColor(0x9CCC65) << QColor(0xD4EE9F);
+        QTest::newRow("ocean") << "ocean" << QColor(0x0066FF) << QColor(0x0066FF) << QColor(0x00B4DB)
+                               << QColor(0x99DDFF);
+        QTest::newRow("grass") << "grass" << QColor(0x8BC34A) << QColor(0x8BC34A) << QColor(0x9CCC65)
+                               << QColor(0xD4EE9F);
         QTest::newRow("dark") << "dark" << QColor(0x424242) << QColor(0x424242) << QColor(0x1A1A1A) << QColor(0x242424);
-        QTest::newRow("light") << "light" << QColor(0x667EEA) << QColor(0x667EEA) << QColor(0x764BA2) << QColor(0xDCE3F0);
+        QTest::newRow("light") << "light" << QColor(0x667EEA) << QColor(0x667EEA) << QColor(0x764BA2)
+                               << QColor(0xDCE3F0);
         QTest::newRow("auto") << "auto" << QColor(0x1E90FF) << QColor(0x1E90FF) << QColor(0x00BFFF) << QColor(0x99CCFF);
         QTest::newRow("keys are exact") << "Dark" << QColor(0x1E90FF) << QColor(0x1E90FF) << QColor(0x00BFFF)
                                         << QColor(0x99CCFF);
-        QTest::newRow("empty key") << "" << QColor(0x1E90FF) << QColor(0x1E90FF) << QColor(0x00BFFF) << QColor(0x99CCFF);
+        QTest::newRow("empty key") << "" << QColor(0x1E90FF) << QColor(0x1E90FF) << QColor(0x00BFFF)
+                                   << QColor(0x99CCFF);
         QTest::newRow("unknown key") << "rainbow" << QColor(0x1E90FF) << QColor(0x1E90FF) << QColor(0x00BFFF)
                                      << QColor(0x99CCFF);
     }
@@ -66,8 +71,8 @@ private slots:
         QStringList keys;
         for (const AssistantAvatarPreset &preset : assistantAvatarPresets())
             keys << preset.key;
-        QCOMPARE(keys, (QStringList{"classic", "friendly", "tech", "smart", "cute", "professional", "creative",
-                                    "future"}));
+        QCOMPARE(keys,
+                 (QStringList{"classic", "friendly", "tech", "smart", "cute", "professional", "creative", "future"}));
         const AssistantAvatarPreset &cute = assistantAvatarPresets().at(4);
         QCOMPARE(cute.label, QStringLiteral("可爱伙伴"));
         QCOMPARE(cute.icon, QStringLiteral("favorite"));
@@ -88,8 +93,8 @@ private slots:
         QTest::newRow("preset with blanks") << Value("  preset:tech \n") << Value("preset:tech") << "tech" << Value();
         QTest::newRow("unknown preset kept") << Value("preset:robot") << Value("preset:robot") << QString() << Value();
         QTest::newRow("preset key is exact") << Value("preset:Tech") << Value("preset:Tech") << QString() << Value();
-        QTest::newRow("legacy address of a preset") << Value(kLegacy + "cute") << Value("preset:cute") << "cute"
-                                                    << Value();
+        QTest::newRow("legacy address of a preset")
+            << Value(kLegacy + "cute") << Value("preset:cute") << "cute" << Value();
         QTest::newRow("legacy address, other seed")
             << Value(" " + kLegacy + "zebra") << Value(kLegacy + "zebra") << QString() << Value(kLegacy + "zebra");
         QTest::newRow("legacy address without seed")

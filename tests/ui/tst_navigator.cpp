@@ -109,9 +109,7 @@ private slots:
         Navigator navigator;
         navigator.clearAndPush(page("A"));
         std::optional<QVariant> got;
-        auto wait = [&navigator, &got]() -> QCoro::Task<> {
-            got = co_await navigator.pushForResult(page("B"));
-        };
+        auto wait = [&navigator, &got]() -> QCoro::Task<> { got = co_await navigator.pushForResult(page("B")); };
         QCoro::Task<> task = wait();
         QCOMPARE(navigator.routeNames(), (QStringList{"A", "B"}));
         QTest::qWait(20);

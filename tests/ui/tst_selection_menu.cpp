@@ -1,8 +1,8 @@
 // The selection menu: which actions it offers in which order, where it sits,
 // and one real field offscreen whose "复制" reaches the clipboard.
 
-#include "ui/selection_menu_rules.h"
 #include "qml_test_support.h"
+#include "ui/selection_menu_rules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -48,30 +48,27 @@ class TestSelectionMenu : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QmlTestSupport::registerModule();
-    }
+    void initTestCase() { QmlTestSupport::registerModule(); }
 
     void offeredActions_data()
     {
         QTest::addColumn<SelectionFieldFacts>("facts");
         QTest::addColumn<QStringList>("labels");
         // textLength, selectionStart, selectionEnd, readOnly, password, canPaste
-        QTest::newRow("everything enabled") << SelectionFieldFacts{10, 2, 5, false, false, true}
-                                            << QStringList{"剪切", "复制", "粘贴", "全选"};
-        QTest::newRow("read-only text: copy and select all") << SelectionFieldFacts{10, 2, 5, true, false, true}
-                                                             << QStringList{"复制", "全选"};
-        QTest::newRow("selection backwards") << SelectionFieldFacts{10, 5, 2, false, false, false}
-                                             << QStringList{"剪切", "复制", "全选"};
+        QTest::newRow("everything enabled")
+            << SelectionFieldFacts{10, 2, 5, false, false, true} << QStringList{"剪切", "复制", "粘贴", "全选"};
+        QTest::newRow("read-only text: copy and select all")
+            << SelectionFieldFacts{10, 2, 5, true, false, true} << QStringList{"复制", "全选"};
+        QTest::newRow("selection backwards")
+            << SelectionFieldFacts{10, 5, 2, false, false, false} << QStringList{"剪切", "复制", "全选"};
         QTest::newRow("no selection") << SelectionFieldFacts{10, 3, 3, false, false, true}
                                       << QStringList{"粘贴", "全选"};
         QTest::newRow("all selected") << SelectionFieldFacts{10, 0, 10, false, false, false}
                                       << QStringList{"剪切", "复制"};
-        QTest::newRow("password never cut or copied") << SelectionFieldFacts{10, 0, 4, false, true, true}
-                                                      << QStringList{"粘贴", "全选"};
-        QTest::newRow("empty field, empty clipboard") << SelectionFieldFacts{0, 0, 0, false, false, false}
-                                                      << QStringList{};
+        QTest::newRow("password never cut or copied")
+            << SelectionFieldFacts{10, 0, 4, false, true, true} << QStringList{"粘贴", "全选"};
+        QTest::newRow("empty field, empty clipboard")
+            << SelectionFieldFacts{0, 0, 0, false, false, false} << QStringList{};
         QTest::newRow("read-only never pastes") << SelectionFieldFacts{0, 0, 0, true, false, true} << QStringList{};
     }
 
@@ -152,7 +149,8 @@ private slots:
                     echoMode: PASSWORD ? TextInput.Password : TextInput.Normal
                     SelectionMenu { id: menu }
                 }
-            })").replace("PASSWORD", password ? "true" : "false"),
+            })")
+                              .replace("PASSWORD", password ? "true" : "false"),
                           QUrl(QStringLiteral("qrc:/test/SelectionMenuTest.qml")));
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));

@@ -49,12 +49,16 @@ private slots:
         QTest::addColumn<QString>("cut");
         QTest::addColumn<QString>("counter");
         QTest::newRow("empty") << QString() << 10 << 0 << QString() << "0/10";
-        QTest::newRow("CJK of the basic plane") << "你好世界" << 3 << 4 << "你好世" << "4/3";
-        QTest::newRow("within the limit") << "工作" << 10 << 2 << "工作" << "2/10";
+        QTest::newRow("CJK of the basic plane") << "你好世界" << 3 << 4 << "你好世"
+                                                << "4/3";
+        QTest::newRow("within the limit") << "工作" << 10 << 2 << "工作"
+                                          << "2/10";
         QTest::newRow("emoji count once") << kGrin + kThumb << 5 << 2 << kGrin + kThumb << "2/5";
         QTest::newRow("a cut never halves a pair") << "ab" + kGrin + "c" << 3 << 4 << "ab" + kGrin << "4/3";
-        QTest::newRow("cut before a pair") << "ab" + kGrin << 2 << 3 << "ab" << "3/2";
-        QTest::newRow("CJK beyond the basic plane") << kRareHan + "野家" << 2 << 3 << kRareHan + "野" << "3/2";
+        QTest::newRow("cut before a pair") << "ab" + kGrin << 2 << 3 << "ab"
+                                           << "3/2";
+        QTest::newRow("CJK beyond the basic plane") << kRareHan + "野家" << 2 << 3 << kRareHan + "野"
+                                                    << "3/2";
         QTest::newRow("a lone surrogate counts once") << "a" + kLoneHigh + "b" << 2 << 3 << "a" + kLoneHigh << "3/2";
         QTest::newRow("limit 0") << "abc" << 0 << 3 << QString() << "3/0";
     }
@@ -77,11 +81,19 @@ private slots:
         QTest::addColumn<QString>("incoming");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("tell");
-        QTest::newRow("ordinary change") << "ab" << "abc" << "abc" << true;
-        QTest::newRow("same text") << "abc" << "abc" << "abc" << false;
-        QTest::newRow("cut to the same text: the field is set back") << "abcde" << "abcdef" << "abcde" << true;
-        QTest::newRow("emoji over the limit") << "abc" << "abc" + kGrin + kThumb << "abc" + kGrin + kThumb << true;
-        QTest::newRow("one emoji too many") << "abcd" << "abcd" + kGrin + kThumb << "abcd" + kGrin << true;
+        QTest::newRow("ordinary change") << "ab"
+                                         << "abc"
+                                         << "abc" << true;
+        QTest::newRow("same text") << "abc"
+                                   << "abc"
+                                   << "abc" << false;
+        QTest::newRow("cut to the same text: the field is set back") << "abcde"
+                                                                     << "abcdef"
+                                                                     << "abcde" << true;
+        QTest::newRow("emoji over the limit") << "abc"
+                                              << "abc" + kGrin + kThumb << "abc" + kGrin + kThumb << true;
+        QTest::newRow("one emoji too many") << "abcd"
+                                            << "abcd" + kGrin + kThumb << "abcd" + kGrin << true;
     }
 
     void stateSetterKeepsWithin()
@@ -102,20 +114,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("mendedCursor");
         // Limit 5 throughout.
-        QTest::newRow("within the limit: untouched") << "abcd" << "abcde" << 5 << "abcde" << 5;
-        QTest::newRow("a key at the limit changes nothing") << "abcde" << "abXcde" << 3 << "abcde" << 2;
-        QTest::newRow("a paste is cut to fit") << "abc" << "abcXYZ" << 6 << "abcXY" << 5;
-        QTest::newRow("a paste in the middle") << "abc" << "aXYZbc" << 4 << "aXYbc" << 3;
-        QTest::newRow("a paste over a selection") << "abcde" << "aXYZWe" << 5 << "aXYZe" << 4;
-        QTest::newRow("an emoji paste keeps pairs whole") << "abc" << "abc" + kGrin + kThumb + kGrin << 9
-                                                          << "abc" + kGrin + kThumb << 7;
-        QTest::newRow("an emoji at the limit") << "abc" + kGrin + "d" << "abc" + kGrin + kThumb + "d" << 7
-                                               << "abc" + kGrin + "d" << 5;
+        QTest::newRow("within the limit: untouched") << "abcd"
+                                                     << "abcde" << 5 << "abcde" << 5;
+        QTest::newRow("a key at the limit changes nothing") << "abcde"
+                                                            << "abXcde" << 3 << "abcde" << 2;
+        QTest::newRow("a paste is cut to fit") << "abc"
+                                               << "abcXYZ" << 6 << "abcXY" << 5;
+        QTest::newRow("a paste in the middle") << "abc"
+                                               << "aXYZbc" << 4 << "aXYbc" << 3;
+        QTest::newRow("a paste over a selection") << "abcde"
+                                                  << "aXYZWe" << 5 << "aXYZe" << 4;
+        QTest::newRow("an emoji paste keeps pairs whole")
+            << "abc"
+            << "abc" + kGrin + kThumb + kGrin << 9 << "abc" + kGrin + kThumb << 7;
+        QTest::newRow("an emoji at the limit") << "abc" + kGrin + "d"
+                                               << "abc" + kGrin + kThumb + "d" << 7 << "abc" + kGrin + "d" << 5;
         QTest::newRow("an emoji sharing its first unit with the next")
-            << "abc" + kGrin + "d" << "abc" + QString::fromUtf8("\xF0\x9F\x98\x81") + kGrin + "d" << 5
-            << "abc" + kGrin + "d" << 3;
-        QTest::newRow("already over: cut at the end") << "abcdefg" << "abcdefgh" << 8 << "abcde" << 5;
-        QTest::newRow("a cursor off the edit: found by comparison") << "abc" << "abcXYZ" << 0 << "abcXY" << 5;
+            << "abc" + kGrin + "d"
+            << "abc" + QString::fromUtf8("\xF0\x9F\x98\x81") + kGrin + "d" << 5 << "abc" + kGrin + "d" << 3;
+        QTest::newRow("already over: cut at the end") << "abcdefg"
+                                                      << "abcdefgh" << 8 << "abcde" << 5;
+        QTest::newRow("a cursor off the edit: found by comparison") << "abc"
+                                                                    << "abcXYZ" << 0 << "abcXY" << 5;
     }
 
     void editsOverTheLimit()
@@ -144,16 +164,17 @@ private slots:
         QmlTestSupport::warnings().clear();
         QQmlEngine engine;
         QmlTestSupport::addModuleImportPath(engine);
-        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
-                                         "Window {\n"
-                                         "  width: 300; height: 200; visible: true\n"
-                                         "  property alias field: field\n"
-                                         "  property alias limiter: limiter\n"
-                                         "  %1 { id: field; anchors.fill: parent; focus: true\n"
-                                         "    TextLimiter { id: limiter; limit: 5 } }\n"
-                                         "}\n")
-                              .arg(control)
-                              .toUtf8());
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
+            engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+                                   "Window {\n"
+                                   "  width: 300; height: 200; visible: true\n"
+                                   "  property alias field: field\n"
+                                   "  property alias limiter: limiter\n"
+                                   "  %1 { id: field; anchors.fill: parent; focus: true\n"
+                                   "    TextLimiter { id: limiter; limit: 5 } }\n"
+                                   "}\n")
+                        .arg(control)
+                        .toUtf8());
         QVERIFY(window);
         auto *field = window->property("field").value<QQuickItem *>();
         auto *limiter = window->property("limiter").value<QObject *>();

@@ -13,9 +13,9 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtMath>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtMath>
 
 namespace {
 
@@ -106,8 +106,8 @@ private slots:
         QTest::newRow("about the centre") << 2.0 << QPointF(200, 200) << 2.0 << true << QPointF(0, 0);
         QTest::newRow("about a point right of it") << 2.0 << QPointF(300, 200) << 2.0 << true << QPointF(-100, 0);
         // Vertically the doubled picture just fills the view, so it cannot move up or down.
-        QTest::newRow("about a corner: held inside its edges") << 2.0 << QPointF(0, 0) << 2.0 << false
-                                                               << QPointF(200, 0);
+        QTest::newRow("about a corner: held inside its edges")
+            << 2.0 << QPointF(0, 0) << 2.0 << false << QPointF(200, 0);
         QTest::newRow("no further than the largest zoom") << 9.0 << QPointF(200, 200) << 5.0 << true << QPointF(0, 0);
         QTest::newRow("no smaller than fitted") << 0.2 << QPointF(300, 250) << 1.0 << false << QPointF(0, 0);
     }
@@ -224,14 +224,15 @@ private slots:
                        .arg(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing.png"))).toString()));
         auto *view = m_window->property("view").value<QQuickItem *>();
         QTRY_COMPARE(view->property("status").toInt(), 3); // Image.Error
-        QmlTestSupport::warnings().clear(); // the image's own complaint about the missing file
+        QmlTestSupport::warnings().clear();                // the image's own complaint about the missing file
     }
 
     void dialogFillsTheWindow()
     {
-        makeWindow(QStringLiteral("  property alias dialog: dialog\n"
-                                  "  ZoomableImageDialog { id: dialog; source: \"%1\"; accessibleName: \"聊天图片\" }\n")
-                       .arg(m_picture.toString()));
+        makeWindow(
+            QStringLiteral("  property alias dialog: dialog\n"
+                           "  ZoomableImageDialog { id: dialog; source: \"%1\"; accessibleName: \"聊天图片\" }\n")
+                .arg(m_picture.toString()));
         auto *dialog = m_window->property("dialog").value<QObject *>();
         QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
         QTRY_VERIFY(dialog->property("opened").toBool());
@@ -250,7 +251,8 @@ private slots:
         QCOMPARE(accessibleName(image), QStringLiteral("聊天图片"));
         QTRY_COMPARE(image->property("status").toInt(), 1);
         QVERIFY(image->hasActiveFocus());
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(findItem(content, QStringLiteral("zoomInButton"))));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          centreOf(findItem(content, QStringLiteral("zoomInButton"))));
         QTRY_VERIFY(image->property("zoom").toReal() > 1);
 
         QSignalSpy closed(dialog, SIGNAL(closed()));

@@ -74,7 +74,12 @@ private slots:
         const auto callback = [&] {
             ++fired;
             // A callback that starts its own successor, as a retry does.
-            handle = fired < 3 ? m_factory.startSingleShot(5ms, [&] { ++fired; handle.reset(); }) : nullptr;
+            handle = fired < 3 ? m_factory.startSingleShot(5ms,
+                                                           [&] {
+                                                               ++fired;
+                                                               handle.reset();
+                                                           })
+                               : nullptr;
         };
         handle = periodic ? m_factory.startPeriodic(5ms, callback) : m_factory.startSingleShot(5ms, callback);
         QTRY_COMPARE(fired, 2);

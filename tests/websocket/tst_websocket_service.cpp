@@ -19,7 +19,8 @@ namespace {
 const QString kAuthFrame = QStringLiteral(R"({"type":"auth","user_id":"42","token":"tok"})");
 const QString kPingFrame = QStringLiteral(R"({"type":"ping"})");
 // Handled after whatever frame a test sent before it: once it is seen, that frame was handled.
-const QString kSentinelFrame = QStringLiteral(R"({"type":"new_message","data":{"sender_name":"哨兵","content":"end"}})");
+const QString kSentinelFrame =
+    QStringLiteral(R"({"type":"new_message","data":{"sender_name":"哨兵","content":"end"}})");
 
 // One client connection as the server sees it.
 struct Peer
@@ -66,7 +67,10 @@ public:
 
     quint16 port() const { return m_port; }
 
-    bool waitForPeers(int count) { return QTest::qWaitFor([&] { return int(peers.size()) >= count; }, 5000); }
+    bool waitForPeers(int count)
+    {
+        return QTest::qWaitFor([&] { return int(peers.size()) >= count; }, 5000);
+    }
     bool waitForFrames(int peer, int count)
     {
         return QTest::qWaitFor([&] { return int(peers.size()) > peer && peers[peer]->frames.size() >= count; }, 5000);
@@ -124,11 +128,11 @@ private:
 
     void makeService(std::optional<ServerAddress> server)
     {
-        m_service = std::make_unique<WebSocketService>(WebSocketService::Setup{
-            std::move(server), m_preferences, m_timers,
-            [this](const QString &title, const QString &body, const QString &payload) {
-                m_notices.append({title, body, payload});
-            }});
+        m_service = std::make_unique<WebSocketService>(
+            WebSocketService::Setup{std::move(server), m_preferences, m_timers,
+                                    [this](const QString &title, const QString &body, const QString &payload) {
+                                        m_notices.append({title, body, payload});
+                                    }});
     }
 
     // Connects and waits for the server to see the sign-in as the first frame.
@@ -184,11 +188,14 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("socket"); // empty: no socket address
-        QTest::newRow("https") << QStringLiteral("https://assistant.test/ai") << QStringLiteral("wss://assistant.test/ws");
+        QTest::newRow("https") << QStringLiteral("https://assistant.test/ai")
+                               << QStringLiteral("wss://assistant.test/ws");
         QTest::newRow("https with port") << QStringLiteral("https://assistant.test:8443/ai")
                                          << QStringLiteral("wss://assistant.test:8443/ws");
-        QTest::newRow("loopback http") << QStringLiteral("http://127.0.0.1:5000/ai") << QStringLiteral("ws://127.0.0.1:5000/ws");
-        QTest::newRow("localhost http") << QStringLiteral("http://localhost:5000/ai") << QStringLiteral("ws://localhost:5000/ws");
+        QTest::newRow("loopback http") << QStringLiteral("http://127.0.0.1:5000/ai")
+                                       << QStringLiteral("ws://127.0.0.1:5000/ws");
+        QTest::newRow("localhost http") << QStringLiteral("http://localhost:5000/ai")
+                                        << QStringLiteral("ws://localhost:5000/ws");
         // The token would travel in the clear.
         QTest::newRow("remote http") << QStringLiteral("http://assistant.test/ai") << QString();
         QTest::newRow("other scheme") << QStringLiteral("ftp://assistant.test/ai") << QString();
@@ -381,11 +388,11 @@ private slots:
         QTest::newRow("no names") << QStringLiteral("{}") << true << QStringLiteral("💬 好友")
                                   << QStringLiteral("发来一条新消息")
                                   << QStringLiteral(R"({"type":"new_message","sender_id":null,"sender_name":"好友"})");
-        QTest::newRow("named, behind") << QStringLiteral(R"({"sender_id":7,"sender_name":"li","content":"你好"})") << false
-                                       << QStringLiteral("💬 li") << QStringLiteral("你好")
+        QTest::newRow("named, behind") << QStringLiteral(R"({"sender_id":7,"sender_name":"li","content":"你好"})")
+                                       << false << QStringLiteral("💬 li") << QStringLiteral("你好")
                                        << QStringLiteral(R"({"type":"new_message","sender_id":7,"sender_name":"li"})");
-        QTest::newRow("id as text") << QStringLiteral(R"({"sender_id":"7","sender_name":"li","content":"在吗"})") << true
-                                    << QStringLiteral("💬 li") << QStringLiteral("在吗")
+        QTest::newRow("id as text") << QStringLiteral(R"({"sender_id":"7","sender_name":"li","content":"在吗"})")
+                                    << true << QStringLiteral("💬 li") << QStringLiteral("在吗")
                                     << QStringLiteral(R"({"type":"new_message","sender_id":"7","sender_name":"li"})");
     }
 
