@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cd "$root"
+# The C++ tree keeps the one layout of .clang-format.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 rm -rf build/ci
 cmake --preset ci
 cmake --build --preset ci -j"$(nproc)"
