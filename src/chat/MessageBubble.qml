@@ -145,6 +145,9 @@ Item {
         }
     }
 
+    // Qt 6.4's linter does not see the file's ids inside a Component, and its
+    // Loader refuses the bound components (pragma ComponentBehavior) it would see.
+    // qmllint disable unqualified
     Component {
         id: preview
         TextPreview {}
@@ -335,4 +338,5 @@ Item {
             onTapped: bubble.fullTextRequested(bubble.previewText)
         }
     }
+    // qmllint enable unqualified
 }
