@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Marlow
 
 // "选择文字" and "完整内容": a message's text, selectable with the Chinese
