@@ -23,7 +23,8 @@ Dialog {
         radius: 4
     }
 
-    contentItem: ScrollView {
+    // Its ids are used outside it; made at once, it still replaces the style's item.
+    contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         clip: true
         contentWidth: availableWidth
