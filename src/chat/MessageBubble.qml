@@ -203,6 +203,7 @@ Item {
                         anchors.bottomMargin: 16
                         visible: image.progress > 0 && image.progress < 1
                         text: Math.round(image.progress * 100) + "%"
+                        textFormat: Text.PlainText
                         color: bubble.textColor
                     }
                 }
