@@ -131,6 +131,22 @@ QJsonObject requireReplyObject(const QJsonValue &value)
     return value.toObject();
 }
 
+QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key)
+{
+    const QJsonValue value = reply.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
+                                  .arg(jsonread::kindName(value), key));
+    const QJsonArray items = value.toArray();
+    QList<QJsonObject> list;
+    list.reserve(items.size());
+    for (const QJsonValue &item : items)
+        list.append(requireReplyObject(item));
+    return list;
+}
+
 ApiService::ApiService(Setup setup, QObject *parent)
     : QObject(parent)
     , m_server(std::move(setup.server))
