@@ -8,7 +8,8 @@
 // the first frame of the sign-in page, "empty" a Qt Quick Controls window with
 // the same style and fonts (a drawer, two fields, a button). The two
 // alternate, offscreen and then under a private Xvfb, so load on the machine
-// falls on both alike. Prints medians and their ratios.
+// falls on both alike. Prints medians and their ratios, and the median time of
+// each step of the children's start-up (application, services, view, frame).
 
 #include "core/server_address.h"
 #include "shell/client_startup.h"
@@ -54,6 +55,10 @@ ApplicationWindow {
 }
 )";
 
+// The steps a child reports, each as the time since its main() began.
+const QStringList kStepNames = {QStringLiteral("application"), QStringLiteral("services"), QStringLiteral("view"),
+                                QStringLiteral("first frame")};
+
 long peakResidentKiB()
 {
     rusage usage{};
@@ -71,7 +76,23 @@ bool showsItem(QQuickItem *item, const QString &name)
     return std::any_of(children.cbegin(), children.cend(), [&](QQuickItem *child) { return showsItem(child, name); });
 }
 
-// Reports the first frame after which `ready` holds, then ends the process.
+// Milliseconds since the child's main() began, at each step of its start-up.
+struct Steps
+{
+    QElapsedTimer sinceMain;
+    QList<qint64> marks; // application made, services made, view made
+
+    void mark() { marks.append(sinceMain.elapsed()); }
+};
+
+Steps &steps()
+{
+    static Steps instance;
+    return instance;
+}
+
+// Reports the first frame after which `ready` holds, then ends the process:
+// "ready <peak KiB> <ms at each step> <ms at the frame>".
 void reportFirstFrame(QQuickWindow *window, std::function<bool()> ready)
 {
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [ready = std::move(ready)] {
@@ -79,7 +100,11 @@ void reportFirstFrame(QQuickWindow *window, std::function<bool()> ready)
         if (reported || !ready())
             return;
         reported = true;
-        std::printf("ready %ld\n", peakResidentKiB());
+        steps().mark();
+        QByteArray line = "ready " + QByteArray::number(qlonglong(peakResidentKiB()));
+        for (qint64 mark : std::as_const(steps().marks))
+            line += ' ' + QByteArray::number(mark);
+        std::printf("%s\n", line.constData());
         std::fflush(stdout);
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -88,15 +113,19 @@ void reportFirstFrame(QQuickWindow *window, std::function<bool()> ready)
 
 int runClient(int argc, char **argv)
 {
+    steps().sinceMain.start();
     QGuiApplication app(argc, argv);
+    steps().mark();
     ClientStartup::nameApplication(app);
     // Nothing listens there: without a saved sign-in the client asks the server nothing.
     QString unused;
     const std::optional<ServerAddress> server = ServerAddress::parse(QStringLiteral("http://127.0.0.1:9"), &unused);
     qml_register_types_Marlow();
     ClientStartup client(app, *server);
+    steps().mark();
     if (!client.load())
         return 1;
+    steps().mark();
     auto *window = qobject_cast<QQuickWindow *>(client.engine().rootObjects().constFirst());
     if (!window)
         return 1;
@@ -107,15 +136,19 @@ int runClient(int argc, char **argv)
 
 int runEmpty(int argc, char **argv)
 {
+    steps().sinceMain.start();
     QGuiApplication app(argc, argv);
+    steps().mark();
     QFont font = app.font();
     font.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC")});
     app.setFont(font);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    steps().mark(); // its "services": style and fonts
     QQmlApplicationEngine engine;
     engine.loadData(kEmptyWindow);
     if (engine.rootObjects().isEmpty())
         return 1;
+    steps().mark();
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     reportFirstFrame(window, [] { return true; });
     return app.exec();
@@ -125,6 +158,7 @@ struct Sample
 {
     double ms = 0;
     long kib = 0;
+    QList<double> stepMs; // since the child's main(): application, services, view, first frame
 };
 
 std::optional<Sample> measure(const QString &kind, const QProcessEnvironment &base)
@@ -156,9 +190,12 @@ std::optional<Sample> measure(const QString &kind, const QProcessEnvironment &ba
     if (at < 0)
         return std::nullopt;
     const QList<QByteArray> words = out.mid(at, out.indexOf('\n', at) - at).split(' ');
-    if (words.size() != 2)
+    if (words.size() != 2 + kStepNames.size())
         return std::nullopt;
-    return Sample{ms, words.at(1).toLong()};
+    Sample sample{ms, words.at(1).toLong(), {}};
+    for (qsizetype i = 2; i < words.size(); ++i)
+        sample.stepMs.append(words.at(i).toDouble());
+    return sample;
 }
 
 template<typename T> T median(QList<T> values)
@@ -208,6 +245,7 @@ int runParent(int runs)
             env.insert(QStringLiteral("DISPLAY"), display);
         QHash<QString, QList<double>> times;
         QHash<QString, QList<double>> memory;
+        QHash<QString, QList<QList<double>>> stepTimes; // per kind, per step
         for (int run = 0; run < runs; ++run) {
             for (const QString &kind : {QStringLiteral("client"), QStringLiteral("empty")}) {
                 const std::optional<Sample> sample = measure(kind, env);
@@ -216,6 +254,10 @@ int runParent(int runs)
                     return 1;
                 }
                 times[kind].append(sample->ms);
+                QList<QList<double>> &kindSteps = stepTimes[kind];
+                kindSteps.resize(sample->stepMs.size());
+                for (qsizetype i = 0; i < sample->stepMs.size(); ++i)
+                    kindSteps[i].append(sample->stepMs.at(i));
                 memory[kind].append(double(sample->kib) / 1024.0);
             }
         }
@@ -229,6 +271,20 @@ int runParent(int runs)
             << QString::number(median(memory[QStringLiteral("client")]) / median(memory[QStringLiteral("empty")]), 'f',
                                2)
             << "x\n";
+        // Where the time goes: each step's median share, from the child's main().
+        for (const QString &kind : {QStringLiteral("client"), QStringLiteral("empty")}) {
+            out << "  " << kind << " steps (median ms, each from the one before):";
+            double before = 0;
+            const QList<QList<double>> &kindSteps = stepTimes[kind];
+            for (qsizetype i = 0; i < kindSteps.size(); ++i) {
+                const double at = median(kindSteps.at(i));
+                out << " " << kStepNames.at(i) << " " << QString::number(at - before, 'f', 0);
+                before = at;
+            }
+            out << "; before main() "
+                << QString::number(median(times[kind]) - (kindSteps.isEmpty() ? 0 : median(kindSteps.last())), 'f', 0)
+                << "\n";
+        }
         out.flush();
     }
     return 0;
