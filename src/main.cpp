@@ -14,6 +14,7 @@
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_schedule_hooks.h"
 #include "shell/tessel_app_state.h"
+#include "social/social_page_environment.h"
 #include "ui/assistant_avatar_looks.h"
 
 #include <QFont>
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTimeZone>
 #include <QTranslator>
 #include <cstdio>
@@ -123,6 +125,8 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    // The social pages' dialogs open in the one window.
+    SocialPageEnvironment::shared()->setWindow(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
 
     appState.start();
     return app.exec();
