@@ -143,6 +143,8 @@ Page {
             objectName: "messageArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Accessible.role: Accessible.Pane
+            Accessible.name: "消息区域"
 
             // A tap on the messages takes the focus from the field.
             TapHandler {
