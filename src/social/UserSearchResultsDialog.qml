@@ -67,7 +67,7 @@ Dialog {
                     color: Theme.placeholderText
                 }
                 Button {
-                    objectName: "addFriendButton"
+                    objectName: "requestButton"
                     visible: result.statusLabel === ""
                     text: "添加"
                     Accessible.name: "添加 " + result.name
