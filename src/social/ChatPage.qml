@@ -224,7 +224,9 @@ Page {
                     gradientStart: chatState.gradientStart
                     gradientEnd: chatState.gradientEnd
                     onLongPressed: chatState.openMessageSheet(index)
-                    onPictureClicked: chatState.openImage(index)
+                    // Opened once the tap is over: a popup opened inside it leaves the
+                    // tap unfinished, and after Escape the next click anywhere is lost.
+                    onPictureClicked: Qt.callLater(chatState.openImage, index) // qmllint disable type
                     onDownloadClicked: chatState.downloadFile(index)
                 }
 

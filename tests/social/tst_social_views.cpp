@@ -200,6 +200,33 @@ private slots:
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
+    // The typed text stands out from the field it is typed in, in either theme.
+    void theTypedTextIsReadable_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void theTypedTextIsReadable()
+    {
+        QFETCH(QString, theme);
+        m_fx->api.route("GET", QStringLiteral("/api/user/profile"), 200,
+                        QStringLiteral(R"({"user":{"id":3,"username":"me","theme":"%1"}})").arg(theme).toUtf8());
+        show(
+            R"(ChatPage { anchors.fill: parent; appState: parent.Window.window.appState; friendId: 7; friendName: "小红" })");
+        auto *page = m_window->findChild<ChatPageState *>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->userTheme(), std::optional<QString>(theme));
+        type(QStringLiteral("chatInput"), QStringLiteral("看得清吗"));
+        QQuickItem *field = item(QStringLiteral("chatInput"));
+        const QColor text = field->property("color").value<QColor>();
+        const QColor fill = field->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        QVERIFY2(std::abs(text.lightnessF() - fill.lightnessF()) > 0.5,
+                 qPrintable(QStringLiteral("%1 text on %2").arg(text.name(), fill.name())));
+        saveShot(QStringLiteral("chat-") + theme);
+    }
+
     void theChatsDialogsOpenInTheWindowAndAct()
     {
         m_fx->api.route("POST", QStringLiteral("/api/social/report"), 200, R"({"success":true})");
@@ -254,7 +281,13 @@ private slots:
         // Blocking asks first.
         page->handleTopMenuAction(QStringLiteral("block"));
         QTRY_VERIFY(item(QStringLiteral("confirmButton")));
-        QCOMPARE(item(QStringLiteral("confirmButton"))->property("text").toString(), QStringLiteral("确认拉黑"));
+        QQuickItem *confirm = item(QStringLiteral("confirmButton"));
+        QCOMPARE(confirm->property("text").toString(), QStringLiteral("确认拉黑"));
+        // White on the red fill, not the theme's dark text.
+        const QColor label = confirm->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+        const QColor fill = confirm->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        QVERIFY2(label.lightnessF() - fill.lightnessF() > 0.3,
+                 qPrintable(QStringLiteral("%1 on %2").arg(label.name(), fill.name())));
         click(QStringLiteral("confirmButton"));
         QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/friends/block")), 1);
 
