@@ -78,11 +78,7 @@ void ChatPageState::maybeStart()
     if (!m_completed || !m_environment || m_started)
         return;
     if (!m_hasSetup) {
-        m_setup.api = m_environment->api();
-        m_setup.clock = &m_environment->clock();
-        m_setup.messageBar = m_environment->messageBar();
-        m_setup.navigator = m_environment->navigator();
-        m_setup.social = SocialPageEnvironment::shared();
+        m_setup = SocialPageSetup::from(*m_environment);
         m_hasSetup = true;
     }
     start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "private_message_model.h"
+#include "social_page_setup.h"
 #include "ui/frame_queue.h"
 #include "ui/page_environment.h"
 
@@ -60,14 +61,7 @@ public:
     enum class ScrollAction { None, Jump, Animate };
     Q_ENUM(ScrollAction)
 
-    struct Setup
-    {
-        ApiService *api = nullptr;
-        const Clock *clock = nullptr;
-        MessageBarQueue *messageBar = nullptr;
-        Navigator *navigator = nullptr;
-        std::shared_ptr<SocialPageEnvironment> social;
-    };
+    using Setup = SocialPageSetup;
 
     static constexpr std::chrono::milliseconds kReloadInterval{5000};
     static constexpr std::chrono::milliseconds kFocusWait{250};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "social_page_setup.h"
 #include "ui/page_environment.h"
 
 #include <QAbstractListModel>
@@ -84,14 +85,7 @@ class FriendsPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString searchKeyword READ searchKeyword NOTIFY searchKeywordChanged)
 
 public:
-    struct Setup
-    {
-        ApiService *api = nullptr;
-        const Clock *clock = nullptr;
-        MessageBarQueue *messageBar = nullptr;
-        Navigator *navigator = nullptr;
-        std::shared_ptr<SocialPageEnvironment> social;
-    };
+    using Setup = SocialPageSetup;
 
     explicit FriendsPageState(QObject *parent = nullptr);
     explicit FriendsPageState(Setup setup, QObject *parent = nullptr);

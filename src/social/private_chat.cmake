@@ -6,7 +6,7 @@ target_sources(marlow_social PRIVATE
   social/private_message_model.h social/private_message_model.cpp
   social/report_dialog.h social/report_dialog.cpp
   social/social_dialogs.h social/social_dialogs.cpp
-  social/social_page_environment.h social/social_page_environment.cpp
+  social/social_page_environment.h social/social_page_environment.cpp social/social_page_setup.h
   social/social_records.h social/social_records.cpp
   social/social_routes.h social/social_routes.cpp
 )

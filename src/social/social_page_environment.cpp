@@ -4,6 +4,8 @@
 #include "core/speech_input.h"
 #include "platform/haptics.h"
 #include "platform/timer_factory.h"
+#include "social_page_setup.h"
+#include "ui/page_environment.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -71,6 +73,11 @@ std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
 void SocialPageEnvironment::configure(std::shared_ptr<SocialPageEnvironment> environment)
 {
     slot() = std::move(environment);
+}
+
+SocialPageSetup SocialPageSetup::from(const PageEnvironment &page)
+{
+    return {page.api(), &page.clock(), page.messageBar(), page.navigator(), SocialPageEnvironment::shared()};
 }
 
 void SocialPageEnvironment::setWindow(QQuickWindow *window)
