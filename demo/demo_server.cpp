@@ -71,6 +71,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
           {QStringLiteral("生活"), {QStringLiteral("买牛奶和鸡蛋"), QStringLiteral("预约周末理发")}},
           {QStringLiteral("学习"), {}},
       })
+    , m_social(m_clock)
 {
     // The log of every request would only grow, and it holds passwords.
     connect(&m_http, &TestHttpServer::requestReceived, this, [this] { m_http.clearRequests(); });
@@ -81,6 +82,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
     });
     connect(&m_socketServer, &QWebSocketServer::newConnection, this, &DemoServer::acceptSockets);
     connect(&m_tick, &QTimer::timeout, this, &DemoServer::pushDueReminders);
+    connect(&m_tick, &QTimer::timeout, this, &DemoServer::pushSocialEvents);
     if (setup.tick.count() > 0)
         m_tick.start(setup.tick);
     addRoutes();
@@ -127,6 +129,7 @@ void DemoServer::seed()
     const QDateTime tomorrow(start.date().addDays(1), QTime(9, 0));
     m_reminders.add(kDemoUserId, QStringLiteral("给妈妈打电话"), tomorrow, demoTimeText(tomorrow),
                     QStringLiteral("once"), start);
+    m_social.seed(kDemoUserId, user.username);
 }
 
 void DemoServer::serve(const QByteArray &method, const QString &path, bool auth, Handler handler)
@@ -150,6 +153,8 @@ DemoServer::Reply DemoServer::handle(const RecordedRequest &request, bool auth, 
             return {401, failureBody(QStringLiteral("未登录或登录已过期"))};
         call.userId = *user;
     }
+    if (const qsizetype mark = request.path.indexOf(QLatin1Char('?')); mark >= 0)
+        call.query = QUrlQuery(request.path.mid(mark + 1));
     if (!request.body.trimmed().isEmpty()) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
@@ -202,7 +207,7 @@ void DemoServer::addRoutes()
     serve("GET", QStringLiteral("/api/reminders/unconfirmed"), true, [this](const Call &call) {
         return Reply{200, reminderList(m_reminders.unconfirmedOf(call.userId))};
     });
-    // The demo user has no friends yet, so nobody sets reminders for them.
+    // No friend sets the demo user a reminder.
     serve("GET", QStringLiteral("/api/social/reminders/unconfirmed"), true, [](const Call &) {
         return Reply{200, reminderList({})};
     });
@@ -222,6 +227,21 @@ void DemoServer::addRoutes()
     });
     serve("POST", QStringLiteral("/api/reminder/snooze"), true,
           [this](const Call &call) { return snoozeReminder(call); });
+
+    for (DemoSocial::Route &route : m_social.routes()) {
+        serve(route.method, route.path, true, [this, handler = std::move(route.handler)](const Call &call) {
+            // Answers that fell due since the last tick are in every reply.
+            pushSocialEvents();
+            const DemoSocial::Reply reply = handler({call.userId, call.body, call.query});
+            return Reply{reply.status, reply.body};
+        });
+    }
+    for (const auto &[path, bytes] : m_social.files()) {
+        ScriptedResponse picture;
+        picture.body = bytes;
+        picture.contentType = "image/png";
+        m_http.addRoute("GET", kWebRoot + path, picture);
+    }
 }
 
 DemoServer::Reply DemoServer::login(const Call &call)
@@ -359,17 +379,28 @@ int DemoServer::pushDueReminders()
     for (const DemoReminder &reminder : due) {
         const QString frame = frameText(
             {{QStringLiteral("type"), QStringLiteral("reminder")}, {QStringLiteral("data"), reminder.toJson()}});
-        // Gathered first: a socket that fails while we send leaves the sessions at once.
-        QList<QPointer<QWebSocket>> sockets;
-        for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-            if (it.value() == reminder.userId)
-                sockets.append(it.key());
-        }
-        for (const QPointer<QWebSocket> &socket : std::as_const(sockets)) {
-            if (socket)
-                socket->sendTextMessage(frame);
-        }
-        emit reminderPushed(reminder.id, int(sockets.size()));
+        emit reminderPushed(reminder.id, sendToUser(reminder.userId, frame));
     }
     return int(due.size());
+}
+
+void DemoServer::pushSocialEvents()
+{
+    for (const DemoSocial::Event &event : m_social.takeDue())
+        sendToUser(event.userId, frameText(event.frame));
+}
+
+int DemoServer::sendToUser(qint64 userId, const QString &frame)
+{
+    // Gathered first: a socket that fails while we send leaves the sessions at once.
+    QList<QPointer<QWebSocket>> sockets;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        if (it.value() == userId)
+            sockets.append(it.key());
+    }
+    for (const QPointer<QWebSocket> &socket : std::as_const(sockets)) {
+        if (socket)
+            socket->sendTextMessage(frame);
+    }
+    return int(sockets.size());
 }

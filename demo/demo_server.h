@@ -3,6 +3,7 @@
 #include "demo_accounts.h"
 #include "demo_assistant.h"
 #include "demo_reminders.h"
+#include "demo_social.h"
 #include "test_http_server.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebSocketServer>
 #include <chrono>
 #include <functional>
@@ -21,8 +23,9 @@ class QWebSocket;
 // tried by hand and tested against the calls it speaks: the seeded user
 // "demo" (password "demo1234"), profile and settings, a canned assistant that
 // finds reminders in messages and lists a category's items, the reminder
-// calls, and the WebSocket on the same port that signs a connection in,
-// answers its heartbeat and pushes each reminder when it falls due.
+// calls, friends and private chat (DemoSocial), and the WebSocket on the same
+// port that signs a connection in, answers its heartbeat and pushes each
+// reminder and each friend's answer when it falls due.
 // It listens on 127.0.0.1 only and forgets everything when it stops.
 class DemoServer : public QObject
 {
@@ -63,6 +66,7 @@ private:
         qint64 userId = 0; // the signed-in user of an authorised call
         QString token;     // the bearer token the request carried, if any
         QJsonObject body;
+        QUrlQuery query;
     };
     struct Reply
     {
@@ -85,6 +89,9 @@ private:
 
     void acceptSockets();
     void onFrame(QWebSocket *socket, const QString &frame);
+    // Sends `frame` to every signed-in socket of `userId`; gives how many.
+    int sendToUser(qint64 userId, const QString &frame);
+    void pushSocialEvents();
 
     const Clock *m_clock;
     TestHttpServer m_http;
@@ -93,5 +100,6 @@ private:
     DemoAccounts m_accounts;
     DemoReminderBook m_reminders;
     DemoAssistant m_assistant;
+    DemoSocial m_social;
     QTimer m_tick;
 };

@@ -17,7 +17,7 @@ packages=(
   # coroutines and the credential store
   qcoro-qt6-dev qtkeychain-qt6-dev
   # fonts and icons the views use
-  fonts-noto-cjk fonts-material-design-icons-iconfont
+  fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   # the MIME database by which programs and launchers are never opened
   shared-mime-info
   # desktop services the client talks to, and what the tests start of them

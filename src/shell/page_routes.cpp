@@ -1,5 +1,7 @@
 #include "page_routes.h"
 
+#include "social/social_routes.h"
+
 namespace PageRoutes {
 
 QUrl viewUrl(const QString &file)
@@ -36,7 +38,7 @@ Route fileManagerPage()
 
 Route socialCenterPage()
 {
-    return {QStringLiteral("SocialCenterPage"), viewUrl(QStringLiteral("social/SocialCenterPage.qml")), {}};
+    return SocialRoutes::socialCenterPage();
 }
 
 Route userGuidePage()
@@ -46,9 +48,7 @@ Route userGuidePage()
 
 Route chatPage(qint64 friendId, const QString &friendName)
 {
-    return {QStringLiteral("ChatPage"),
-            viewUrl(QStringLiteral("social/ChatPage.qml")),
-            {{QStringLiteral("friendId"), friendId}, {QStringLiteral("friendName"), friendName}}};
+    return SocialRoutes::chatPage(friendId, friendName);
 }
 
 } // namespace PageRoutes

@@ -47,7 +47,10 @@ Dialog {
             highlighted: !flat
             Material.accent: red ? Theme.badge : confirmDialog.Material.accent
             Material.foreground: red && flat ? Theme.badge : confirmDialog.Material.foreground
-            Accessible.name: text
+            // On a fill the style writes in the theme's text colour, dark in
+            // the light theme; the dark theme's is light.
+            Material.theme: flat ? confirmDialog.Material.theme : Material.Dark
+            Accessible.name: text !== "" ? text : "确定"
             onClicked: if (confirmDialog.dialog) confirmDialog.dialog.confirm()
         }
     }

@@ -2,7 +2,7 @@
 // so the demo cannot drift from the calls the client speaks: sign-in, the
 // profile and settings, the canned assistant's replies (a detected reminder,
 // a category's list), the reminder calls, the socket's sign-in and heartbeat,
-// and a reminder pushed at its time. The demo runs on a fake clock; nothing sleeps.
+// a reminder pushed at its time, and friends with their private chat. The demo runs on a fake clock; nothing sleeps.
 
 #include "await_task.h"
 #include "chat/message_classifier.h"
@@ -12,8 +12,11 @@
 #include "demo_server.h"
 #include "fakes.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
@@ -47,6 +50,14 @@ QList<qint64> pushedIds(const QSignalSpy &spy)
     for (const QList<QVariant> &arguments : spy)
         ids << arguments.at(0).toLongLong();
     return ids;
+}
+
+QStringList namesIn(const QList<QJsonObject> &records, const QString &key)
+{
+    QStringList names;
+    for (const QJsonObject &record : records)
+        names << record.value(key).toString();
+    return names;
 }
 
 } // namespace
@@ -492,6 +503,77 @@ private slots:
                                                                == nextDayTime;
                                              }),
                                  5000);
+    }
+    // The seeded friends and conversations, reading and sending (a friend
+    // answers a few seconds later, also as a "new_message" event), a found
+    // user asked, a friend blocked, and the seeded picture served.
+    void friendsAndPrivateChat()
+    {
+        const User user = signInAsDemo();
+        QCOMPARE(namesIn(awaitTask(api->getFriendsList()), QStringLiteral("friend_username")),
+                 (QStringList{QStringLiteral("小红"), QStringLiteral("阿强")}));
+        QCOMPARE(namesIn(awaitTask(api->getFriendRequests()), QStringLiteral("username")),
+                 QStringList{QStringLiteral("王五")});
+        QCOMPARE(awaitTask(api->getUnreadMessagesCount()), 2);
+        const QList<QJsonObject> conversations = awaitTask(api->getConversationList());
+        QCOMPARE(conversations.size(), 2);
+        QCOMPARE(conversations.constFirst().value(QStringLiteral("unread_count")).toInt(), 2);
+
+        const QList<QJsonObject> messages = awaitTask(api->getConversation(2));
+        QStringList kinds;
+        QList<qint64> unread;
+        for (const QJsonObject &message : messages) {
+            kinds << message.value(QStringLiteral("message_type")).toString();
+            if (message.value(QStringLiteral("is_read")).toInt() == 0)
+                unread << message.value(QStringLiteral("id")).toInteger();
+        }
+        QCOMPARE(kinds, (QStringList{"text", "text", "image", "file", "text", "text"}));
+        awaitTask(api->markMessagesAsRead(unread));
+        QCOMPARE(awaitTask(api->getUnreadMessagesCount()), 0);
+
+        // The picture of the image message, at the path it names.
+        const QString picture = messages.at(2).value(QStringLiteral("image_info")).toObject().value("path").toString();
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> download(
+            network.get(QNetworkRequest(QUrl(server->baseUrl().toString() + QStringLiteral("/ai") + picture))));
+        QTRY_VERIFY_WITH_TIMEOUT(download->isFinished(), 5000);
+        QVERIFY(!QImage::fromData(download->readAll()).isNull());
+
+        QStringList notified;
+        WebSocketService::Setup setup{
+            address(), preferences, nullptr,
+            [&notified](const QString &title, const QString &, const QString &) { notified << title; }};
+        WebSocketService listening(setup);
+        QSignalSpy signedIn(server.get(), &DemoServer::socketSignedIn);
+        listening.connectTo(QString::number(*user.id), user.token);
+        QVERIFY(signedIn.wait(5000));
+        awaitTask(api->sendPrivateMessage(QStringLiteral("明天见"), 2));
+        QCOMPARE(awaitTask(api->getConversation(2)).constLast().value(QStringLiteral("content")).toString(),
+                 QStringLiteral("明天见"));
+        demoClock->advance(DemoSocial::kReplyDelaySecs * 1000);
+        const QJsonObject answer = awaitTask(api->getConversation(2)).constLast();
+        QCOMPARE(answer.value(QStringLiteral("sender_id")).toInteger(), 2);
+        QCOMPARE(answer.value(QStringLiteral("is_read")).toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notified, QStringList{QStringLiteral("💬 小红")}, 5000);
+
+        // Found, asked, and a friend once the demo accepts.
+        QList<QJsonObject> found = awaitTask(api->searchUsers(QStringLiteral("小")));
+        QCOMPARE(namesIn(found, QStringLiteral("username")),
+                 (QStringList{QStringLiteral("小红"), QStringLiteral("小明")}));
+        QCOMPARE(found.constFirst().value(QStringLiteral("friendship_status")).toString(), QStringLiteral("accepted"));
+        QVERIFY(!found.constLast().contains(QStringLiteral("friendship_status")));
+        awaitTask(api->sendFriendRequest(4, QStringLiteral("我是演示用户")));
+        QCOMPARE(failureOf(api->sendFriendRequest(4, {})),
+                 QStringLiteral("Exception: 网络错误: Exception: 好友请求已在等待处理"));
+        demoClock->advance(DemoSocial::kAcceptDelaySecs * 1000);
+        QCOMPARE(namesIn(awaitTask(api->getFriendsList()), QStringLiteral("friend_username")),
+                 (QStringList{QStringLiteral("小红"), QStringLiteral("阿强"), QStringLiteral("小明")}));
+
+        awaitTask(api->blockUser(3));
+        QCOMPARE(namesIn(awaitTask(api->getFriendsList()), QStringLiteral("friend_username")),
+                 (QStringList{QStringLiteral("小红"), QStringLiteral("小明")}));
+        QCOMPARE(failureOf(api->sendPrivateMessage(QStringLiteral("在吗"), 3)),
+                 QStringLiteral("Exception: 网络错误: Exception: 你们还不是好友，无法发送消息"));
     }
 };
 

@@ -1,0 +1,89 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Marlow
+
+// "搜索结果": the users a search found, each with its friendship state or an
+// "添加" button that asks for a remark and sends the request.
+Dialog {
+    id: resultsDialog
+    objectName: "userSearchResultsDialog"
+
+    property UserSearchResultsState dialog: null
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(440, (parent ? parent.width : 440) - 48)
+    height: Math.min(implicitHeight, (parent ? parent.height : 600) - 96)
+    modal: true
+    title: "搜索结果"
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    Connections {
+        target: resultsDialog.dialog
+        function onCloseRequested() { resultsDialog.close() }
+    }
+    onClosed: if (dialog) dialog.dismiss()
+
+    ListView {
+        id: resultList
+        objectName: "searchResultList"
+        anchors.fill: parent
+        implicitHeight: contentHeight
+        clip: true
+        model: resultsDialog.dialog ? resultsDialog.dialog.users : null
+        Accessible.role: Accessible.List
+        Accessible.name: "搜索结果"
+
+        delegate: ItemDelegate {
+            id: result
+            required property int index
+            required property string name
+            required property string initial
+            required property string avatarUrl
+            required property string statusLabel
+
+            width: ListView.view.width
+            Accessible.name: name
+            contentItem: RowLayout {
+                spacing: 12
+                PersonAvatar {
+                    source: result.avatarUrl
+                    initial: result.initial
+                    color: Theme.primaryFor("light")
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: result.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+                Label {
+                    visible: result.statusLabel !== ""
+                    text: result.statusLabel
+                    textFormat: Text.PlainText
+                    color: Theme.placeholderText
+                }
+                Button {
+                    objectName: "requestButton"
+                    visible: result.statusLabel === ""
+                    text: "添加"
+                    Accessible.name: "添加 " + result.name
+                    onClicked: if (resultsDialog.dialog) resultsDialog.dialog.add(result.index)
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "resultsCloseButton"
+            text: "关闭"
+            flat: true
+            Accessible.name: text
+            onClicked: resultsDialog.close()
+        }
+    }
+}

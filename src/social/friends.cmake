@@ -1,0 +1,9 @@
+# The friends list with user search, and the social centre that holds it.
+target_sources(marlow_social PRIVATE social/friends_page_state.h social/friends_page_state.cpp)
+qt_target_qml_sources(marlow_qml QML_FILES
+  social/FriendsPage.qml
+  social/FriendRemarkDialog.qml
+  social/FriendSearchDialog.qml
+  social/SocialCenterPage.qml
+  social/UserSearchResultsDialog.qml
+)

@@ -1,0 +1,157 @@
+#include "social_page_environment.h"
+
+#include "core/log_service.h"
+#include "core/speech_input.h"
+#include "platform/haptics.h"
+#include "platform/timer_factory.h"
+#include "social_page_setup.h"
+#include "ui/page_environment.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+class InertPrivateChatFiles final : public PrivateChatFiles
+{
+public:
+    void openAttachmentSheet(ChatPageState &) override { print(QStringLiteral("📎 [ChatPage] 附件功能尚未开放")); }
+    void downloadMessageFile(ChatPageState &, std::optional<qint64>, QString) override
+    {
+        print(QStringLiteral("📥 [ChatPage] 下载功能尚未开放"));
+    }
+};
+
+class InertFriendReminders final : public FriendReminderOpener
+{
+public:
+    void openFriendReminder(qint64, QString) override { print(QStringLiteral("⏰ 好友提醒尚未开放")); }
+};
+
+class InertFriendRequests final : public FriendRequestsSheet
+{
+public:
+    void openFriendRequests(FriendsPageState &) override {}
+};
+
+std::shared_ptr<SocialPageEnvironment> &slot()
+{
+    static std::shared_ptr<SocialPageEnvironment> environment;
+    return environment;
+}
+
+const char *const kViews = "qrc:/qt/qml/Marlow/social/";
+
+} // namespace
+
+SocialPageEnvironment::SocialPageEnvironment()
+    : timers(TimerFactory::system())
+    , haptics(std::make_shared<DesktopHaptics>())
+    , copyText([](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    })
+    , makeSpeech([] { return makeInertSpeechInput(); })
+    , files(std::make_shared<InertPrivateChatFiles>())
+    , friendReminders(std::make_shared<InertFriendReminders>())
+    , friendRequests(std::make_shared<InertFriendRequests>())
+    , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
+    , m_windowConfirm(std::make_shared<WindowConfirmOpener>())
+{
+    dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
+                            m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
+}
+
+std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
+{
+    std::shared_ptr<SocialPageEnvironment> &environment = slot();
+    if (!environment)
+        environment = std::make_shared<SocialPageEnvironment>();
+    return environment;
+}
+
+void SocialPageEnvironment::configure(std::shared_ptr<SocialPageEnvironment> environment)
+{
+    slot() = std::move(environment);
+}
+
+SocialPageSetup SocialPageSetup::from(const PageEnvironment &page)
+{
+    return {page.api(), &page.clock(), page.messageBar(), page.navigator(), SocialPageEnvironment::shared()};
+}
+
+void SocialPageEnvironment::setWindow(QQuickWindow *window)
+{
+    m_windowDialogs->setWindow(window);
+    m_windowConfirm->setWindow(window);
+}
+
+QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)
+{
+    return m_host.open(QUrl(QString::fromLatin1(kViews) + QString::fromLatin1(view)), QStringLiteral("dialog"),
+                       std::move(state));
+}
+
+QCoro::Task<std::optional<QString>> WindowSocialDialogs::openMessageSheet(QStringList entryKeys)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        show("MessageActionSheet.qml", std::make_unique<MessageSheetState>(std::move(entryKeys)));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    if (!answer)
+        co_return std::nullopt;
+    co_return answer->toString();
+}
+
+QCoro::Task<bool> WindowSocialDialogs::openFullText(QString text)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        show("FullTextDialog.qml", std::make_unique<FullTextDialogState>(std::move(text)));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<bool> WindowSocialDialogs::openChatImage(QString source, QString fileName)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        show("ChatImageDialog.qml", std::make_unique<ChatImageDialogState>(std::move(source), std::move(fileName)));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<bool> WindowSocialDialogs::openReport(ReportTarget target, ReportContext context)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        show("ReportDialog.qml", std::make_unique<ReportDialogState>(std::move(target), std::move(context)));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<std::optional<QString>> WindowSocialDialogs::openFriendSearch(QString keyword,
+                                                                          std::function<void(QString)> edited)
+{
+    QCoro::Task<std::optional<QVariant>> shown = show(
+        "FriendSearchDialog.qml", std::make_unique<FriendSearchDialogState>(std::move(keyword), std::move(edited)));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    if (!answer)
+        co_return std::nullopt;
+    co_return answer->toString();
+}
+
+QCoro::Task<> WindowSocialDialogs::openSearchResults(QList<QJsonObject> users, const ApiService *api,
+                                                     UserSearchResultsState::SendRequest request)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        show("UserSearchResultsDialog.qml",
+             std::make_unique<UserSearchResultsState>(std::move(users), api, std::move(request)));
+    co_await std::move(shown);
+}
+
+QCoro::Task<std::optional<QString>> WindowSocialDialogs::openFriendRemark(std::function<void(QString)> notify)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        show("FriendRemarkDialog.qml", std::make_unique<FriendRemarkDialogState>(std::move(notify)));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    if (!answer)
+        co_return std::nullopt;
+    co_return answer->toString();
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "report_dialog.h"
+#include "social_dialogs.h"
+#include "ui/confirm_dialog.h"
+#include "ui/window_dialog_host.h"
+
+#include <QString>
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ChatPageState;
+class ChatSpeechInput;
+class FriendsPageState;
+class Haptics;
+class QQuickWindow;
+class TimerFactory;
+
+// The private chat's attachments: the add button's sheet and the downloads
+// of a file message or a picture.
+class PrivateChatFiles
+{
+public:
+    virtual ~PrivateChatFiles() = default;
+    virtual void openAttachmentSheet(ChatPageState &page) = 0;
+    // The file id is absent for a message that names none.
+    virtual void downloadMessageFile(ChatPageState &page, std::optional<qint64> fileId, QString fileName) = 0;
+};
+
+// "设置提醒" for a friend, from the chat's menu and the friends list.
+class FriendReminderOpener
+{
+public:
+    virtual ~FriendReminderOpener() = default;
+    virtual void openFriendReminder(qint64 friendId, QString friendName) = 0;
+};
+
+// "查看" of the friend-request banner.
+class FriendRequestsSheet
+{
+public:
+    virtual ~FriendRequestsSheet() = default;
+    virtual void openFriendRequests(FriendsPageState &page) = 0;
+};
+
+// Every dialog the social pages open.
+struct SocialDialogs
+{
+    std::shared_ptr<MessageSheetOpener> messageSheet;
+    std::shared_ptr<FullTextOpener> fullText;
+    std::shared_ptr<ChatImageOpener> image;
+    std::shared_ptr<ReportDialogOpener> report;
+    std::shared_ptr<ConfirmOpener> confirm;
+    std::shared_ptr<FriendSearchOpener> friendSearch;
+    std::shared_ptr<UserSearchResultsOpener> searchResults;
+    std::shared_ptr<FriendRemarkOpener> friendRemark;
+};
+
+// The social dialogs as views of the application window.
+class WindowSocialDialogs final : public MessageSheetOpener,
+                                  public FullTextOpener,
+                                  public ChatImageOpener,
+                                  public ReportDialogOpener,
+                                  public FriendSearchOpener,
+                                  public UserSearchResultsOpener,
+                                  public FriendRemarkOpener
+{
+public:
+    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
+    void setDialogObserver(std::function<void(QObject *)> observer) { m_host.setDialogObserver(std::move(observer)); }
+    bool canOpen() const override { return m_host.canOpen(); }
+
+    QCoro::Task<std::optional<QString>> openMessageSheet(QStringList entryKeys) override;
+    QCoro::Task<bool> openFullText(QString text) override;
+    QCoro::Task<bool> openChatImage(QString source, QString fileName) override;
+    QCoro::Task<bool> openReport(ReportTarget target, ReportContext context) override;
+    QCoro::Task<std::optional<QString>> openFriendSearch(QString keyword, std::function<void(QString)> edited) override;
+    QCoro::Task<> openSearchResults(QList<QJsonObject> users, const ApiService *api,
+                                    UserSearchResultsState::SendRequest request) override;
+    QCoro::Task<std::optional<QString>> openFriendRemark(std::function<void(QString)> notify) override;
+
+private:
+    QCoro::Task<std::optional<QVariant>> show(const char *view, std::unique_ptr<DialogState> state);
+
+    WindowDialogHost m_host;
+};
+
+// What the social pages of the run share beyond what the root hands each of
+// them (its PageEnvironment): timers, haptics, the clipboard, the time zone
+// of the time texts, speech input, the dialogs, and the seams of the
+// attachments, friend reminders and friend requests (inert until they are
+// built). Made on first use with the window's dialogs; tests make their own.
+class SocialPageEnvironment
+{
+public:
+    SocialPageEnvironment();
+
+    // The run's one environment; configure() first, or the desktop one is made.
+    static std::shared_ptr<SocialPageEnvironment> shared();
+    static void configure(std::shared_ptr<SocialPageEnvironment> environment);
+    // The window the desktop dialogs open in.
+    void setWindow(QQuickWindow *window);
+
+    std::shared_ptr<TimerFactory> timers;
+    std::shared_ptr<Haptics> haptics;
+    std::function<void(QString)> copyText; // to the system clipboard
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    // A chat page's own recogniser, made with the page.
+    std::function<std::shared_ptr<ChatSpeechInput>()> makeSpeech;
+    SocialDialogs dialogs;
+    std::shared_ptr<PrivateChatFiles> files;
+    std::shared_ptr<FriendReminderOpener> friendReminders;
+    std::shared_ptr<FriendRequestsSheet> friendRequests;
+
+private:
+    std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
+    std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
+};

@@ -1,0 +1,343 @@
+// The social views offscreen against the test server: the chat page draws
+// each kind of message, sends from Enter and the button (Shift+Enter breaks
+// the line), and its dialogs open in the window and act; the friends page in
+// the social centre shows its cards and banner and finds a user to ask.
+// Every view loads without a QML warning.
+
+#include "core/api_service.h"
+#include "core/notification_service.h"
+#include "core/websocket_service.h"
+#include "qml_test_support.h"
+#include "shell/tessel_app_state.h"
+#include "social/chat_page_state.h"
+#include "social/friends_page_state.h"
+#include "social/social_page_environment.h"
+#include "social_fakes.h"
+
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using QmlTestSupport::centreOf;
+using QmlTestSupport::findItem;
+
+namespace {
+
+QList<QQuickItem *> visibleItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name && root->isVisible())
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        found << visibleItems(child, name);
+    return found;
+}
+
+const QByteArray kConversation =
+    R"({"messages":[)"
+    R"({"id":1,"sender_id":7,"receiver_id":3,"content":"你好 😀","message_type":"text","is_read":1,)"
+    R"("created_at":"2023-11-15 06:00:00"},)"
+    R"({"id":2,"sender_id":3,"receiver_id":7,"content":"发送了图片","message_type":"image","image_id":5,)"
+    R"("image_info":{"path":"/missing.png","filename":"猫.png"},"is_read":0},)"
+    R"({"id":3,"sender_id":7,"receiver_id":3,"content":"发送了文件: 报告.pdf","message_type":"file","file_id":6,)"
+    R"("image_info":{"filename":"报告.pdf"},"is_read":1}]})";
+
+} // namespace
+
+class TestSocialViews : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SocialFixture> m_fx;
+    NotificationService m_notifications;
+    WebSocketService m_socket;
+    std::unique_ptr<TesselAppState> m_app;
+    std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
+    std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    TestHttpServer &server() { return m_fx->api.server; }
+    int requestsTo(const QString &path) { return int(server().requests(QStringLiteral("/ai") + path).size()); }
+
+    // A window holding `page`, the dialogs of the environment opening in it.
+    void show(const QByteArray &page)
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        QmlTestSupport::addModuleImportPath(*m_engine);
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+                          "ApplicationWindow { width: 480; height: 800; visible: true\n"
+                          "  required property TesselAppState appState\n"
+                              + page + "\n}",
+                          QUrl(QStringLiteral("qrc:/test/SocialViewTest.qml")));
+        m_window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_app.get())}})));
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_windowDialogs->setWindow(m_window.get());
+        m_windowConfirm->setWindow(m_window.get());
+    }
+
+    QQuickItem *item(const QString &name)
+    {
+        QList<QQuickItem *> found = visibleItems(m_window->contentItem(), name);
+        return found.isEmpty() ? nullptr : found.constFirst();
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = item(name)) != nullptr);
+        QTRY_VERIFY(target->isEnabled());
+        // A sheet or dialog may still be moving in.
+        QPoint at;
+        QTRY_VERIFY([&] {
+            const QPoint now = centreOf(target);
+            const bool settled = now == at && m_window->contentItem()->contains(now);
+            at = now;
+            return settled;
+        }());
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at);
+    }
+
+    void type(const QString &field, const QString &text)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = item(field)) != nullptr);
+        target->forceActiveFocus();
+        QTRY_VERIFY(target->hasActiveFocus());
+        // Typed as input method text, which takes any character.
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    void saveShot(const QString &name)
+    {
+        if (const QString shots = qEnvironmentVariable("MARLOW_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QTest::qWait(300);
+            m_window->grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+private slots:
+    void initTestCase() { QmlTestSupport::registerModule(); }
+
+    void init()
+    {
+        m_fx = std::make_unique<SocialFixture>();
+        QVERIFY(m_fx->start());
+        m_fx->api.route("GET", QStringLiteral("/api/user/profile"), 200,
+                        R"({"user":{"id":3,"username":"me","theme":"light"}})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/messages/conversation"), 200, kConversation);
+        m_fx->api.route("POST", QStringLiteral("/api/social/messages/mark-read"), 200, "{}");
+        m_fx->api.route("POST", QStringLiteral("/api/social/messages/send"), 200, R"({"success":true})");
+        m_app = std::make_unique<TesselAppState>(
+            TesselAppState::Services{m_fx->api.api.get(), &m_notifications, &m_socket, nullptr});
+        // The window's own dialogs, and the system's timers for the page.
+        m_windowDialogs = std::make_shared<WindowSocialDialogs>();
+        m_windowConfirm = std::make_shared<WindowConfirmOpener>();
+        m_fx->social->dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
+                                              m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
+        m_fx->social->timers = TimerFactory::system();
+        SocialPageEnvironment::configure(m_fx->social);
+        QmlTestSupport::installWarningCollector();
+        QmlTestSupport::warnings().clear();
+    }
+
+    void cleanup()
+    {
+        QmlTestSupport::removeWarningCollector();
+        if (m_window)
+            QmlTestSupport::releasePictures(m_window.get());
+        m_window.reset();
+        m_engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SocialPageEnvironment::configure(nullptr);
+        m_app.reset();
+        m_fx.reset();
+    }
+
+    void theChatDrawsEveryKindAndSends()
+    {
+        show(
+            R"(ChatPage { anchors.fill: parent; appState: parent.Window.window.appState; friendId: 7; friendName: "小红" })");
+        QTRY_COMPARE(visibleItems(m_window->contentItem(), QStringLiteral("messageBubble")).size(), 3);
+        QTRY_VERIFY(item(QStringLiteral("messagePicture")));
+        QVERIFY(item(QStringLiteral("fileCard")));
+        QCOMPARE(item(QStringLiteral("friendNameLabel"))->property("text").toString(), QStringLiteral("小红"));
+        saveShot(QStringLiteral("chat"));
+
+        QQuickItem *send = item(QStringLiteral("sendButton"));
+        QVERIFY(!send->isEnabled());
+        type(QStringLiteral("chatInput"), QStringLiteral("第一行"));
+        QTRY_VERIFY(send->isEnabled());
+        // Shift+Enter breaks the line; Enter sends.
+        QTest::keyClick(m_window.get(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(item(QStringLiteral("chatInput"))->property("text").toString(), QStringLiteral("第一行\n"));
+        type(QStringLiteral("chatInput"), QStringLiteral("第二行"));
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/messages/send")), 0);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/messages/send")), 1);
+        const QJsonObject body =
+            QJsonDocument::fromJson(server().requests(QStringLiteral("/ai/api/social/messages/send")).constFirst().body)
+                .object();
+        QCOMPARE(body.value(QStringLiteral("content")).toString(), QStringLiteral("第一行\n第二行"));
+        QTRY_COMPARE(item(QStringLiteral("chatInput"))->property("text").toString(), QString());
+
+        // The button sends too.
+        type(QStringLiteral("chatInput"), QStringLiteral("按钮"));
+        click(QStringLiteral("sendButton"));
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/messages/send")), 2);
+
+        QStringList warnings = QmlTestSupport::warnings();
+        warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("missing.png")); });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // The typed text stands out from the field it is typed in, in either theme.
+    void theTypedTextIsReadable_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void theTypedTextIsReadable()
+    {
+        QFETCH(QString, theme);
+        m_fx->api.route("GET", QStringLiteral("/api/user/profile"), 200,
+                        QStringLiteral(R"({"user":{"id":3,"username":"me","theme":"%1"}})").arg(theme).toUtf8());
+        show(
+            R"(ChatPage { anchors.fill: parent; appState: parent.Window.window.appState; friendId: 7; friendName: "小红" })");
+        auto *page = m_window->findChild<ChatPageState *>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->userTheme(), std::optional<QString>(theme));
+        type(QStringLiteral("chatInput"), QStringLiteral("看得清吗"));
+        QQuickItem *field = item(QStringLiteral("chatInput"));
+        const QColor text = field->property("color").value<QColor>();
+        const QColor fill = field->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        QVERIFY2(std::abs(text.lightnessF() - fill.lightnessF()) > 0.5,
+                 qPrintable(QStringLiteral("%1 text on %2").arg(text.name(), fill.name())));
+        saveShot(QStringLiteral("chat-") + theme);
+    }
+
+    void theChatsDialogsOpenInTheWindowAndAct()
+    {
+        m_fx->api.route("POST", QStringLiteral("/api/social/report"), 200, R"({"success":true})");
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/block"), 200, R"({"success":true})");
+        show(
+            R"(ChatPage { anchors.fill: parent; appState: parent.Window.window.appState; friendId: 7; friendName: "小红" })");
+        auto *page = m_window->findChild<ChatPageState *>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->messages()->rowCount(), 3);
+        QTRY_VERIFY(page->currentUserId().has_value());
+
+        // The long-press sheet: copy.
+        page->openMessageSheet(0);
+        click(QStringLiteral("sheetEntry_copy"));
+        QTRY_COMPARE(m_fx->copied, QStringList{QStringLiteral("你好 😀")});
+        // Gone before the next opens: a press while one still slides out
+        // lands on the closing one.
+        QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("messageActionSheet")));
+
+        // The full text, then copy from it.
+        page->openMessageSheet(0);
+        QTRY_VERIFY(item(QStringLiteral("sheetEntry_fullText")));
+        saveShot(QStringLiteral("sheet"));
+        click(QStringLiteral("sheetEntry_fullText"));
+        QTRY_VERIFY(item(QStringLiteral("fullText")));
+        QCOMPARE(item(QStringLiteral("fullText"))->property("text").toString(), QStringLiteral("你好 😀"));
+        click(QStringLiteral("copyButton"));
+        QTRY_COMPARE(m_fx->copied.size(), 2);
+
+        // The report dialog sends the chosen reason.
+        page->handleTopMenuAction(QStringLiteral("report"));
+        QTRY_VERIFY(item(QStringLiteral("reportSubmitButton")));
+        type(QStringLiteral("detailsField"), QStringLiteral("广告"));
+        saveShot(QStringLiteral("report"));
+        click(QStringLiteral("reportSubmitButton"));
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/report")), 1);
+        QCOMPARE(
+            server().requests(QStringLiteral("/ai/api/social/report")).constFirst().body,
+            QStringLiteral(R"({"target_type":"private_message","target_id":3,"reason":"harassment","details":"广告"})")
+                .toUtf8());
+        QTRY_VERIFY(!item(QStringLiteral("reportDialog")));
+
+        // The picture over the window; its download goes to the downloads.
+        page->openImage(1);
+        QTRY_VERIFY(item(QStringLiteral("imageDownloadButton")));
+        saveShot(QStringLiteral("image"));
+        click(QStringLiteral("imageDownloadButton"));
+        QTRY_COMPARE(m_fx->seams->downloads.size(), 1);
+        QCOMPARE(m_fx->seams->downloads.constFirst().fileId, std::optional<qint64>(5));
+        QCOMPARE(m_fx->seams->downloads.constFirst().name, QStringLiteral("猫.png"));
+
+        // Blocking asks first.
+        page->handleTopMenuAction(QStringLiteral("block"));
+        QTRY_VERIFY(item(QStringLiteral("confirmButton")));
+        QQuickItem *confirm = item(QStringLiteral("confirmButton"));
+        QCOMPARE(confirm->property("text").toString(), QStringLiteral("确认拉黑"));
+        // White on the red fill, not the theme's dark text.
+        const QColor label = confirm->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+        const QColor fill = confirm->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        QVERIFY2(label.lightnessF() - fill.lightnessF() > 0.3,
+                 qPrintable(QStringLiteral("%1 on %2").arg(label.name(), fill.name())));
+        click(QStringLiteral("confirmButton"));
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/friends/block")), 1);
+
+        QStringList warnings = QmlTestSupport::warnings();
+        warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("missing.png")); });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    void theFriendsListFindsAUserToAsk()
+    {
+        m_fx->api.route(
+            "GET", QStringLiteral("/api/social/friends/list"), 200,
+            R"({"friends":[{"friend_id":7,"friend_username":"小红"},{"friend_id":8,"friend_username":"Bob"}]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/requests"), 200,
+                        R"({"requests":[{"id":31,"username":"王五"},{"id":32,"username":"赵六"}]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/messages/conversations"), 200,
+                        R"({"conversations":[{"friend_id":7,"unread_count":120,"last_message":"在吗"}]})");
+        m_fx->api.route(
+            "GET", QStringLiteral("/api/social/users/search"), 200,
+            R"({"users":[{"id":9,"username":"小明"},{"id":7,"username":"小红","friendship_status":"accepted"}]})");
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/request"), 200, R"({"success":true})");
+        show(R"(SocialCenterPage { anchors.fill: parent; appState: parent.Window.window.appState })");
+        QTRY_COMPARE(visibleItems(m_window->contentItem(), QStringLiteral("friendCard")).size(), 2);
+        QCOMPARE(item(QStringLiteral("requestBannerText"))->property("text").toString(),
+                 QStringLiteral("你有 2 条好友请求"));
+        QStringList badges;
+        for (QQuickItem *badge : visibleItems(m_window->contentItem(), QStringLiteral("unreadBadge")))
+            badges << badge->property("text").toString();
+        QCOMPARE(badges, QStringList{QStringLiteral("99+")});
+        saveShot(QStringLiteral("friends"));
+
+        click(QStringLiteral("addFriendButton"));
+        type(QStringLiteral("searchField"), QStringLiteral("小明"));
+        click(QStringLiteral("searchButton"));
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/users/search")), 1);
+        QTRY_VERIFY(item(QStringLiteral("searchResultList")));
+        // Only the user who is no friend yet can be asked.
+        QTRY_COMPARE(visibleItems(m_window->contentItem(), QStringLiteral("requestButton")).size(), 1);
+        saveShot(QStringLiteral("search-results"));
+        click(QStringLiteral("requestButton"));
+        type(QStringLiteral("remarkField"), QStringLiteral("我是小李"));
+        QTRY_COMPARE(item(QStringLiteral("remarkCounter"))->property("text").toString(), QStringLiteral("4/50"));
+        click(QStringLiteral("remarkSendButton"));
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/friends/request")), 1);
+        QCOMPARE(server().requests(QStringLiteral("/ai/api/social/friends/request")).constFirst().body,
+                 QStringLiteral(R"({"friend_id":9,"remark":"我是小李"})").toUtf8());
+        QTRY_VERIFY(!item(QStringLiteral("searchResultList")));
+        QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestSocialViews)
+#include "tst_social_views.moc"
