@@ -18,13 +18,6 @@
 
 namespace {
 
-// Category lists in replies are not drawn yet: nothing asks for their items.
-class NoCategoryItems final : public CategoryItemsSource
-{
-public:
-    QCoro::Task<QList<QJsonObject>> pendingItems(QString) override { co_return QList<QJsonObject>(); }
-};
-
 QString themeKeyOf(const User &user)
 {
     return user.theme.value_or(QString());
@@ -52,7 +45,8 @@ ChatPageEnvironment &ChatPageEnvironment::instance()
     std::shared_ptr<ChatPageEnvironment> &slot = environmentSlot();
     if (!slot) {
         auto preferences = std::make_shared<SettingsPreferenceStore>();
-        auto caches = std::make_shared<BubbleCaches>(preferences, std::make_shared<NoCategoryItems>());
+        auto caches =
+            std::make_shared<BubbleCaches>(preferences, std::make_shared<ServerCategoryItems>(&ApiService::instance()));
         slot = std::make_shared<ChatPageEnvironment>(preferences, caches);
     }
     return *slot;
@@ -192,6 +186,7 @@ void MainChatPageState::start()
     m_started = true;
 
     m_currentUser = m_givenUser.value_or(User());
+    m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
     emit currentUserChanged();
     if (m_setup.caches)
         m_lookSubscription = connect(m_setup.caches.get(), &BubbleCaches::assistantLookChanged, this,
@@ -227,6 +222,7 @@ void MainChatPageState::setUser(const User &user)
     if (old.id == user.id && old.theme == user.theme && old.aiAvatarUrl == user.aiAvatarUrl)
         return;
     m_currentUser = user;
+    m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
     // The stored key stays; it is read again only by the next page.
     if (old.theme != user.theme)
         m_savedChatBackground.reset();
@@ -605,6 +601,7 @@ QCoro::Task<> MainChatPageState::refreshUserProfile()
             co_return;
         syncAssistantLook(fresh);
         m_currentUser = fresh;
+        m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
         m_backgroundImageFailed = false;
         emit currentUserChanged();
         emit backgroundChanged();
