@@ -14,9 +14,10 @@ void ChatMessageModel::setCategoryCaches(std::shared_ptr<BubbleCaches> caches, s
     disconnect(m_cachesConnection);
     m_caches = std::move(caches);
     m_userId = userId;
+    // Queued: a load may end inside data(), while a view is reading the row.
     if (m_caches)
-        m_cachesConnection =
-            connect(m_caches.get(), &BubbleCaches::categoryListChanged, this, &ChatMessageModel::categoryListChanged);
+        m_cachesConnection = connect(m_caches.get(), &BubbleCaches::categoryListChanged, this,
+                                     &ChatMessageModel::categoryListChanged, Qt::QueuedConnection);
     for (int row = 0; row < int(m_rows.size()); ++row) {
         if (showsCategoryList(m_rows.at(row).content))
             emit dataChanged(index(row), index(row), {CategoryListRole});

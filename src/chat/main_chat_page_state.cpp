@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/preference_store.h"
 #include "ui/message_bar_queue.h"
+#include "window_chat_parts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,7 +48,7 @@ ChatPageEnvironment &ChatPageEnvironment::instance()
         auto preferences = std::make_shared<SettingsPreferenceStore>();
         auto caches =
             std::make_shared<BubbleCaches>(preferences, std::make_shared<ServerCategoryItems>(&ApiService::instance()));
-        slot = std::make_shared<ChatPageEnvironment>(preferences, caches);
+        slot = std::make_shared<ChatPageEnvironment>(preferences, caches, windowChatParts);
     }
     return *slot;
 }
@@ -65,6 +66,7 @@ ChatPageParts ChatPageEnvironment::makeParts(MainChatPageState &page) const
 MainChatPageState::MainChatPageState(QObject *parent)
     : QObject(parent)
     , m_messages(new ChatMessageModel(this))
+    , m_categoryLists(new CategoryListFlows(this))
 {}
 
 MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
@@ -73,6 +75,7 @@ MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
     , m_hasSetup(true)
     , m_givenUser(std::move(user))
     , m_messages(new ChatMessageModel(this))
+    , m_categoryLists(new CategoryListFlows(this))
 {
     m_setup.parts = completeWithInertParts(std::move(m_setup.parts));
 }
@@ -187,7 +190,10 @@ void MainChatPageState::start()
 
     m_currentUser = m_givenUser.value_or(User());
     m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
+    m_categoryLists->setup({m_setup.api, m_setup.caches, m_setup.messageBar, m_setup.parts.speech,
+                            m_setup.parts.dialogs, [this] { return m_currentUser; }});
     emit currentUserChanged();
+    emit partsChanged();
     if (m_setup.caches)
         m_lookSubscription = connect(m_setup.caches.get(), &BubbleCaches::assistantLookChanged, this,
                                      &MainChatPageState::assistantLookChanged);

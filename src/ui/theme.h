@@ -21,6 +21,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor messageBarNormal READ messageBarNormal CONSTANT)
     Q_PROPERTY(QColor messageBarSuccess READ messageBarSuccess CONSTANT)
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
+    Q_PROPERTY(QColor messageBarWarning READ messageBarWarning CONSTANT)
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(int messageBarRadius MEMBER m_messageBarRadius CONSTANT)
@@ -40,6 +41,7 @@ public:
     QColor messageBarNormal() const { return QColor(0x32, 0x32, 0x32); }
     QColor messageBarSuccess() const { return QColor(0x2E, 0x7D, 0x32); }
     QColor messageBarError() const { return QColor(0xC6, 0x28, 0x28); }
+    QColor messageBarWarning() const { return QColor(0xEF, 0x6C, 0x00); }
     QString iconFont() const { return m_iconFont; }
 
     Q_INVOKABLE QString icon(const QString &name) const;
