@@ -63,6 +63,7 @@ Dialog {
                 focusPolicy: Qt.NoFocus
                 Material.accent: half.tint
                 Accessible.ignored: true
+                Accessible.name: half.text
                 onToggled: half.flagSet(checked)
             }
             Label {
@@ -111,7 +112,7 @@ Dialog {
                 id: field
                 objectName: "addRecordField"
                 placeholderText: dialog.dialogState ? dialog.dialogState.hint : ""
-                Accessible.name: placeholderText
+                Accessible.name: placeholderText !== "" ? placeholderText : "内容"
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
@@ -138,7 +139,7 @@ Dialog {
                     width: 36
                     height: 36
                     readonly property bool listening: dialog.dialogState !== null && dialog.dialogState.listening
-                    Accessible.name: dialog.dialogState ? dialog.dialogState.microphoneText : ""
+                    Accessible.name: dialog.dialogState ? dialog.dialogState.microphoneText : "开始录音"
                     ToolTip.visible: hovered
                     ToolTip.text: Accessible.name
                     contentItem: ChatIcon {

@@ -137,19 +137,19 @@ BottomSheet {
 
             FilterChip {
                 objectName: "allChip"
-                text: root.sheet ? root.sheet.allChipText : ""
+                text: root.sheet ? root.sheet.allChipText : "全部"
                 selected: root.sheet !== null && root.sheet.filter === "all"
                 onClicked: root.sheet.filter = "all"
             }
             FilterChip {
                 objectName: "pendingChip"
-                text: root.sheet ? root.sheet.pendingChipText : ""
+                text: root.sheet ? root.sheet.pendingChipText : "未完成"
                 selected: root.sheet !== null && root.sheet.filter === "pending"
                 onClicked: root.sheet.filter = "pending"
             }
             FilterChip {
                 objectName: "completedChip"
-                text: root.sheet ? root.sheet.completedChipText : ""
+                text: root.sheet ? root.sheet.completedChipText : "已完成"
                 selected: root.sheet !== null && root.sheet.filter === "completed"
                 onClicked: root.sheet.filter = "completed"
             }

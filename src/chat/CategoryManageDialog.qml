@@ -52,11 +52,13 @@ Dialog {
                 spacing: 2
                 Label {
                     text: action.text
+                    textFormat: Text.PlainText
                     font.pixelSize: 16
                 }
                 Label {
                     visible: action.subtitle !== ""
                     text: action.subtitle
+                    textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: Theme.placeholderText
                 }

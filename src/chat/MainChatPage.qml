@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -290,7 +291,6 @@ Page {
                     ToolTip.text: "发送"
                     background: Item {
                         Rectangle {
-                            id: sendDisc
                             anchors.fill: parent
                             radius: width / 2
                             gradient: Gradient {

@@ -1,15 +1,15 @@
 #include "category_edit_sheet.h"
 
-#include "confirm_dialog.h"
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
+#include "core/iso_date_time.h"
 #include "core/json_read.h"
 #include "core/log_service.h"
 #include "core/theme_palette.h"
 #include "item_reminder_dialog.h"
-#include "reminders/reminder_occurrences.h"
 #include "task_text_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/message_bar_queue.h"
 
 #include <QJsonArray>
@@ -228,11 +228,10 @@ QString CategoryEditSheetState::formatDate(const QString &text, const QTimeZone 
     if (text.isEmpty())
         return {};
     // A time with a zone is that instant, shown on the local clock.
-    const ReminderOccurrences occurrences(zone);
-    const std::optional<ReminderTime> time = occurrences.parseDateTime(QStringView(text));
+    const std::optional<QDateTime> time = isotime::localDateTime(QStringView(text), zone);
     if (!time)
         return {};
-    return time->toDateTime(zone).toString(QStringLiteral("M/d HH:mm"));
+    return time->toString(QStringLiteral("M/d HH:mm"));
 }
 
 void CategoryEditSheetState::setFilter(const QString &filter)
@@ -526,15 +525,14 @@ QCoro::Task<> CategoryEditSheetState::deletePlan(qint64 id)
         name = QStringLiteral("未命名");
     print(QStringLiteral("🗑️ [删除] 准备删除任务: ") + name + QStringLiteral(" (ID: ")
           + QString::number(id) + QLatin1Char(')'));
-    const std::shared_ptr<ConfirmDialogOpener> confirm = m_setup.confirm;
+    const std::shared_ptr<ConfirmOpener> confirm = m_setup.confirm;
     if (!confirm || !confirm->canOpen())
         co_return;
     ConfirmRequest question;
     question.title = QStringLiteral("确认删除");
     question.text = QStringLiteral("确定要删除任务\"") + name + QStringLiteral("\"吗？");
     question.confirmText = QStringLiteral("删除");
-    question.confirmColor = QColor(0xE5, 0x39, 0x35);
-    const bool yes = co_await confirm->confirm(question);
+    const bool yes = co_await confirm->openConfirm(question);
     if (!self || !yes)
         co_return;
     print(QStringLiteral("✅ [删除] 用户确认删除"));
@@ -593,7 +591,7 @@ QCoro::Task<> CategoryEditSheetState::saveAllChanges()
         co_return;
     }
     ApiService *api = m_setup.api;
-    const std::shared_ptr<ConfirmDialogOpener> confirm = m_setup.confirm;
+    const std::shared_ptr<ConfirmOpener> confirm = m_setup.confirm;
     const bool work = isWork();
     try {
         int saved = 0;
@@ -644,8 +642,10 @@ QCoro::Task<> CategoryEditSheetState::saveAllChanges()
             ConfirmRequest done;
             done.title = QStringLiteral("保存成功");
             done.text = QStringLiteral("已保存 %1 个任务的修改").arg(saved);
-            done.cancelText.clear();
-            closeSheet = co_await confirm->confirm(done);
+            done.confirmText = QStringLiteral("确定");
+            done.destructive = false;
+            done.cancellable = false;
+            closeSheet = co_await confirm->openConfirm(done);
         }
         if (self && closeSheet)
             finish(QVariant(true));

@@ -18,7 +18,7 @@
 
 class ApiService;
 class Clock;
-class ConfirmDialogOpener;
+class ConfirmOpener;
 class ItemReminderDialogOpener;
 class MessageBarQueue;
 class TaskTextDialogOpener;
@@ -51,7 +51,7 @@ struct CategoryEditSheetSetup
     MessageBarQueue *messageBar = nullptr;
     const Clock *clock = nullptr;
     QTimeZone zone = QTimeZone::systemTimeZone(); // dates are shown in it
-    std::shared_ptr<ConfirmDialogOpener> confirm;
+    std::shared_ptr<ConfirmOpener> confirm;
     std::shared_ptr<TaskTextDialogOpener> taskText;
     std::shared_ptr<ItemReminderDialogOpener> reminder;
 };

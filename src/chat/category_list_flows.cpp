@@ -73,13 +73,15 @@ QCoro::Task<bool> CategoryListFlows::refresh(QString category)
 QCoro::Task<> CategoryListFlows::completeItem(QString category, qint64 id, QString rowText)
 {
     QPointer<CategoryListFlows> self(this);
-    const std::shared_ptr<ConfirmDialogOpener> confirm = m_setup.dialogs.confirm;
+    const std::shared_ptr<ConfirmOpener> confirm = m_setup.dialogs.confirm;
     if (!confirm->canOpen())
         co_return;
     ConfirmRequest question;
     question.title = QStringLiteral("确认完成");
     question.text = QStringLiteral("确认完成这项工作吗？\n\n") + rowText;
-    const bool yes = co_await confirm->confirm(question);
+    question.confirmText = QStringLiteral("确定");
+    question.destructive = false;
+    const bool yes = co_await confirm->openConfirm(question);
     if (!self || !yes)
         co_return;
     ApiService *api = m_setup.api;

@@ -6,7 +6,6 @@ target_sources(marlow_chat PRIVATE
   chat/category_edit_sheet.h chat/category_edit_sheet.cpp
   chat/category_list_flows.h chat/category_list_flows.cpp
   chat/chat_dialogs.h chat/chat_dialogs.cpp
-  chat/confirm_dialog.h chat/confirm_dialog.cpp
   chat/item_reminder_dialog.h chat/item_reminder_dialog.cpp
   chat/quick_button_dialogs.h chat/quick_button_dialogs.cpp
   chat/quick_buttons.h chat/quick_buttons.cpp
@@ -19,7 +18,6 @@ qt_target_qml_sources(marlow_qml QML_FILES
   chat/CategoryEditSheet.qml
   chat/CategoryListSlot.qml
   chat/CategoryManageDialog.qml
-  chat/ChatConfirmDialog.qml
   chat/DeleteCategoryDialog.qml
   chat/HideButtonsDialog.qml
   chat/ItemReminderDialog.qml

@@ -2,11 +2,11 @@
 
 namespace {
 
-class NoConfirmDialog final : public ConfirmDialogOpener
+class NoConfirmDialog final : public ConfirmOpener
 {
 public:
     bool canOpen() const override { return false; }
-    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
+    QCoro::Task<bool> openConfirm(ConfirmRequest) override { co_return false; }
 };
 
 class NoAddRecordDialog final : public AddRecordDialogOpener

@@ -2,7 +2,7 @@
 
 #include "add_record_dialog.h"
 #include "category_edit_sheet.h"
-#include "confirm_dialog.h"
+#include "ui/confirm_dialog.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@
 // them above every page; tests hand in doubles.
 struct ChatDialogs
 {
-    std::shared_ptr<ConfirmDialogOpener> confirm;
+    std::shared_ptr<ConfirmOpener> confirm;
     std::shared_ptr<AddRecordDialogOpener> addRecord;
     std::shared_ptr<CategoryEditSheetOpener> editSheet;
 };

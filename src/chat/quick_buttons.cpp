@@ -1,6 +1,5 @@
 #include "quick_buttons.h"
 
-#include "confirm_dialog.h"
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
@@ -8,6 +7,7 @@
 #include "core/log_service.h"
 #include "main_chat_page_state.h"
 #include "quick_button_dialogs.h"
+#include "ui/confirm_dialog.h"
 #include "ui/message_bar_queue.h"
 
 #include <QColor>
@@ -280,7 +280,7 @@ QCoro::Task<> QuickButtonsState::showDeleteCategoryDialog()
 QCoro::Task<> QuickButtonsState::confirmDeleteCategory(QJsonObject category, int warningCount)
 {
     QPointer<QuickButtonsState> self(this);
-    const std::shared_ptr<ConfirmDialogOpener> confirm = m_dialogs.confirm;
+    const std::shared_ptr<ConfirmOpener> confirm = m_dialogs.confirm;
     if (warningCount < 0 || warningCount >= deletionWarnings().size() || !confirm || !confirm->canOpen())
         co_return;
     const QString name = nameOf(category);
@@ -290,9 +290,8 @@ QCoro::Task<> QuickButtonsState::confirmDeleteCategory(QJsonObject category, int
     question.title = warning.title;
     question.text = warning.text.arg(name);
     question.confirmText = warning.confirmText;
-    question.titleColor = warning.colour;
-    question.confirmColor = warning.colour;
-    const bool yes = co_await confirm->confirm(question);
+    question.colour = warning.colour;
+    const bool yes = co_await confirm->openConfirm(question);
     if (!self || !yes)
         co_return;
     if (warningCount < 2) {

@@ -15,7 +15,7 @@
 class AddCategoryDialogOpener;
 class ApiService;
 class CategoryManageDialogOpener;
-class ConfirmDialogOpener;
+class ConfirmOpener;
 class DeleteCategoryDialogOpener;
 class HideButtonsDialogOpener;
 class MessageBarQueue;
@@ -36,7 +36,7 @@ class QuickButtonsState final : public ChatQuickButtons
 public:
     struct Dialogs
     {
-        std::shared_ptr<ConfirmDialogOpener> confirm;
+        std::shared_ptr<ConfirmOpener> confirm;
         std::shared_ptr<CategoryManageDialogOpener> manage;
         std::shared_ptr<AddCategoryDialogOpener> addCategory;
         std::shared_ptr<DeleteCategoryDialogOpener> deleteCategory;

@@ -1,12 +1,12 @@
 #include "window_chat_parts.h"
 
 #include "category_edit_sheet.h"
-#include "confirm_dialog.h"
 #include "item_reminder_dialog.h"
 #include "main_chat_page_state.h"
 #include "quick_button_dialogs.h"
 #include "quick_buttons.h"
 #include "task_text_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/date_picker.h"
 #include "ui/time_wheel.h"
 
@@ -21,7 +21,7 @@ ChatPageParts windowChatParts(MainChatPageState &page)
     MessageBarQueue *bar = environment->messageBar();
     const Clock *clock = &environment->clock();
 
-    auto confirm = std::make_shared<WindowConfirmDialogOpener>(host);
+    auto confirm = std::make_shared<WindowConfirmOpener>(host);
     ItemReminderSetup reminder{api, bar, clock, std::make_shared<WindowDatePickerOpener>(host),
                                std::make_shared<WindowTimeWheelOpener>(host)};
     CategoryEditSheetSetup sheet;

@@ -131,6 +131,22 @@ QJsonObject requireReplyObject(const QJsonValue &value)
     return value.toObject();
 }
 
+QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key)
+{
+    const QJsonValue value = reply.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
+                                  .arg(jsonread::kindName(value), key));
+    const QJsonArray items = value.toArray();
+    QList<QJsonObject> list;
+    list.reserve(items.size());
+    for (const QJsonValue &item : items)
+        list.append(requireReplyObject(item));
+    return list;
+}
+
 ApiService::ApiService(Setup setup, QObject *parent)
     : QObject(parent)
     , m_server(std::move(setup.server))
@@ -508,7 +524,7 @@ QString ApiService::fileDownloadUrl(qint64 fileId) const
            + m_token.value_or(QString());
 }
 
-std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
+std::optional<QString> ApiService::fullAvatarUrl(const std::optional<QString> &path) const
 {
     if (!path || path->isEmpty()) {
         print(QStringLiteral("🖼️ [getFullAvatarUrl] 输入为空，返回 null"));
@@ -518,7 +534,12 @@ std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
         print(QStringLiteral("🖼️ [getFullAvatarUrl] 已是完整URL，直接返回: ") + *path);
         return path;
     }
-    const QString full = ApiService::instance().baseText() + *path;
+    const QString full = m_baseText + *path;
     print(QStringLiteral("🖼️ [getFullAvatarUrl] 拼接完整URL: ") + full);
     return full;
+}
+
+std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
+{
+    return ApiService::instance().fullAvatarUrl(path);
 }

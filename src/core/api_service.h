@@ -64,6 +64,9 @@ struct CallRow
 
 // A reply value that must be an object; any other kind is a fault naming it.
 QJsonObject requireReplyObject(const QJsonValue &value);
+// The objects listed under key: absent or null is the empty list; a value
+// that is not a list, or an element that is not an object, is a fault.
+QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key);
 
 // The one client of the server: the sign-in token, the run identifier,
 // request headers, the reply convention with its three failure styles, and
@@ -103,6 +106,8 @@ public:
     QCoro::Task<User> getUserProfile();
 
     QString buildProtectedFileUrl(const QString &path) const;
+    // An avatar's address: an absolute one unchanged, a server path behind the base address; empty gives nothing.
+    std::optional<QString> fullAvatarUrl(const std::optional<QString> &path) const;
     QString fileDownloadUrl(qint64 fileId) const; // callers check that a token exists
 
     // Chat, security-code, category and quick-button calls
@@ -166,6 +171,31 @@ public:
     // snoozeType "minutes" (60 minutes) or "tomorrow_same_time"; the reply, or a failure map.
     QCoro::Task<QJsonObject> snoozeReminderV2(qint64 id, QString snoozeType);
     // End of reminder calls
+
+    // Friend, message and report calls (api_social_calls.cpp). Lists hold the
+    // server's records unchanged; ids go out as decimal numbers.
+    QCoro::Task<QList<QJsonObject>> getFriendsList();
+    QCoro::Task<QJsonObject> getFriends(); // {"friends": list}; failures prefixed "获取好友列表失败: "
+    QCoro::Task<QList<QJsonObject>> searchUsers(QString keyword);
+    QCoro::Task<QJsonObject> sendFriendRequest(qint64 friendId, QString remark); // an empty remark is not sent
+    QCoro::Task<QList<QJsonObject>> getFriendRequests();
+    QCoro::Task<QJsonObject> acceptFriendRequest(qint64 friendshipId);
+    QCoro::Task<QJsonObject> rejectFriendRequest(qint64 friendshipId);
+    QCoro::Task<> deleteFriend(qint64 friendId);
+    QCoro::Task<> blockUser(qint64 targetId);
+    QCoro::Task<QList<QJsonObject>> getConversationList(); // needs "success" true; empty on any failure
+    QCoro::Task<QList<QJsonObject>> getConversations();    // the same request, raising
+    static constexpr int kConversationLimit = 5000;
+    QCoro::Task<QList<QJsonObject>> getConversation(qint64 friendId); // the latest kConversationLimit messages
+    // messageType "text", "image" or "file"; the reply as it comes.
+    QCoro::Task<QJsonObject> sendPrivateMessage(QString content, qint64 receiverId,
+                                                QString messageType = QStringLiteral("text"),
+                                                std::optional<qint64> fileId = std::nullopt);
+    QCoro::Task<> markMessagesAsRead(QList<qint64> messageIds);
+    QCoro::Task<qint64> getUnreadMessagesCount(); // 0 on any failure
+    // targetType "private_message" or "guestbook_message".
+    QCoro::Task<> reportContent(QString details, QString reason, qint64 targetId, QString targetType);
+    // End of friend, message and report calls
 
     // Record, work-task and plan calls (api_record_calls.cpp). Items are the
     // server's maps unchanged; every failure is raised with the call's own text.
@@ -243,5 +273,5 @@ private:
     std::chrono::milliseconds m_logoutTimeout{10000};
 };
 
-// A server path or absolute address to an image address; empty gives nothing.
+// ApiService::fullAvatarUrl of the process-wide instance.
 std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path);

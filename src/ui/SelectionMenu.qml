@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Marlow
@@ -9,21 +10,29 @@ Item {
     id: menu
 
     property Item target: parent
+    // false: the menu opens only when its owner calls open() (a bubble that
+    // gives the right click and the long press a meaning of its own).
+    property bool opensItself: true
     readonly property alias opened: popup.opened
 
     // The handlers sit on the text control itself: a left-button handler on
     // an item laid over the control keeps a real mouse press from focusing it.
     TapHandler {
         parent: menu.target
+        enabled: menu.opensItself
         acceptedButtons: Qt.RightButton
         onTapped: menu.open()
     }
     TapHandler {
         parent: menu.target
+        enabled: menu.opensItself
         acceptedButtons: Qt.LeftButton
         onLongPressed: menu.open()
     }
 
+    // The target is a TextInput (TextField) or a TextEdit (TextArea): no
+    // common type has these members, so they are looked up by name.
+    // qmllint disable type
     function open() {
         if (!target || !target.Window.window)
             return
@@ -65,6 +74,7 @@ Item {
         if (action === "selectAll")
             open()
     }
+    // qmllint enable type
 
     Popup {
         id: popup
@@ -76,7 +86,8 @@ Item {
         padding: 0
         margins: 0
 
-        contentItem: Row {
+        // Its id is used outside it; made at once, it still replaces the style's item.
+        contentItem: Row { // qmllint disable deferred-property-id
             id: popupRow
 
             Repeater {

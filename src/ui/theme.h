@@ -22,6 +22,12 @@ class Theme : public QObject
     Q_PROPERTY(QColor messageBarSuccess READ messageBarSuccess CONSTANT)
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
     Q_PROPERTY(QColor messageBarWarning READ messageBarWarning CONSTANT)
+    Q_PROPERTY(QColor nearBlack READ nearBlack CONSTANT)
+    Q_PROPERTY(QColor divider READ divider CONSTANT)
+    Q_PROPERTY(QColor online READ online CONSTANT)
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor link READ link CONSTANT)
+    Q_PROPERTY(QColor socialBackground READ socialBackground CONSTANT)
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(int messageBarRadius MEMBER m_messageBarRadius CONSTANT)
@@ -42,6 +48,12 @@ public:
     QColor messageBarSuccess() const { return QColor(0x2E, 0x7D, 0x32); }
     QColor messageBarError() const { return QColor(0xC6, 0x28, 0x28); }
     QColor messageBarWarning() const { return QColor(0xEF, 0x6C, 0x00); }
+    QColor nearBlack() const { return QColor(0x21, 0x21, 0x21); }
+    QColor divider() const { return QColor(0xEE, 0xEE, 0xEE); }
+    QColor online() const { return QColor(0x4C, 0xAF, 0x50); }
+    QColor warning() const { return QColor(0xFF, 0x98, 0x00); }
+    QColor link() const { return QColor(0x21, 0x96, 0xF3); }
+    QColor socialBackground() const { return QColor(0xF5, 0xF5, 0xF5); }
     QString iconFont() const { return m_iconFont; }
 
     Q_INVOKABLE QString icon(const QString &name) const;

@@ -11,7 +11,7 @@
 
 // The chat's dialogs as doubles: each records what it was asked and
 // answers when the test says so (a QVariant of the dialog's result type).
-class ScriptedChatDialogs final : public ConfirmDialogOpener,
+class ScriptedChatDialogs final : public ConfirmOpener,
                                   public AddRecordDialogOpener,
                                   public CategoryEditSheetOpener,
                                   public TaskTextDialogOpener,
@@ -34,7 +34,7 @@ public:
     };
 
     bool canOpen() const override { return available; }
-    QCoro::Task<bool> confirm(ConfirmRequest request) override
+    QCoro::Task<bool> openConfirm(ConfirmRequest request) override
     {
         const std::optional<QVariant> answer = co_await confirms.open(request);
         co_return answer && answer->toBool();

@@ -57,7 +57,8 @@ private:
     QStringList cachedTitles(const QString &category) const
     {
         QStringList titles;
-        for (const QJsonObject &item : m_caches->cachedCategoryItems(m_user.id, category).value_or(QList<QJsonObject>()))
+        for (const QJsonObject &item :
+             m_caches->cachedCategoryItems(m_user.id, category).value_or(QList<QJsonObject>()))
             titles << item.value(QStringLiteral("title")).toString();
         return titles;
     }
@@ -77,8 +78,8 @@ private slots:
         m_fx = std::make_unique<ApiFixture>();
         QVERIFY(m_fx->start());
         m_fx->signIn(QStringLiteral("tok"));
-        m_caches = std::make_shared<BubbleCaches>(m_fx->preferences,
-                                                  std::make_shared<ServerCategoryItems>(m_fx->api.get()));
+        m_caches =
+            std::make_shared<BubbleCaches>(m_fx->preferences, std::make_shared<ServerCategoryItems>(m_fx->api.get()));
         m_bar = std::make_unique<MessageBarQueue>(m_fx->timers);
         m_dialogs = std::make_shared<ScriptedChatDialogs>();
         m_speech = std::make_shared<FakeSpeechInput>();
@@ -128,7 +129,7 @@ private slots:
         QCOMPARE(question.title, QStringLiteral("确认完成"));
         QCOMPARE(question.text, QStringLiteral("确认完成这项工作吗？\n\n紧急 乙"));
         QCOMPARE(question.confirmText, QStringLiteral("确定"));
-        QCOMPARE(question.cancelText, QStringLiteral("取消"));
+        QVERIFY(question.cancellable);
         m_dialogs->confirms.answer(0, confirmed);
         awaitTask(std::move(flow));
 
@@ -215,15 +216,19 @@ private slots:
                     "{}");
         m_fx->route("GET", QStringLiteral("/api/records"), 500, "{}");
 
-        QCoro::Task<> flow = adding ? m_flows->addItem(kReading) : m_flows->completeItem(kReading, 1, QStringLiteral("甲"));
+        QCoro::Task<> flow =
+            adding ? m_flows->addItem(kReading) : m_flows->completeItem(kReading, 1, QStringLiteral("甲"));
         if (adding)
             m_dialogs->addRecords.answer(0, QStringLiteral("乙"));
         else
             m_dialogs->confirms.answer(0, true);
         awaitTask(std::move(flow));
 
-        QCOMPARE(barTexts(*m_bar),
-                 (QStringList{success, QStringLiteral("⚠️ 列表刷新失败: Exception: 网络错误: Exception: 获取记录失败")}));
+        QCOMPARE(
+            barTexts(*m_bar),
+            (QStringList{
+                success,
+                QStringLiteral("⚠️ 列表刷新失败: Exception: 网络错误: Exception: 获取记录失败")}));
         QCOMPARE(cachedTitles(kReading), QStringList{QStringLiteral("甲")});
     }
 
@@ -280,8 +285,8 @@ private slots:
         QCOMPARE(m_dialogs->sheets.opened.size(), 1);
         QCOMPARE(m_dialogs->sheets.opened.first().request.category, kReading);
         QCOMPARE(m_dialogs->sheets.opened.first().request.theme, QStringLiteral("ocean"));
-        m_dialogs->sheets.answer(0, QVariantMap{{QStringLiteral("saved"), saved},
-                                                {QStringLiteral("changedServer"), changedServer}});
+        m_dialogs->sheets.answer(
+            0, QVariantMap{{QStringLiteral("saved"), saved}, {QStringLiteral("changedServer"), changedServer}});
         awaitTask(std::move(flow));
         QCOMPARE(m_fx->server.requests().size(), reloads ? 1 : 0);
         QCOMPARE(cachedTitles(kReading).size(), reloads ? 1 : 2);
