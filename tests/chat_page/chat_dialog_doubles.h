@@ -42,7 +42,9 @@ public:
     QCoro::Task<std::optional<QString>> openAddRecord(QString category,
                                                       std::shared_ptr<ChatSpeechInput> speech) override
     {
-        const std::optional<QVariant> answer = co_await addRecords.open({category, speech});
+        // Opened in a statement of its own: g++ 12 destroys temporaries of a co_await twice.
+        QCoro::Task<std::optional<QVariant>> shown = addRecords.open({category, speech});
+        const std::optional<QVariant> answer = co_await std::move(shown);
         if (!answer)
             co_return std::nullopt;
         co_return answer->toString();
@@ -50,7 +52,8 @@ public:
     // Answered with a QVariantMap {"saved", "changedServer"}.
     QCoro::Task<CategoryEditSheetResult> openEditSheet(QString category, QString theme) override
     {
-        const std::optional<QVariant> answer = co_await sheets.open({category, theme});
+        QCoro::Task<std::optional<QVariant>> shown = sheets.open({category, theme});
+        const std::optional<QVariant> answer = co_await std::move(shown);
         const QVariantMap result = answer ? answer->toMap() : QVariantMap();
         co_return CategoryEditSheetResult{result.value(QStringLiteral("saved")).toBool(),
                                           result.value(QStringLiteral("changedServer")).toBool()};
