@@ -2,6 +2,7 @@
 
 #include "demo_accounts.h"
 #include "demo_assistant.h"
+#include "demo_categories.h"
 #include "demo_reminders.h"
 #include "test_http_server.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebSocketServer>
 #include <chrono>
 #include <functional>
@@ -63,11 +65,18 @@ private:
         qint64 userId = 0; // the signed-in user of an authorised call
         QString token;     // the bearer token the request carried, if any
         QJsonObject body;
+        QUrlQuery query;
     };
     struct Reply
     {
-        int status = 200;
+        Reply(int status = 200, QJsonObject body = {})
+            : status(status)
+            , body(std::move(body))
+        {}
+
+        int status;
         QJsonObject body;
+        std::optional<QJsonArray> list; // sent instead of the body
     };
     using Handler = std::function<Reply(const Call &)>;
 
@@ -92,6 +101,7 @@ private:
     QHash<QWebSocket *, qint64> m_sessions; // 0 until the socket has signed in
     DemoAccounts m_accounts;
     DemoReminderBook m_reminders;
+    DemoCategoryBook m_categories;
     DemoAssistant m_assistant;
     QTimer m_tick;
 };
