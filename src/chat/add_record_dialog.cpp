@@ -188,7 +188,7 @@ QCoro::Task<std::optional<QString>> WindowAddRecordDialogOpener::openAddRecord(Q
         throw DialogError("no dialog host for the add-record dialog");
     auto state = std::make_unique<AddRecordDialogState>(std::move(category), std::move(speech), m_messageBar);
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host->open(kAddRecordView, QStringLiteral("dialog"), std::move(state));
+        m_host->open(kAddRecordView, QStringLiteral("dialogState"), std::move(state));
     const std::optional<QVariant> result = co_await std::move(shown);
     if (!result)
         co_return std::nullopt;

@@ -170,7 +170,7 @@ QCoro::Task<bool> WindowItemReminderDialogOpener::openItemReminder(QString conte
         throw DialogError("no dialog host for the reminder");
     auto state = std::make_unique<ItemReminderDialogState>(std::move(content), m_setup);
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host->open(kItemReminderView, QStringLiteral("dialog"), std::move(state));
+        m_host->open(kItemReminderView, QStringLiteral("dialogState"), std::move(state));
     const std::optional<QVariant> result = co_await std::move(shown);
     co_return result && result->toBool();
 }

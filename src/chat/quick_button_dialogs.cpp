@@ -127,7 +127,7 @@ QCoro::Task<std::optional<QVariant>> WindowQuickButtonDialogs::open(const char *
     if (!m_host)
         throw DialogError("no dialog host for the quick-button dialogs");
     return m_host->open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/chat/") + QString::fromLatin1(view)),
-                        QStringLiteral("dialog"), std::move(state));
+                        QStringLiteral("dialogState"), std::move(state));
 }
 
 QCoro::Task<std::optional<QString>> WindowQuickButtonDialogs::openCategoryManage()

@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QString>> WindowTaskTextDialogOpener::openTaskText(QSt
         throw DialogError("no dialog host for the task text");
     auto state = std::make_unique<TaskTextDialogState>(text);
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host->open(kTaskTextView, QStringLiteral("dialog"), std::move(state));
+        m_host->open(kTaskTextView, QStringLiteral("dialogState"), std::move(state));
     const std::optional<QVariant> result = co_await std::move(shown);
     if (!result)
         co_return std::nullopt;
