@@ -49,13 +49,16 @@ Dialog {
                 size: 24
             }
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    Layout.fillWidth: true
                     text: action.text
                     textFormat: Text.PlainText
                     font.pixelSize: 16
                 }
                 Label {
+                    Layout.fillWidth: true
                     visible: action.subtitle !== ""
                     text: action.subtitle
                     textFormat: Text.PlainText
