@@ -7,7 +7,9 @@
 #include "api_fixture.h"
 #include "await_task.h"
 #include "chat/category_edit_sheet.h"
+#include "chat/item_reminder_dialog.h"
 #include "chat_dialog_doubles.h"
+#include "scripted_pickers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -294,6 +296,39 @@ private slots:
         awaitTask(sheet->togglePlanStatus(1));
         QCOMPARE(sheet->changedServer(), changed);
         QCOMPARE(sheet->outcome()->changedServer, changed);
+    }
+    // The sheet's reminder: tomorrow at the minute it opened, a day picked
+    // within a year of the tap, and the local time sent without a zone.
+    void anItemsReminder()
+    {
+        m_fx->clock.setMSecsSinceEpoch(QDateTime(QDate(2025, 2, 28), QTime(23, 30, 40)).toMSecsSinceEpoch());
+        auto dates = std::make_shared<ScriptedDatePicker>();
+        auto times = std::make_shared<ScriptedTimeWheel>();
+        ItemReminderDialogState dialog(QStringLiteral("紧急 写周报"),
+                                       ItemReminderSetup{m_fx->api.get(), m_bar.get(), &m_fx->clock, dates, times});
+        QCOMPARE(dialog.dateText(), QStringLiteral("2025-03-01"));
+        QCOMPARE(dialog.timeText(), QStringLiteral("23:30"));
+        QCOMPARE(dialog.repeatType(), QStringLiteral("once"));
+
+        QCoro::Task<> picking = dialog.choose(true);
+        QCOMPARE(dates->dialogs.opened.size(), 1);
+        QCOMPARE(dates->dialogs.opened.first().request,
+                 (DatePickerRequest{QDate(2025, 3, 1), QDate(2025, 2, 28), QDate(2026, 2, 28), QDate(2025, 2, 28)}));
+        dates->dialogs.answer(0, QDate(2025, 3, 9));
+        awaitTask(std::move(picking));
+        picking = dialog.choose(false);
+        QCOMPARE(times->dialogs.opened.first().request, QTime(23, 30));
+        times->dialogs.answer(0, QTime(7, 5));
+        awaitTask(std::move(picking));
+        QCOMPARE(dialog.timeText(), QStringLiteral("07:05"));
+
+        m_fx->route("POST", QStringLiteral("/api/reminder/add"), 200, R"({"success":true,"id":4})");
+        awaitTask(dialog.saveReminder());
+        QCOMPARE(m_fx->server.requests().constLast().body,
+                 QByteArray(R"({"message":"紧急 写周报","remind_time":"2025-03-09T07:05:00.000",)"
+                            R"("recurrence":null,"repeat_type":"once"})"));
+        QVERIFY(dialog.answered());
+        QCOMPARE(barTexts(*m_bar), QStringList{QStringLiteral("✅ 提醒已创建")});
     }
 };
 
