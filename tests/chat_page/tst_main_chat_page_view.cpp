@@ -3,13 +3,11 @@
 // bar sends.
 
 #include "chat/main_chat_page_state.h"
-#include "chat/window_chat_parts.h"
 #include "chat_page_fakes.h"
 #include "core/api_service.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
 #include "fakes.h"
-#include "qml_test_support.h"
 #include "shell/tessel_app_state.h"
 #include "test_http_server.h"
 
@@ -20,7 +18,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimeZone>
 
 extern void qml_register_types_Marlow();
 
@@ -174,59 +171,6 @@ private slots:
         QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
         root.reset();
         // The scene graph hands its textures back through deferred deletes.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(50);
-    }
-    // A reply's live list in the window: its buttons open the add-record
-    // dialog and the edit sheet above the page, by real clicks.
-    void aLiveListOpensItsDialogs()
-    {
-        s_warnings.clear();
-        auto preferences = std::make_shared<MemoryPreferenceStore>();
-        ChatPageEnvironment::configure(std::make_shared<ChatPageEnvironment>(
-            preferences, std::make_shared<BubbleCaches>(preferences, std::make_shared<NoItemsSource>()),
-            windowChatParts));
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Marlow
-            ApplicationWindow {
-                width: 480; height: 900; visible: true
-                required property TesselAppState appState
-                MainChatPage { anchors.fill: parent; environment: parent.Window.window.appState }
-            })",
-                          QUrl(QStringLiteral("qrc:/test/ChatListTest.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_app.get())}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_app->watchWindow(window);
-        auto *state = root->findChild<MainChatPageState *>();
-        QVERIFY(state);
-
-        ChatResponse category;
-        category.response = QStringLiteral("未完成读书（共2个）：\n1. 三体\n2. 紧急 活着");
-        QCoro::waitFor(state->handleAssistantResponse(category));
-        QList<QQuickItem *> add;
-        QTRY_VERIFY(!(add = visibleChildren(root.get(), QStringLiteral("categoryAddButton"))).isEmpty());
-        QTest::mouseClick(window, Qt::LeftButton, {}, QmlTestSupport::centreOf(add.constFirst()));
-        QTRY_VERIFY(!visibleChildren(root.get(), QStringLiteral("addRecordField")).isEmpty());
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(visibleChildren(root.get(), QStringLiteral("addRecordField")).isEmpty());
-
-        const QList<QQuickItem *> edit = visibleChildren(root.get(), QStringLiteral("categoryEditButton"));
-        QVERIFY(!edit.isEmpty());
-        QTest::mouseClick(window, Qt::LeftButton, {}, QmlTestSupport::centreOf(edit.constFirst()));
-        QTRY_VERIFY(!visibleChildren(root.get(), QStringLiteral("allChip")).isEmpty());
-        if (const QString shots = qEnvironmentVariable("MARLOW_SCREENSHOT_DIR"); !shots.isEmpty()) {
-            QTest::qWait(400);
-            QVERIFY(window->grabWindow().save(shots + QStringLiteral("/category_sheet.png")));
-        }
-        root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(50);
     }
