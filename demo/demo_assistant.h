@@ -55,6 +55,7 @@ public:
 
     Answer answer(const QString &message, const QDateTime &now) const;
     const QList<Category> &categories() const { return m_categories; }
+    void setCategories(QList<Category> categories) { m_categories = std::move(categories); }
 
 private:
     QList<Category> m_categories;

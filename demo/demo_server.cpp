@@ -65,12 +65,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
     : QObject(parent)
     , m_clock(setup.clock ? setup.clock : &Clock::system())
     , m_socketServer(QStringLiteral("marlow-demo"), QWebSocketServer::NonSecureMode)
-    , m_assistant({
-          {QStringLiteral("工作"),
-           {QStringLiteral("整理本周周报"), QStringLiteral("回复客户的邮件"), QStringLiteral("准备周五的项目评审")}},
-          {QStringLiteral("生活"), {QStringLiteral("买牛奶和鸡蛋"), QStringLiteral("预约周末理发")}},
-          {QStringLiteral("学习"), {}},
-      })
+    , m_assistant({})
     , m_social(m_clock)
 {
     // The log of every request would only grow, and it holds passwords.
@@ -121,6 +116,7 @@ void DemoServer::seed()
     user.email = QStringLiteral("demo@example.org");
     user.createdAt = now().toString(Qt::ISODate);
     m_accounts.addUser(user, QString::fromLatin1(kPassword));
+    m_categories.seed(kDemoUserId, now());
 
     const QDateTime start = now();
     const QDateTime evening(start.date(), QTime(21, 0));
@@ -137,7 +133,8 @@ void DemoServer::serve(const QByteArray &method, const QString &path, bool auth,
     m_http.addHandler(method, kWebRoot + path, [this, method, path, auth, handler](const RecordedRequest &request) {
         const Reply reply = handle(request, auth, handler);
         emit requestServed(method, kWebRoot + path, reply.status);
-        return ScriptedResponse::json(reply.status, QJsonDocument(reply.body).toJson(QJsonDocument::Compact));
+        const QJsonDocument body = reply.list ? QJsonDocument(*reply.list) : QJsonDocument(reply.body);
+        return ScriptedResponse::json(reply.status, body.toJson(QJsonDocument::Compact));
     });
 }
 
@@ -147,6 +144,7 @@ DemoServer::Reply DemoServer::handle(const RecordedRequest &request, bool auth, 
     const QByteArray authorization = request.header("Authorization");
     if (authorization.startsWith("Bearer "))
         call.token = QString::fromUtf8(authorization.mid(7));
+    call.query = QUrlQuery(QUrl(request.path).query(QUrl::FullyEncoded));
     if (auth) {
         const std::optional<qint64> user = m_accounts.userOf(call.token);
         if (!user)
@@ -242,6 +240,14 @@ void DemoServer::addRoutes()
         picture.contentType = "image/png";
         m_http.addRoute("GET", kWebRoot + path, picture);
     }
+    for (const DemoCategoryBook::Route &route : DemoCategoryBook::routes()) {
+        serve(route.method, route.path, true, [this, path = route.path](const Call &call) {
+            DemoCategoryBook::Reply reply = m_categories.answer(path, call.userId, call.query, call.body, now());
+            Reply served(reply.status, std::move(reply.body));
+            served.list = std::move(reply.list);
+            return served;
+        });
+    }
 }
 
 DemoServer::Reply DemoServer::login(const Call &call)
@@ -267,6 +273,11 @@ DemoServer::Reply DemoServer::chat(const Call &call)
     const std::optional<QString> message = textIn(call.body, QStringLiteral("message"));
     if (!message || message->trimmed().isEmpty())
         return {400, failureBody(QStringLiteral("消息不能为空"))};
+    // The assistant lists a category as the user's items stand now.
+    QList<DemoAssistant::Category> categories;
+    for (const auto &[name, pending] : m_categories.pendingByCategory(call.userId))
+        categories.append({name, pending});
+    m_assistant.setCategories(std::move(categories));
     const DemoAssistant::Answer answer = m_assistant.answer(*message, now());
     QJsonObject body{{QStringLiteral("success"), true}, {QStringLiteral("response"), answer.text}};
     if (answer.reminder) {

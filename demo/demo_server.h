@@ -2,6 +2,7 @@
 
 #include "demo_accounts.h"
 #include "demo_assistant.h"
+#include "demo_categories.h"
 #include "demo_reminders.h"
 #include "demo_social.h"
 #include "test_http_server.h"
@@ -70,8 +71,14 @@ private:
     };
     struct Reply
     {
-        int status = 200;
+        Reply(int status = 200, QJsonObject body = {})
+            : status(status)
+            , body(std::move(body))
+        {}
+
+        int status;
         QJsonObject body;
+        std::optional<QJsonArray> list; // sent instead of the body
     };
     using Handler = std::function<Reply(const Call &)>;
 
@@ -99,6 +106,7 @@ private:
     QHash<QWebSocket *, qint64> m_sessions; // 0 until the socket has signed in
     DemoAccounts m_accounts;
     DemoReminderBook m_reminders;
+    DemoCategoryBook m_categories;
     DemoAssistant m_assistant;
     DemoSocial m_social;
     QTimer m_tick;

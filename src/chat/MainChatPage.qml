@@ -127,6 +127,8 @@ Page {
                 fileTypeLabel: model.fileTypeLabel
                 fileIcon: model.fileIcon
                 category: model.category
+                listContent: model.categoryList
+                reminderColor: page.chatState.barColor
                 x: 16
                 width: ListView.view.width - 32
                 userAvatarUrl: chatState.userAvatarUrl
@@ -134,6 +136,9 @@ Page {
                 onTextSelectionRequested: (text) => page.openTextDialog("选择文字", text, 14)
                 onFullTextRequested: (text) => page.openTextDialog("完整内容", text, 15)
                 onReminderRequested: (text) => chatState.showReminderDialog(text)
+                onCompleteRequested: (category, id, text) => chatState.categoryLists.complete(category, id, text)
+                onAddRequested: (category) => chatState.categoryLists.add(category)
+                onEditRequested: (category) => chatState.categoryLists.edit(category)
             }
 
             TapHandler {
@@ -186,13 +191,21 @@ Page {
         QuickButtonArea {
             Layout.fillWidth: true
             visible: chatState.quickButtonState === MainChatPageState.Visible
+            buttons: chatState.quickButtons
         }
         ToolButton {
             objectName: "expandQuickButtons"
             Layout.alignment: Qt.AlignRight
+            Layout.rightMargin: 12
             visible: chatState.quickButtonState === MainChatPageState.Collapsed
             Accessible.name: "展开快捷按键"
-            contentItem: ChatIcon { name: "keyboard_arrow_up"; size: 20 }
+            background: Rectangle {
+                radius: 20
+                color: Qt.rgba(0.62, 0.62, 0.62, 0.15)
+                border.width: 1
+                border.color: "#9E9E9E"
+            }
+            contentItem: ChatIcon { name: "keyboard_arrow_left"; size: 20 }
             onClicked: chatState.expandQuickButtons()
         }
 

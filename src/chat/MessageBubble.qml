@@ -21,12 +21,17 @@ Item {
     property string fileTypeLabel
     property string fileIcon
     property string category
+    property var listContent: ({})
+    property color reminderColor: Theme.brand
     property string userAvatarUrl
     property string assistantLook
 
     signal textSelectionRequested(string text)
     signal fullTextRequested(string text)
     signal reminderRequested(string text)
+    signal completeRequested(string category, int id, string text)
+    signal addRequested(string category)
+    signal editRequested(string category)
 
     readonly property color userColor: Theme.brand
     readonly property color assistantColor: "#EEEEEE"
@@ -294,9 +299,17 @@ Item {
             width: implicitWidth
             category: bubble.category
             text: bubble.text
-            emptyWithAdd: bubble.kind === ChatMessageModel.EmptyCategoryListBubble
+            list: bubble.listContent
+            isUser: bubble.isUser
             textColor: bubble.textColor
+            reminderColor: bubble.reminderColor
             maximumWidth: bubble.contentMaxWidth
+            onCompleteRequested: (id, text) => bubble.completeRequested(bubble.category, id, text)
+            onAddRequested: bubble.addRequested(bubble.category)
+            onEditRequested: bubble.editRequested(bubble.category)
+            onReminderRequested: (text) => bubble.reminderRequested(text)
+            onFullTextRequested: (text) => bubble.fullTextRequested(text)
+            onTextSelectionRequested: (text) => bubble.textSelectionRequested(text)
         }
     }
 

@@ -1,7 +1,55 @@
-import QtQuick
+pragma ComponentBehavior: Bound
 
-// Where the quick-button row goes; empty until the row is built.
-Item {
+import QtQuick
+import QtQuick.Controls
+import Marlow
+
+// The quick buttons above the input bar: one row that scrolls sideways,
+// "提醒" in red. A tap sends the name (or opens its dialog) and folds the row.
+ListView {
+    id: row
     objectName: "quickButtonArea"
-    implicitHeight: 0
+
+    property ChatQuickButtons buttons: null
+
+    implicitHeight: 50
+    orientation: ListView.Horizontal
+    spacing: 8
+    leftMargin: 12
+    rightMargin: 12
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    model: buttons ? buttons.buttons : []
+    Accessible.role: Accessible.ToolBar
+    Accessible.name: "快捷按键"
+
+    delegate: AbstractButton {
+        id: button
+        required property string modelData
+
+        objectName: "quickButton"
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        height: 36
+        text: modelData
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: row.buttons.tap(modelData)
+
+        background: Rectangle {
+            radius: 20
+            color: Qt.rgba(0.62, 0.62, 0.62, button.down ? 0.3 : 0.15)
+            border.width: 1
+            border.color: "#9E9E9E"
+        }
+        contentItem: Label {
+            leftPadding: 16
+            rightPadding: 16
+            text: button.text
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: button.text === "提醒" ? "#E53935" : "#212121"
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
 }

@@ -1,10 +1,19 @@
 #include "bubble_caches.h"
 
+#include "core/api_service.h"
 #include "core/assistant_avatar.h"
 #include "core/async.h"
 #include "platform/preference_store.h"
 
 #include <QPointer>
+
+QCoro::Task<QList<QJsonObject>> ServerCategoryItems::pendingItems(QString category)
+{
+    const QString pending = QStringLiteral("pending");
+    if (category == QString::fromUtf8(kWorkCategory))
+        co_return co_await m_api->getWorkTasks(pending);
+    co_return co_await m_api->getRecords(category, pending);
+}
 
 BubbleCaches::BubbleCaches(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<CategoryItemsSource> items,
                            QObject *parent)
@@ -82,6 +91,17 @@ CategoryListState BubbleCaches::categoryList(std::optional<qint64> userId, const
     return load->state;
 }
 
+void BubbleCaches::retryFailedCategory(std::optional<qint64> userId, const QString &category)
+{
+    const QString key = categoryKey(userId, category);
+    const std::shared_ptr<PendingLoad> load = m_categoryLoads.value(key);
+    if (m_categoryItems.contains(key) || !load || load->state.status != CategoryListState::Status::Failed)
+        return;
+    m_categoryLoads.remove(key);
+    categoryList(userId, category);
+    emit categoryListChanged(key);
+}
+
 QCoro::Task<> BubbleCaches::loadCategory(QString key, QString category, std::shared_ptr<PendingLoad> load)
 {
     QPointer<BubbleCaches> self(this);
@@ -93,9 +113,10 @@ QCoro::Task<> BubbleCaches::loadCategory(QString key, QString category, std::sha
         items = co_await source->pendingItems(category);
         loaded = true;
     } catch (const std::exception &) {
-        // Stays failed until a refresh: every list of the category shows it empty.
+        // Stays failed until a new reply or a refresh asks again.
     }
-    if (!self)
+    // A refresh or a retry started meanwhile has the newer word.
+    if (!self || m_categoryLoads.value(key) != load)
         co_return;
     if (loaded) {
         m_categoryItems.insert(key, items);
@@ -109,12 +130,30 @@ QCoro::Task<> BubbleCaches::loadCategory(QString key, QString category, std::sha
 QCoro::Task<> BubbleCaches::refreshCategory(std::optional<qint64> userId, QString category)
 {
     const QString key = categoryKey(userId, category);
-    m_categoryLoads.remove(key);
+    // This load is the category's from now on; one still running loses its word.
+    auto load = std::make_shared<PendingLoad>();
+    m_categoryLoads.insert(key, load);
     QPointer<BubbleCaches> self(this);
     const std::shared_ptr<CategoryItemsSource> source = m_items;
-    const QList<QJsonObject> items = co_await source->pendingItems(category);
-    if (!self)
-        co_return;
-    m_categoryItems.insert(key, items);
-    emit categoryListChanged(key);
+    std::optional<QList<QJsonObject>> items;
+    std::exception_ptr failure;
+    try {
+        items = co_await source->pendingItems(category);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && m_categoryLoads.value(key) == load) {
+        if (items) {
+            m_categoryItems.insert(key, *items);
+            load->state = {CategoryListState::Status::Loaded, *items};
+            emit categoryListChanged(key);
+        } else {
+            // The old list stays; without one the category counts as failed, not as loading.
+            load->state = {CategoryListState::Status::Failed, {}};
+            if (!m_categoryItems.contains(key))
+                emit categoryListChanged(key);
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class ApiService;
 class PreferenceStore;
 
 // Where the pending items of one category come from: the user's work tasks
@@ -21,13 +22,30 @@ public:
     virtual QCoro::Task<QList<QJsonObject>> pendingItems(QString category) = 0;
 };
 
+// The items on the server: the pending work tasks for "工作", the pending
+// records of the category for any other name.
+class ServerCategoryItems final : public CategoryItemsSource
+{
+public:
+    // The service outlives every load (the run's one instance, or a test's).
+    explicit ServerCategoryItems(ApiService *api)
+        : m_api(api)
+    {}
+    QCoro::Task<QList<QJsonObject>> pendingItems(QString category) override;
+
+    static constexpr auto kWorkCategory = "工作";
+
+private:
+    ApiService *m_api;
+};
+
 // What a category list shows at this moment.
 struct CategoryListState
 {
     enum class Status {
         Loading, // the first load runs: the reply's own text stands in
         Loaded,  // items holds the pending items
-        Failed,  // the load failed: shown as an empty list until a refresh
+        Failed,  // the load failed: nothing is known until a new reply or a refresh loads it again
     };
     Status status = Status::Loading;
     QList<QJsonObject> items;
@@ -63,8 +81,10 @@ public:
     bool hasCategoryItems(std::optional<qint64> userId, const QString &category) const;
     std::optional<QList<QJsonObject>> cachedCategoryItems(std::optional<qint64> userId, const QString &category) const;
     // The list a bubble shows; starts the category's load when none ran yet.
-    // A failed load is not retried until refreshCategory.
+    // A redraw never retries a failed load.
     CategoryListState categoryList(std::optional<qint64> userId, const QString &category);
+    // A new reply names the category: a load that failed runs again.
+    void retryFailedCategory(std::optional<qint64> userId, const QString &category);
     // Loads the category again after an item was added, completed or edited:
     // the new items replace the old on success; on failure the old list stays
     // and the failure reaches the caller.

@@ -5,11 +5,18 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+class BubbleCaches;
 
 // The conversation of the chat page, oldest first, without limit. Each
 // message is classified once, when it is added, so a delegate only reads
 // roles and keeps no state; adding inserts rows and never resets the model.
+// A category list is drawn from the bubbles' caches: when a category's
+// items change, only the rows of that category change.
 class ChatMessageModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -30,6 +37,7 @@ public:
         PreviewTextRole,
         ShowsTextRole, // an image has a preview below it
         OffersFullTextRole,
+        CategoryListRole, // categoryListVariant of the list as the caches hold it now
     };
 
     // BubbleContent::Kind for the views.
@@ -43,6 +51,9 @@ public:
     Q_ENUM(BubbleKind)
 
     explicit ChatMessageModel(QObject *parent = nullptr);
+
+    // Where category lists come from, for the page's user.
+    void setCategoryCaches(std::shared_ptr<BubbleCaches> caches, std::optional<qint64> userId);
 
     void append(ChatMessage message);
     // A new conversation.
@@ -59,10 +70,17 @@ signals:
     void countChanged();
 
 private:
+    void categoryListChanged(const QString &key);
+    bool showsCategoryList(const BubbleContent &content) const;
+    QVariant categoryListOf(int row) const;
+
     struct Row
     {
         ChatMessage message;
         BubbleContent content;
     };
     QList<Row> m_rows;
+    std::shared_ptr<BubbleCaches> m_caches;
+    std::optional<qint64> m_userId;
+    QMetaObject::Connection m_cachesConnection;
 };

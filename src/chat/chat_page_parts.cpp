@@ -12,6 +12,8 @@ class InertQuickButtons final : public ChatQuickButtons
 {
 public:
     void loadAll(MainChatPageState &) override {}
+    QStringList buttons() const override { return {}; }
+    void tap(const QString &) override {}
 };
 
 class InertAttachments final : public ChatAttachments
@@ -49,5 +51,6 @@ ChatPageParts completeWithInertParts(ChatPageParts parts)
         parts.security = std::make_shared<InertSecurityDialogs>();
     if (!parts.reminders)
         parts.reminders = std::make_shared<InertReminderHandOff>();
+    parts.dialogs = completeWithInertDialogs(std::move(parts.dialogs));
     return parts;
 }

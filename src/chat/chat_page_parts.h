@@ -1,11 +1,15 @@
 #pragma once
 
+#include "chat_dialogs.h"
 #include "core/chat_records.h"
 #include "core/speech_input.h"
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,12 +29,24 @@ public:
     virtual QCoro::Task<> donateVoiceRecordShortcut() = 0;
 };
 
-// The quick-button row's data: its loads when the page is made.
-class ChatQuickButtons
+// The quick-button row: its buttons in order, their taps, and its loads
+// when the page is made. The row binds to it.
+class ChatQuickButtons : public QObject
 {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the chat page's parts")
+    Q_PROPERTY(QStringList buttons READ buttons NOTIFY buttonsChanged)
+
 public:
-    virtual ~ChatQuickButtons() = default;
+    using QObject::QObject;
     virtual void loadAll(MainChatPageState &page) = 0;
+    virtual QStringList buttons() const = 0;
+    // A tap on a button of the row.
+    Q_INVOKABLE virtual void tap(const QString &name) = 0;
+
+signals:
+    void buttonsChanged();
 };
 
 // The "添加" button's menu of pictures and files.
@@ -68,6 +84,7 @@ struct ChatPageParts
     std::shared_ptr<ChatAttachments> attachments;
     std::shared_ptr<ChatSecurityDialogs> security;
     std::shared_ptr<ChatReminderHandOff> reminders;
+    ChatDialogs dialogs; // of the category lists in replies
 };
 
 using ChatPagePartsFactory = std::function<ChatPageParts(MainChatPageState &page)>;

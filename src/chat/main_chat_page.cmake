@@ -10,6 +10,4 @@ qt_target_qml_sources(marlow_qml QML_FILES
   chat/MessageBubble.qml
   chat/ChatTextDialog.qml
   chat/ChatIcon.qml
-  chat/CategoryListSlot.qml
-  chat/QuickButtonArea.qml
 )

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/preference_store.h"
 #include "ui/message_bar_queue.h"
+#include "window_chat_parts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,13 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// Category lists in replies are not drawn yet: nothing asks for their items.
-class NoCategoryItems final : public CategoryItemsSource
-{
-public:
-    QCoro::Task<QList<QJsonObject>> pendingItems(QString) override { co_return QList<QJsonObject>(); }
-};
 
 QString themeKeyOf(const User &user)
 {
@@ -52,8 +46,9 @@ ChatPageEnvironment &ChatPageEnvironment::instance()
     std::shared_ptr<ChatPageEnvironment> &slot = environmentSlot();
     if (!slot) {
         auto preferences = std::make_shared<SettingsPreferenceStore>();
-        auto caches = std::make_shared<BubbleCaches>(preferences, std::make_shared<NoCategoryItems>());
-        slot = std::make_shared<ChatPageEnvironment>(preferences, caches);
+        auto caches =
+            std::make_shared<BubbleCaches>(preferences, std::make_shared<ServerCategoryItems>(&ApiService::instance()));
+        slot = std::make_shared<ChatPageEnvironment>(preferences, caches, windowChatParts);
     }
     return *slot;
 }
@@ -71,6 +66,7 @@ ChatPageParts ChatPageEnvironment::makeParts(MainChatPageState &page) const
 MainChatPageState::MainChatPageState(QObject *parent)
     : QObject(parent)
     , m_messages(new ChatMessageModel(this))
+    , m_categoryLists(new CategoryListFlows(this))
 {}
 
 MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
@@ -79,6 +75,7 @@ MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
     , m_hasSetup(true)
     , m_givenUser(std::move(user))
     , m_messages(new ChatMessageModel(this))
+    , m_categoryLists(new CategoryListFlows(this))
 {
     m_setup.parts = completeWithInertParts(std::move(m_setup.parts));
 }
@@ -192,7 +189,11 @@ void MainChatPageState::start()
     m_started = true;
 
     m_currentUser = m_givenUser.value_or(User());
+    m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
+    m_categoryLists->setup({m_setup.api, m_setup.caches, m_setup.messageBar, m_setup.parts.speech,
+                            m_setup.parts.dialogs, [this] { return m_currentUser; }});
     emit currentUserChanged();
+    emit partsChanged();
     if (m_setup.caches)
         m_lookSubscription = connect(m_setup.caches.get(), &BubbleCaches::assistantLookChanged, this,
                                      &MainChatPageState::assistantLookChanged);
@@ -227,6 +228,7 @@ void MainChatPageState::setUser(const User &user)
     if (old.id == user.id && old.theme == user.theme && old.aiAvatarUrl == user.aiAvatarUrl)
         return;
     m_currentUser = user;
+    m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
     // The stored key stays; it is read again only by the next page.
     if (old.theme != user.theme)
         m_savedChatBackground.reset();
@@ -605,6 +607,7 @@ QCoro::Task<> MainChatPageState::refreshUserProfile()
             co_return;
         syncAssistantLook(fresh);
         m_currentUser = fresh;
+        m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
         m_backgroundImageFailed = false;
         emit currentUserChanged();
         emit backgroundChanged();

@@ -2,6 +2,7 @@
 
 #include "ui/frame_queue.h"
 
+#include "category_list_flows.h"
 #include "chat_message_model.h"
 #include "chat_page_parts.h"
 #include "core/user.h"
@@ -69,6 +70,8 @@ class MainChatPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString voiceText READ voiceText NOTIFY voiceTextChanged)
     Q_PROPERTY(bool isListening READ isListening NOTIFY isListeningChanged)
     Q_PROPERTY(QuickButtonState quickButtonState READ quickButtonState NOTIFY quickButtonStateChanged)
+    Q_PROPERTY(ChatQuickButtons *quickButtons READ quickButtons NOTIFY partsChanged)
+    Q_PROPERTY(CategoryListFlows *categoryLists READ categoryLists CONSTANT)
     Q_PROPERTY(BackgroundKind backgroundKind READ backgroundKind NOTIFY backgroundChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY backgroundChanged)
     Q_PROPERTY(QString backgroundImageUrl READ backgroundImageUrl NOTIFY backgroundChanged)
@@ -148,6 +151,8 @@ public:
     bool isListening() const { return m_isListening; }
     QuickButtonState quickButtonState() const { return m_quickButtonState; }
     void setQuickButtonState(QuickButtonState state);
+    ChatQuickButtons *quickButtons() const { return m_started ? m_setup.parts.quickButtons.get() : nullptr; }
+    CategoryListFlows *categoryLists() const { return m_categoryLists; }
     Background background() const;
     BackgroundKind backgroundKind() const { return background().kind; }
     QColor backgroundColor() const;
@@ -209,6 +214,8 @@ signals:
     void voiceTextChanged();
     void isListeningChanged();
     void quickButtonStateChanged();
+    // The page started with its parts.
+    void partsChanged();
     void backgroundChanged();
     void assistantLookChanged();
     void waitingForFrameChanged();
@@ -248,6 +255,7 @@ private:
     User m_currentUser;
     int m_unreadCount = 0;
     ChatMessageModel *m_messages;
+    CategoryListFlows *m_categoryLists;
     int m_pendingReplies = 0;
     QString m_inputText;
     QString m_voiceText;

@@ -197,6 +197,24 @@ public:
     QCoro::Task<> reportContent(QString details, QString reason, qint64 targetId, QString targetType);
     // End of friend, message and report calls
 
+    // Record, work-task and plan calls (api_record_calls.cpp). Items are the
+    // server's maps unchanged; every failure is raised with the call's own text.
+    // "subcategory_name" and "status" go percent-encoded in the query.
+    QCoro::Task<QList<QJsonObject>> getRecords(QString category, std::optional<QString> status = std::nullopt);
+    QCoro::Task<> addRecord(QString category, QString title);
+    QCoro::Task<> updateRecord(qint64 recordId, QString status);
+    // The id goes as the record gave it.
+    QCoro::Task<> updateRecordTitle(QJsonValue recordId, QString title, std::optional<qint64> sortOrder);
+    QCoro::Task<> deleteRecord(qint64 id);
+    QCoro::Task<QList<QJsonObject>> getWorkTasks(std::optional<QString> status = std::nullopt);
+    QCoro::Task<> addWorkTask(QString title);
+    QCoro::Task<> updateWorkTask(qint64 id); // marks it completed
+    QCoro::Task<> deletePlan(qint64 id);
+    QCoro::Task<> updatePlanStatus(qint64 id, QString status);
+    // Sends only what is given; the id goes as the plan gave it.
+    QCoro::Task<> updatePlan(QJsonValue id, std::optional<qint64> sortOrder, std::optional<QString> title);
+    // End of record, work-task and plan calls
+
     // The shared reply mechanism.
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth, std::optional<QByteArray> body);

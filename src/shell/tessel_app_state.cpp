@@ -151,6 +151,7 @@ void TesselAppState::showFirstPage()
 void TesselAppState::watchWindow(QWindow *window)
 {
     m_windowSheets.setWindow(qobject_cast<QQuickWindow *>(window));
+    m_dialogHost.setWindow(qobject_cast<QQuickWindow *>(window));
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Marlow
 
 // A two-button question over the window: "取消" and the confirming button
-// (red for what cannot be undone). A click outside or Escape cancels.
+// (red for what cannot be undone, or a warning's own colour). A click outside
+// or Escape cancels. A notice shows the confirming button alone.
 Dialog {
     id: confirmDialog
     objectName: "confirmDialog"
@@ -24,6 +25,20 @@ Dialog {
     }
     onClosed: if (dialog) dialog.dismiss()
 
+    header: Label {
+        objectName: "confirmTitle"
+        padding: 24
+        bottomPadding: 0
+        text: confirmDialog.title
+        visible: text !== ""
+        textFormat: Text.PlainText
+        font.pixelSize: 16
+        font.bold: true
+        wrapMode: Text.Wrap
+        color: confirmDialog.dialog && confirmDialog.dialog.hasColour ? confirmDialog.dialog.colour
+                                                                      : confirmDialog.Material.foreground
+    }
+
     Label {
         width: parent ? parent.width : implicitWidth
         text: confirmDialog.dialog ? confirmDialog.dialog.text : ""
@@ -35,22 +50,26 @@ Dialog {
         Button {
             objectName: "confirmCancelButton"
             text: "取消"
+            visible: !confirmDialog.dialog || confirmDialog.dialog.cancellable
             flat: true
             Accessible.name: text
             onClicked: confirmDialog.close()
         }
         Button {
             objectName: "confirmButton"
-            text: confirmDialog.dialog ? confirmDialog.dialog.confirmText : ""
+            text: confirmDialog.dialog ? confirmDialog.dialog.confirmText : "确定"
             readonly property bool red: confirmDialog.dialog !== null && confirmDialog.dialog.destructive
             flat: !(confirmDialog.dialog && confirmDialog.dialog.filled)
             highlighted: !flat
-            Material.accent: red ? Theme.badge : confirmDialog.Material.accent
-            Material.foreground: red && flat ? Theme.badge : confirmDialog.Material.foreground
+            readonly property bool ownColour: confirmDialog.dialog !== null && confirmDialog.dialog.hasColour
+            readonly property color tint: ownColour ? confirmDialog.dialog.colour
+                                        : red ? Theme.badge : confirmDialog.Material.accent
+            Material.accent: tint
+            Material.foreground: flat && (red || ownColour) ? tint : confirmDialog.Material.foreground
             // On a fill the style writes in the theme's text colour, dark in
             // the light theme; the dark theme's is light.
             Material.theme: flat ? confirmDialog.Material.theme : Material.Dark
-            Accessible.name: text !== "" ? text : "确定"
+            Accessible.name: text
             onClicked: if (confirmDialog.dialog) confirmDialog.dialog.confirm()
         }
     }

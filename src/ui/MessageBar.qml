@@ -14,7 +14,8 @@ Rectangle {
     implicitHeight: label.implicitHeight + 28
     radius: Theme.messageBarRadius
     color: !queue || queue.tone === MessageBarQueue.Normal ? Theme.messageBarNormal
-         : queue.tone === MessageBarQueue.Success ? Theme.messageBarSuccess : Theme.messageBarError
+         : queue.tone === MessageBarQueue.Success ? Theme.messageBarSuccess
+         : queue.tone === MessageBarQueue.Warning ? Theme.messageBarWarning : Theme.messageBarError
     opacity: showing ? 1 : 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 150 } }

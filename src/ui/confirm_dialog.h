@@ -3,6 +3,7 @@
 #include "dialog_state.h"
 #include "window_dialog_host.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +17,10 @@ struct ConfirmRequest
     QString confirmText;
     bool destructive = true; // the confirming button in red
     bool filled = false;     // ... as a filled button rather than red text
+    QColor colour;           // set: the title and the confirming button in it (a warning's own)
+    bool cancellable = true; // false: a notice with the confirming button alone
+
+    bool operator==(const ConfirmRequest &) const = default;
 };
 
 // Where the question is asked: the window's dialog, or a test's double.
@@ -39,6 +44,9 @@ class ConfirmDialogState : public DialogState
     Q_PROPERTY(QString confirmText READ confirmText CONSTANT)
     Q_PROPERTY(bool destructive READ destructive CONSTANT)
     Q_PROPERTY(bool filled READ filled CONSTANT)
+    Q_PROPERTY(QColor colour READ colour CONSTANT)
+    Q_PROPERTY(bool hasColour READ hasColour CONSTANT)
+    Q_PROPERTY(bool cancellable READ cancellable CONSTANT)
 
 public:
     explicit ConfirmDialogState(ConfirmRequest request, QObject *parent = nullptr);
@@ -48,6 +56,9 @@ public:
     QString confirmText() const { return m_request.confirmText; }
     bool destructive() const { return m_request.destructive; }
     bool filled() const { return m_request.filled; }
+    QColor colour() const { return m_request.colour; }
+    bool hasColour() const { return m_request.colour.isValid(); }
+    bool cancellable() const { return m_request.cancellable; }
 
     Q_INVOKABLE void confirm();
 
@@ -59,11 +70,20 @@ private:
 class WindowConfirmOpener final : public ConfirmOpener
 {
 public:
-    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
-    void setDialogObserver(std::function<void(QObject *)> observer) { m_host.setDialogObserver(std::move(observer)); }
-    bool canOpen() const override { return m_host.canOpen(); }
+    WindowConfirmOpener() = default;
+    // Opens on a host shared with other dialogs (a page's), which outlives the opener.
+    explicit WindowConfirmOpener(WindowDialogHost *shared)
+        : m_host(shared)
+    {}
+    WindowConfirmOpener(const WindowConfirmOpener &) = delete;
+    WindowConfirmOpener &operator=(const WindowConfirmOpener &) = delete;
+
+    void setWindow(QQuickWindow *window) { m_host->setWindow(window); }
+    void setDialogObserver(std::function<void(QObject *)> observer) { m_host->setDialogObserver(std::move(observer)); }
+    bool canOpen() const override { return m_host && m_host->canOpen(); }
     QCoro::Task<bool> openConfirm(ConfirmRequest request) override;
 
 private:
-    WindowDialogHost m_host;
+    WindowDialogHost m_own;
+    WindowDialogHost *m_host = &m_own;
 };

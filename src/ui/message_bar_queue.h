@@ -23,7 +23,7 @@ class MessageBarQueue : public QObject
     Q_PROPERTY(Tone tone READ tone NOTIFY currentChanged)
 
 public:
-    enum class Tone { Normal, Success, Error };
+    enum class Tone { Normal, Success, Error, Warning };
     Q_ENUM(Tone)
 
     struct Message

@@ -8,9 +8,10 @@
 
 class ApiService;
 class Clock;
+class WindowDialogHost;
 
 // What the root hands every page it shows: the server client, the clock, and
-// the window's navigator and message bar. A page sees only this, never the
+// the window's navigator, message bar and dialog host. A page sees only this, never the
 // root itself, so a feature page depends on nothing above the shared pieces.
 class PageEnvironment : public QObject
 {
@@ -27,4 +28,6 @@ public:
     virtual const Clock &clock() const = 0;
     virtual Navigator *navigator() const = 0;
     virtual MessageBarQueue *messageBar() const = 0;
+    // Where the page's dialogs open; none before the root has a window.
+    virtual WindowDialogHost *dialogHost() const { return nullptr; }
 };

@@ -21,6 +21,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor messageBarNormal READ messageBarNormal CONSTANT)
     Q_PROPERTY(QColor messageBarSuccess READ messageBarSuccess CONSTANT)
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
+    Q_PROPERTY(QColor messageBarWarning READ messageBarWarning CONSTANT)
     Q_PROPERTY(QColor nearBlack READ nearBlack CONSTANT)
     Q_PROPERTY(QColor divider READ divider CONSTANT)
     Q_PROPERTY(QColor online READ online CONSTANT)
@@ -46,6 +47,7 @@ public:
     QColor messageBarNormal() const { return QColor(0x32, 0x32, 0x32); }
     QColor messageBarSuccess() const { return QColor(0x2E, 0x7D, 0x32); }
     QColor messageBarError() const { return QColor(0xC6, 0x28, 0x28); }
+    QColor messageBarWarning() const { return QColor(0xEF, 0x6C, 0x00); }
     QColor nearBlack() const { return QColor(0x21, 0x21, 0x21); }
     QColor divider() const { return QColor(0xEE, 0xEE, 0xEE); }
     QColor online() const { return QColor(0x4C, 0xAF, 0x50); }

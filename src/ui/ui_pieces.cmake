@@ -1,9 +1,11 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
 # theme, icons, the assistant's avatar circle, the window's dialog host, the
-# bottom sheet, text limits and the zoomable picture.
+# bottom sheet, text limits, the zoomable picture, the date picker and the
+# time wheel.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
   ui/bottom_sheet_rules.h ui/bottom_sheet_rules.cpp
+  ui/date_picker.h ui/date_picker.cpp
   ui/dialog_answer.h ui/dialog_answer.cpp
   ui/dialog_state.h ui/dialog_state.cpp
   ui/frame_queue.h ui/frame_queue.cpp
@@ -13,6 +15,7 @@ target_sources(marlow_ui PRIVATE
   ui/page_environment.h
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/text_limit.h ui/text_limit.cpp
+  ui/time_wheel.h ui/time_wheel.cpp
   ui/theme.h ui/theme.cpp
   ui/window_dialog_host.h ui/window_dialog_host.cpp
   ui/zoom_controller.h ui/zoom_controller.cpp
@@ -20,11 +23,13 @@ target_sources(marlow_ui PRIVATE
 qt_target_qml_sources(marlow_qml QML_FILES
   ui/AssistantAvatarCircle.qml
   ui/BottomSheet.qml
+  ui/DatePickerDialog.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml
   ui/MaterialIcon.qml
   ui/MessageBar.qml
   ui/SelectionMenu.qml
+  ui/TimeWheelSheet.qml
   ui/UnreadBadge.qml
   ui/ZoomableImage.qml
   ui/ZoomableImageDialog.qml

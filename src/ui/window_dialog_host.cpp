@@ -22,8 +22,11 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(m_window->contentItem()));
 
     QQmlComponent component(qmlEngine(m_window), view);
-    QObject *dialog = component.createWithInitialProperties(properties);
     const std::string name = view.toString().toStdString();
+    // Qt 6.4 crashes making an object of a component that did not load.
+    if (!component.isReady())
+        throw DialogError("dialog " + name + ": " + component.errorString().toStdString());
+    QObject *dialog = component.createWithInitialProperties(properties);
     if (!dialog || component.isError()) {
         // An initial property the view lacks still gives an object.
         delete dialog;

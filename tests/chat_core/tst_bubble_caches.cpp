@@ -4,9 +4,11 @@
 
 #include "await_task.h"
 #include "chat/bubble_caches.h"
+#include "chat/chat_message_model.h"
 #include "core/api_error.h"
 #include "fakes.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,7 +29,8 @@ public:
         if (!outcomes[category].isEmpty())
             outcome = outcomes[category].takeFirst();
         // Like the network: the answer comes on a later turn of the event loop.
-        co_await QCoro::sleepFor(5ms);
+        const auto delay = delays.isEmpty() ? 5ms : delays.takeFirst();
+        co_await QCoro::sleepFor(delay);
         if (!outcome)
             throw ApiError::raised(QStringLiteral("加载失败"));
         co_return *outcome;
@@ -37,6 +40,7 @@ public:
     void willFail(const QString &category) { outcomes[category].append(std::nullopt); }
 
     QHash<QString, QList<std::optional<QList<QJsonObject>>>> outcomes;
+    QList<std::chrono::milliseconds> delays; // of the next calls, in order
     QStringList calls;
 };
 
@@ -197,19 +201,119 @@ private slots:
         QCOMPARE(m_source->calls.size(), 2);
     }
 
-    void failedRefreshWithoutAListLoadsAgainLater()
+    // A redraw never asks again after a failure; a new reply naming the category does.
+    void failedRefreshWithoutAListWaitsForANewReply()
     {
         m_source->willFail(QStringLiteral("工作"));
         m_source->willFail(QStringLiteral("工作"));
         m_source->willAnswer(QStringLiteral("工作"), {item(QStringLiteral("a"))});
         m_caches->categoryList(1, QStringLiteral("工作"));
         waitForList(QStringLiteral("1|工作"));
+        QSignalSpy changed(m_caches.get(), &BubbleCaches::categoryListChanged);
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(m_caches->refreshCategory(1, QStringLiteral("工作"))));
-        // The failed entry went with the refresh: the next bubble loads again.
+        QCOMPARE(changed.size(), 1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(m_caches->categoryList(1, QStringLiteral("工作")).status, Status::Failed);
+        QCOMPARE(m_source->calls.size(), 2);
+
+        m_caches->retryFailedCategory(1, QStringLiteral("工作"));
         QCOMPARE(m_caches->categoryList(1, QStringLiteral("工作")).status, Status::Loading);
         waitForList(QStringLiteral("1|工作"));
         QCOMPARE(m_caches->categoryList(1, QStringLiteral("工作")).items.size(), 1);
         QCOMPARE(m_source->calls.size(), 3);
+    }
+
+    void onlyAFailedLoadIsRetried_data()
+    {
+        QTest::addColumn<bool>("failFirst");
+        QTest::addColumn<bool>("waitForFirst");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("failed") << true << true << 2;
+        QTest::newRow("still loading") << true << false << 1;
+        QTest::newRow("loaded") << false << true << 1;
+    }
+
+    void onlyAFailedLoadIsRetried()
+    {
+        QFETCH(bool, failFirst);
+        QFETCH(bool, waitForFirst);
+        QFETCH(int, calls);
+        if (failFirst)
+            m_source->willFail(QStringLiteral("读书"));
+        else
+            m_source->willAnswer(QStringLiteral("读书"), {});
+        m_source->willAnswer(QStringLiteral("读书"), {item(QStringLiteral("三体"))});
+        m_caches->categoryList(5, QStringLiteral("读书"));
+        if (waitForFirst)
+            waitForList(QStringLiteral("5|读书"));
+        m_caches->retryFailedCategory(5, QStringLiteral("读书"));
+        m_caches->retryFailedCategory(5, QStringLiteral("读书"));
+        QCOMPARE(m_source->calls.size(), calls);
+    }
+
+    void aLoadOvertakenByARefreshLosesItsWord()
+    {
+        m_source->willAnswer(QStringLiteral("工作"), {item(QStringLiteral("旧"))});
+        m_source->willAnswer(QStringLiteral("工作"), {item(QStringLiteral("新")), item(QStringLiteral("新二"))});
+        // The first load answers after the refresh started later.
+        m_source->delays = {40ms, 5ms};
+        m_caches->categoryList(1, QStringLiteral("工作"));
+        awaitTask(m_caches->refreshCategory(1, QStringLiteral("工作")));
+        QTest::qWait(60);
+        QCOMPARE(m_caches->categoryList(1, QStringLiteral("工作")).items.size(), 2);
+    }
+
+    // The conversation's model: one request for every bubble of a category,
+    // only that category's rows told of its items, and a failed load asked
+    // again by a new reply but never by a redraw.
+    void modelRowsFollowTheirCategory()
+    {
+        ChatMessageModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setCategoryCaches(std::shared_ptr<BubbleCaches>(m_caches.get(), [](BubbleCaches *) {}), 12);
+        const auto message = [](const QString &text) {
+            ChatMessage m;
+            m.text = text;
+            return m;
+        };
+        m_source->willFail(QStringLiteral("工作"));
+        m_source->willAnswer(QStringLiteral("生活"), {item(QStringLiteral("买菜"))});
+        m_source->willAnswer(QStringLiteral("工作"), {item(QStringLiteral("周报"))});
+        model.append(message(QStringLiteral("未完成工作（共1个）：\n1. 周报")));
+        model.append(message(QStringLiteral("未完成生活（共1个）：\n1. 买菜")));
+        model.append(message(QStringLiteral("普通的话")));
+        model.append(message(QStringLiteral("未完成工作（共2个）：\n1. 周报\n2. 复盘")));
+        const auto listAt = [&model](int row) {
+            return model.data(model.index(row), ChatMessageModel::CategoryListRole).toMap();
+        };
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        for (int row = 0; row < 4; ++row)
+            listAt(row);
+        QVERIFY(listAt(2).isEmpty());
+        QCOMPARE(m_source->calls, (QStringList{QStringLiteral("工作"), QStringLiteral("生活")}));
+
+        QTRY_VERIFY(m_caches->hasCategoryItems(12, QStringLiteral("生活")));
+        QTRY_COMPARE(m_caches->categoryList(12, QStringLiteral("工作")).status, Status::Failed);
+        QList<int> rows;
+        for (const QList<QVariant> &signal : changed) {
+            const QModelIndex top = signal.at(0).toModelIndex();
+            QCOMPARE(signal.at(1).toModelIndex(), top);
+            QCOMPARE(signal.at(2).value<QList<int>>(), QList<int>{ChatMessageModel::CategoryListRole});
+            rows << top.row();
+        }
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, (QList<int>{0, 1, 3}));
+        QCOMPARE(reset.size(), 0);
+        // The failure shows the reply's own two rows, and a redraw asks nothing.
+        QCOMPARE(listAt(3).value(QStringLiteral("rows")).toList().size(), 2);
+        listAt(0);
+        QCOMPARE(m_source->calls.size(), 2);
+
+        model.append(message(QStringLiteral("未完成工作（共1个）：\n1. 周报")));
+        QCOMPARE(m_source->calls.size(), 3);
+        QTRY_VERIFY(m_caches->hasCategoryItems(12, QStringLiteral("工作")));
+        QCOMPARE(listAt(3).value(QStringLiteral("title")).toString(), QStringLiteral("未完成工作（共1个）："));
     }
 
     void cachesGoingFirstIsHarmless()

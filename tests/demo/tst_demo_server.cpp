@@ -575,6 +575,91 @@ private slots:
         QCOMPARE(failureOf(api->sendPrivateMessage(QStringLiteral("在吗"), 3)),
                  QStringLiteral("Exception: 网络错误: Exception: 你们还不是好友，无法发送消息"));
     }
+
+    // Records and work tasks: added, listed by status, completed, reordered,
+    // retitled and deleted; a category name with "&" and "+" reaches the demo whole.
+    void categoryItems_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::newRow("work tasks") << "工作";
+        QTest::newRow("records") << "读书";
+        QTest::newRow("a name to encode") << "A&B +书";
+    }
+    void categoryItems()
+    {
+        QFETCH(QString, category);
+        signInAsDemo();
+        const bool work = category == QStringLiteral("工作");
+        const auto pending = [&] {
+            return work ? awaitTask(api->getWorkTasks(QStringLiteral("pending")))
+                        : awaitTask(api->getRecords(category, QStringLiteral("pending")));
+        };
+        const qsizetype before = pending().size();
+        if (work)
+            awaitTask(api->addWorkTask(QStringLiteral("写周报")));
+        else
+            awaitTask(api->addRecord(category, QStringLiteral("写周报")));
+        QList<QJsonObject> items = pending();
+        QCOMPARE(items.size(), before + 1);
+        const QJsonObject added = items.constLast();
+        QCOMPARE(added.value(QStringLiteral("title")).toString(), QStringLiteral("写周报"));
+        const qint64 id = added.value(QStringLiteral("id")).toInteger();
+
+        // Ordered by the user: the highest number first.
+        if (work)
+            awaitTask(api->updatePlan(id, 9, QStringLiteral("紧急 写周报")));
+        else
+            awaitTask(api->updateRecordTitle(id, QStringLiteral("紧急 写周报"), 9));
+        items = pending();
+        QCOMPARE(items.constFirst().value(QStringLiteral("id")).toInteger(), id);
+        QCOMPARE(items.constFirst().value(QStringLiteral("title")).toString(), QStringLiteral("紧急 写周报"));
+
+        if (work)
+            awaitTask(api->updateWorkTask(id));
+        else
+            awaitTask(api->updateRecord(id, QStringLiteral("completed")));
+        QCOMPARE(pending().size(), before);
+        const QList<QJsonObject> done = work ? awaitTask(api->getWorkTasks(QStringLiteral("completed")))
+                                             : awaitTask(api->getRecords(category, QStringLiteral("completed")));
+        QCOMPARE(done.size(), 1);
+        QVERIFY(!done.constFirst().value(QStringLiteral("completed_at")).toString().isEmpty());
+
+        if (work)
+            awaitTask(api->deletePlan(id));
+        else
+            awaitTask(api->deleteRecord(id));
+        QVERIFY(work ? awaitTask(api->getWorkTasks()).size() == before
+                     : awaitTask(api->getRecords(category)).size() == before);
+        // The assistant lists the category as it stands.
+        if (before > 0) {
+            const ChatResponse reply = awaitTask(api->sendMessage(category));
+            QVERIFY2(reply.response.contains(QStringLiteral("（共%1个）").arg(before)), qPrintable(reply.response));
+        }
+    }
+
+    // Custom categories, hidden buttons and usage counts, as the quick buttons use them.
+    void quickButtonCalls()
+    {
+        signInAsDemo();
+        const qsizetype custom = awaitTask(api->getCustomCategories()).size();
+        QVERIFY(!awaitTask(api->getEnabledSystemCategories()).isEmpty());
+        const QJsonObject added = awaitTask(api->addCustomCategory(QStringLiteral("健身")));
+        QCOMPARE(added.value(QStringLiteral("name")).toString(), QStringLiteral("健身"));
+        QCOMPARE(awaitTask(api->getCustomCategories()).size(), custom + 1);
+        awaitTask(api->addRecord(QStringLiteral("健身"), QStringLiteral("跑步")));
+        const QJsonObject removed = awaitTask(api->deleteCustomCategory(added.value(QStringLiteral("id")).toInteger()));
+        QCOMPARE(removed.value(QStringLiteral("affected_tasks")).toInteger(), 1);
+        QCOMPARE(awaitTask(api->getCustomCategories()).size(), custom);
+
+        awaitTask(api->hideButton(QStringLiteral("提醒")));
+        QCOMPARE(awaitTask(api->getHiddenButtons()), QStringList{QStringLiteral("提醒")});
+        awaitTask(api->showButton(QStringLiteral("提醒")));
+        QVERIFY(awaitTask(api->getHiddenButtons()).isEmpty());
+
+        awaitTask(api->recordButtonUsage(QStringLiteral("工作")));
+        awaitTask(api->recordButtonUsage(QStringLiteral("工作")));
+        QCOMPARE(awaitTask(api->getButtonUsageStats()).value(QStringLiteral("工作")), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(DemoServerTest)

@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("no window") << "window";
         QTest::newRow("a view without open() and closed()") << "signal";
         QTest::newRow("a view without the state's property") << "property";
+        QTest::newRow("a view that does not load") << "view";
     }
 
     void nothingShownCannotBeWaitedFor()
@@ -193,7 +194,9 @@ private slots:
         QCOMPARE(host.canOpen(), problem != QLatin1String("window"));
         auto state = std::make_unique<ProbeState>();
         const QPointer<ProbeState> watched(state.get());
-        const QUrl view = problem == QLatin1String("signal") ? kNoCloseView : kProbeView;
+        QUrl view = problem == QLatin1String("signal") ? kNoCloseView : kProbeView;
+        if (problem == QLatin1String("view"))
+            view = QUrl(QStringLiteral("qrc:/tests/views/NoSuchView.qml"));
         const QString property =
             problem == QLatin1String("property") ? QStringLiteral("missing") : QStringLiteral("dialogState");
         QVERIFY_THROWS_EXCEPTION(DialogError, awaitTask(host.open(view, property, std::move(state))));

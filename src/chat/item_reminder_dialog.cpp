@@ -1,0 +1,176 @@
+#include "item_reminder_dialog.h"
+
+#include "core/api_error.h"
+#include "core/api_service.h"
+#include "core/async.h"
+#include "platform/clock.h"
+#include "ui/date_picker.h"
+#include "ui/message_bar_queue.h"
+#include "ui/text_limit.h"
+#include "ui/time_wheel.h"
+
+#include <chrono>
+
+namespace {
+
+const QUrl kItemReminderView(QStringLiteral("qrc:/qt/qml/Marlow/chat/ItemReminderDialog.qml"));
+
+// The repeat choices of this dialog, in the order shown.
+const QList<std::pair<QString, QString>> &repeatChoices()
+{
+    static const QList<std::pair<QString, QString>> choices{
+        {QStringLiteral("单次"), QStringLiteral("once")},   {QStringLiteral("每天"), QStringLiteral("daily")},
+        {QStringLiteral("每周"), QStringLiteral("weekly")}, {QStringLiteral("每月"), QStringLiteral("monthly")},
+        {QStringLiteral("每年"), QStringLiteral("yearly")},
+    };
+    return choices;
+}
+
+} // namespace
+
+ItemReminderDialogState::ItemReminderDialogState(QString content, ItemReminderSetup setup,
+                                                 std::shared_ptr<DialogAnswer> answer, QObject *parent)
+    : DialogState(std::move(answer), parent)
+    , m_setup(std::move(setup))
+    , m_messageBar(m_setup.messageBar)
+    , m_content(TextLimit::truncated(content, kLimit))
+{
+    const QDateTime opened = now();
+    m_date = opened.addSecs(86400).date();
+    m_time = QTime(opened.time().hour(), opened.time().minute());
+}
+
+QDateTime ItemReminderDialogState::now() const
+{
+    const Clock &clock = m_setup.clock ? *m_setup.clock : Clock::system();
+    return QDateTime::fromMSecsSinceEpoch(clock.currentMSecsSinceEpoch());
+}
+
+void ItemReminderDialogState::show(const QString &text, bool failure, int durationMs)
+{
+    if (m_messageBar)
+        m_messageBar->show(text, failure ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal,
+                           std::chrono::milliseconds(durationMs));
+}
+
+void ItemReminderDialogState::setContent(const QString &content)
+{
+    if (!TextLimit::keepWithin(m_content, content, kLimit))
+        return;
+    emit contentChanged();
+    if (m_content != content)
+        emit contentReplaced();
+}
+
+QString ItemReminderDialogState::counterText() const
+{
+    return TextLimit::counterText(m_content, kLimit);
+}
+
+void ItemReminderDialogState::setRepeatType(const QString &type)
+{
+    if (type == m_repeatType)
+        return;
+    m_repeatType = type;
+    emit repeatTypeChanged();
+}
+
+QStringList ItemReminderDialogState::repeatLabels() const
+{
+    QStringList labels;
+    for (const auto &choice : repeatChoices())
+        labels << choice.first;
+    return labels;
+}
+
+QStringList ItemReminderDialogState::repeatValues() const
+{
+    QStringList values;
+    for (const auto &choice : repeatChoices())
+        values << choice.second;
+    return values;
+}
+
+QString ItemReminderDialogState::remindTimeText() const
+{
+    return QDateTime(m_date, m_time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+void ItemReminderDialogState::pickDate()
+{
+    runDetached(choose(true), QStringLiteral("ItemReminderDialog.pickDate"));
+}
+
+void ItemReminderDialogState::pickTime()
+{
+    runDetached(choose(false), QStringLiteral("ItemReminderDialog.pickTime"));
+}
+
+QCoro::Task<> ItemReminderDialogState::choose(bool date)
+{
+    QPointer<ItemReminderDialogState> self(this);
+    if (date) {
+        const std::shared_ptr<DatePickerOpener> picker = m_setup.datePicker;
+        if (!picker || !picker->canOpen())
+            co_return;
+        const QDateTime tapped = now();
+        const DatePickerRequest request{m_date, tapped.date(), tapped.addSecs(kPickerSpanSeconds).date(),
+                                        tapped.date()};
+        const std::optional<QDate> picked = co_await picker->openDatePicker(request);
+        if (self && picked) {
+            m_date = *picked;
+            emit dateChanged();
+        }
+        co_return;
+    }
+    const std::shared_ptr<TimeWheelOpener> wheel = m_setup.timeWheel;
+    if (!wheel || !wheel->canOpen())
+        co_return;
+    const std::optional<QTime> picked = co_await wheel->openTimeWheel(m_time);
+    if (self && picked) {
+        m_time = QTime(picked->hour(), picked->minute());
+        emit timeChanged();
+    }
+}
+
+void ItemReminderDialogState::save()
+{
+    runDetached(saveReminder(), QStringLiteral("ItemReminderDialog.save"));
+}
+
+QCoro::Task<> ItemReminderDialogState::saveReminder()
+{
+    QPointer<ItemReminderDialogState> self(this);
+    const QString content = m_content.trimmed();
+    if (content.isEmpty()) {
+        show(QStringLiteral("请输入提醒内容"), false, 4000);
+        co_return;
+    }
+    ApiService *api = m_setup.api;
+    std::optional<QString> failure;
+    try {
+        co_await api->addReminder(content, remindTimeText(), m_repeatType);
+    } catch (const std::exception &error) {
+        failure = describeFailure(error);
+    }
+    // Nothing is shown once the dialog is gone.
+    if (!self)
+        co_return;
+    if (failure) {
+        show(QStringLiteral("创建提醒失败: ") + *failure, true, int(MessageBarQueue::kDefaultDuration.count()));
+        co_return;
+    }
+    show(QStringLiteral("✅ 提醒已创建"), false, 4000);
+    finish(QVariant(true));
+}
+
+QCoro::Task<bool> WindowItemReminderDialogOpener::openItemReminder(QString content)
+{
+    if (!m_host)
+        throw DialogError("no dialog host for the reminder");
+    auto state = std::make_unique<ItemReminderDialogState>(std::move(content), m_setup);
+    QCoro::Task<std::optional<QVariant>> shown =
+        m_host->open(kItemReminderView, QStringLiteral("dialogState"), std::move(state));
+    const std::optional<QVariant> result = co_await std::move(shown);
+    co_return result && result->toBool();
+}

@@ -1,0 +1,189 @@
+// The calls of the user's items in categories: records of a named category,
+// work tasks (the category "工作") and plans. None reads the reply's
+// "success"; each fails with its own fixed text, wrapped as every raised call is.
+
+#include "api_service.h"
+#include "json_read.h"
+#include "log_service.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+namespace {
+
+CallRow itemRow(const char *method, const QString &path, const QString &failure)
+{
+    CallRow row;
+    row.method = method;
+    row.path = path;
+    row.statusFailureText = failure;
+    return row;
+}
+
+// A change: status 200 is the whole success, the body is not read.
+CallRow changeRow(const char *path, const QString &failure)
+{
+    CallRow row = itemRow("POST", QString::fromLatin1(path), failure);
+    row.readsBody = false;
+    return row;
+}
+
+// As a URI component: everything but letters, digits and -_.!~*'() is
+// escaped, so "+" and "&" reach the server as part of the value.
+QString queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, "!*'()"));
+}
+
+QString withStatus(QString path, const std::optional<QString> &status, QChar separator)
+{
+    if (status)
+        path += separator + QStringLiteral("status=") + queryValue(*status);
+    return path;
+}
+
+QList<QJsonObject> objectsOf(const QJsonArray &items)
+{
+    QList<QJsonObject> objects;
+    objects.reserve(items.size());
+    for (const QJsonValue &item : items)
+        objects.append(requireReplyObject(item));
+    return objects;
+}
+
+// The work tasks as a list, or under "tasks" (null: none); any other shape is refused.
+QList<QJsonObject> workTasksOf(const QJsonValue &reply)
+{
+    if (reply.isArray())
+        return objectsOf(reply.toArray());
+    if (reply.isObject() && reply.toObject().contains(QStringLiteral("tasks"))) {
+        const QJsonValue tasks = reply.toObject().value(QStringLiteral("tasks"));
+        if (tasks.isNull())
+            return {};
+        if (tasks.isArray())
+            return objectsOf(tasks.toArray());
+    }
+    throw ApiError::raised(QStringLiteral("数据格式错误"));
+}
+
+} // namespace
+
+// Rows and bodies are named before each co_await: g++ 12 mishandles braced
+// temporaries that live across a suspension.
+
+QCoro::Task<QList<QJsonObject>> ApiService::getRecords(QString category, std::optional<QString> status)
+{
+    const QString path =
+        withStatus(QStringLiteral("/api/records?subcategory_name=") + queryValue(category), status, QLatin1Char('&'));
+    CallRow row = itemRow("GET", path, QStringLiteral("获取记录失败"));
+    const QString prefix = row.wrapPrefix;
+    const QJsonValue reply = co_await callRaising(std::move(row));
+    if (!reply.isArray())
+        co_return QList<QJsonObject>();
+    try {
+        co_return objectsOf(reply.toArray());
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description());
+    }
+}
+
+QCoro::Task<> ApiService::addRecord(QString category, QString title)
+{
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("title"), title},
+                                                  {QStringLiteral("subcategory_name"), category},
+                                                  {QStringLiteral("content"), QString()}});
+    CallRow row = changeRow("/api/record/add", QStringLiteral("添加记录失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::updateRecord(qint64 recordId, QString status)
+{
+    const OrderedJson body =
+        OrderedJson::object({{QStringLiteral("record_id"), recordId}, {QStringLiteral("status"), status}});
+    CallRow row = changeRow("/api/record/update", QStringLiteral("更新记录失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::updateRecordTitle(QJsonValue recordId, QString title, std::optional<qint64> sortOrder)
+{
+    OrderedJson body = OrderedJson::object(
+        {{QStringLiteral("record_id"), OrderedJson::fromQJson(recordId)}, {QStringLiteral("title"), title}});
+    if (sortOrder)
+        body.insert(QStringLiteral("sort_order"), *sortOrder);
+    CallRow row = changeRow("/api/record/update", QStringLiteral("更新记录失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::deleteRecord(qint64 id)
+{
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
+    CallRow row = changeRow("/api/record/delete", QStringLiteral("删除记录失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiService::getWorkTasks(std::optional<QString> status)
+{
+    // Tested by hand: the status and the start of the reply are printed before they are checked.
+    const CallRow row = itemRow("GET", withStatus(QStringLiteral("/api/work-tasks"), status, QLatin1Char('?')),
+                                QStringLiteral("获取工作任务失败"));
+    QString failure;
+    int httpStatus = 0;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    try {
+        print(QStringLiteral("📤 [getWorkTasks] 请求URL: ") + m_baseText + row.path);
+        const HttpResponse response = co_await send(row.method, row.path, row.auth, std::nullopt);
+        print(QStringLiteral("📥 [getWorkTasks] 状态码: ") + QString::number(response.status));
+        print(QStringLiteral("📥 [getWorkTasks] 响应体前100字符: ") + QString::fromUtf8(response.body).left(100));
+        if (response.status != 200)
+            throw ApiError::raised(row.statusFailureText).withStatus(response.status);
+        co_return workTasksOf(parseBody(response.body));
+    } catch (const ApiError &error) {
+        failure = error.description();
+        httpStatus = error.httpStatus();
+        networkError = error.networkError();
+    }
+    print(QStringLiteral("❌ [getWorkTasks] 错误: ") + failure);
+    throw ApiError::raised(row.wrapPrefix + failure).withStatus(httpStatus).withNetworkError(networkError);
+}
+
+QCoro::Task<> ApiService::addWorkTask(QString title)
+{
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("title"), title},
+                                                  {QStringLiteral("content"), nullptr},
+                                                  {QStringLiteral("priority"), nullptr}});
+    CallRow row = changeRow("/api/work-task/add", QStringLiteral("添加工作任务失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::updateWorkTask(qint64 id)
+{
+    const OrderedJson body =
+        OrderedJson::object({{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("completed")}});
+    CallRow row = changeRow("/api/work-task/update", QStringLiteral("更新工作任务失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::deletePlan(qint64 id)
+{
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
+    CallRow row = changeRow("/api/plan/delete", QStringLiteral("删除计划失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::updatePlanStatus(qint64 id, QString status)
+{
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}, {QStringLiteral("status"), status}});
+    CallRow row = changeRow("/api/plan/update", QStringLiteral("更新计划失败"));
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::updatePlan(QJsonValue id, std::optional<qint64> sortOrder, std::optional<QString> title)
+{
+    OrderedJson body = OrderedJson::object({{QStringLiteral("id"), OrderedJson::fromQJson(id)}});
+    if (title)
+        body.insert(QStringLiteral("title"), *title);
+    if (sortOrder)
+        body.insert(QStringLiteral("sort_order"), *sortOrder);
+    CallRow row = changeRow("/api/plan/update", QStringLiteral("更新计划失败"));
+    co_await callRaising(std::move(row), body);
+}

@@ -1,0 +1,84 @@
+// A category's live list by real input: a quick button asks for the work
+// tasks, the reply shows them as a list, "添加" opens the add-record dialog,
+// the typed task goes to the server, and the list in the bubble follows.
+
+#include "real_input_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestRealInputCategories : public QObject
+{
+    Q_OBJECT
+
+    RealInputFixture m_ui;
+    QStringList m_tasks;
+
+    QByteArray tasksJson() const
+    {
+        QJsonArray tasks;
+        for (qsizetype i = 0; i < m_tasks.size(); ++i)
+            tasks.append(QJsonObject{{QStringLiteral("id"), i + 1}, {QStringLiteral("title"), m_tasks.at(i)}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("tasks"), tasks}}).toJson(QJsonDocument::Compact);
+    }
+
+private slots:
+    void initTestCase() { m_ui.setUp(); }
+    void init() { m_ui.startSignedOut(); }
+    void cleanup() { m_ui.tearDown(); }
+
+    void addingAWorkTaskFromItsList()
+    {
+        m_tasks = {QStringLiteral("整理周报")};
+        TestHttpServer &server = m_ui.server();
+        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
+                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
+        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
+                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
+        server.addHandler("POST", QStringLiteral("/ai/api/work-task/add"), [this](const RecordedRequest &request) {
+            m_tasks.append(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("title")).toString());
+            return ScriptedResponse::json(200, R"({"success":true})");
+        });
+        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
+                        ScriptedResponse::json(200, R"({"success":true})"));
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // The quick button sends the category's name; the reply becomes its live list.
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests(QStringLiteral("/ai/api/ai/chat")).isEmpty(); },
+                                RealInputFixture::kReactMs));
+        QCOMPARE(server.requests(QStringLiteral("/ai/api/ai/chat")).constFirst().body,
+                 QStringLiteral(R"({"message":"工作"})").toUtf8());
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("添加")), qPrintable(m_ui.describe()));
+
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("添加"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.typeInto(QStringLiteral("请输入工作内容（最多5000字）"), QStringLiteral("写周报"),
+                      QStringLiteral("写周报"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.saveScreenshot(QStringLiteral("add-record"));
+        QVERIFY(m_ui.x().key(QStringLiteral("Return")));
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests(QStringLiteral("/ai/api/work-task/add")).isEmpty(); },
+                                RealInputFixture::kReactMs));
+        QCOMPARE(server.requests(QStringLiteral("/ai/api/work-task/add")).constFirst().body,
+                 QStringLiteral(R"({"title":"写周报","content":null,"priority":null})").toUtf8());
+
+        // The list was loaded again: its count and its new row show.
+        QVERIFY2(m_ui.waitForText(QStringLiteral("（共2个）")), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("✅ 添加成功")), qPrintable(m_ui.describe()));
+        m_ui.saveScreenshot(QStringLiteral("list-after-add"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealInputCategories)
+#include "tst_real_input_categories.moc"
