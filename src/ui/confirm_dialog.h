@@ -17,7 +17,7 @@ struct ConfirmRequest
     QString confirmText;
     bool destructive = true; // the confirming button in red
     bool filled = false;     // ... as a filled button rather than red text
-    QColor colour;           // set: the title and the confirming button in it (a warning's own)
+    QColor colour{};         // set: the title and the confirming button in it (a warning's own)
     bool cancellable = true; // false: a notice with the confirming button alone
 
     bool operator==(const ConfirmRequest &) const = default;
