@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/file_picker.h"
 #include "platform/haptics.h"
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
@@ -110,4 +111,41 @@ class FakeHaptics final : public Haptics
 public:
     void tap(Tap kind) override { taps << kind; }
     QList<Tap> taps;
+};
+
+// Answers each dialog with the next scripted answer and records what it was
+// asked; with no answer left a dialog counts as cancelled. `failWith` makes
+// every dialog fail as a picker does.
+class FakeFilePicker final : public FilePicker
+{
+public:
+    QCoro::Task<QStringList> openFiles(OpenFilesRequest request) override
+    {
+        openRequests << request;
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) override
+    {
+        saveRequests << request;
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<QString>> chooseFolder(FolderRequest request) override
+    {
+        folderRequests << request;
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
+    }
+
+    QList<QStringList> openAnswers;
+    QList<std::optional<QString>> saveAnswers;
+    QList<std::optional<QString>> folderAnswers;
+    QString failWith;
+    QList<OpenFilesRequest> openRequests;
+    QList<SaveFileRequest> saveRequests;
+    QList<FolderRequest> folderRequests;
 };

@@ -1,0 +1,4 @@
+# Choosing local files, folders and pictures (the dialogs themselves are the window's, in ui).
+target_sources(marlow_platform PRIVATE
+  platform/file_picker.h
+)
