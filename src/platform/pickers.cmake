@@ -2,3 +2,6 @@
 target_sources(marlow_platform PRIVATE
   platform/file_picker.h
 )
+target_sources(marlow_platform PRIVATE
+  platform/image_picker.h platform/image_picker.cpp
+)

@@ -4,6 +4,7 @@
 #include "platform/credential_store.h"
 #include "platform/file_picker.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
 
@@ -148,4 +149,31 @@ public:
     QList<OpenFilesRequest> openRequests;
     QList<SaveFileRequest> saveRequests;
     QList<FolderRequest> folderRequests;
+};
+
+// Answers from a script: the library's next list (none left: cancelled) and
+// the camera's next photo; `failWith` makes both fail as a picker does.
+class FakeImagePicker final : public ImagePicker
+{
+public:
+    QCoro::Task<QList<PickedImage>> pickFromLibrary(bool multiple, std::optional<ImageLimits> limits) override
+    {
+        libraryRequests << qMakePair(multiple, limits.has_value());
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return libraryAnswers.isEmpty() ? QList<PickedImage>() : libraryAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<PickedImage>> takePhoto(std::optional<ImageLimits> limits) override
+    {
+        photoRequests << limits.has_value();
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return photoAnswers.isEmpty() ? std::nullopt : photoAnswers.takeFirst();
+    }
+
+    QList<QList<PickedImage>> libraryAnswers;
+    QList<std::optional<PickedImage>> photoAnswers;
+    QString failWith;
+    QList<QPair<bool, bool>> libraryRequests; // (several, with limits)
+    QList<bool> photoRequests;                // with limits
 };
