@@ -2,3 +2,8 @@
 target_sources(marlow_platform PRIVATE
   platform/transfer_folder.h platform/transfer_folder.cpp
 )
+# Downloads into local files, streamed and time-limited.
+target_sources(marlow_platform PRIVATE
+  platform/downloader.h platform/downloader.cpp
+)
+target_link_libraries(marlow_platform PUBLIC Qt6::Network QCoro6::Network)

@@ -2,12 +2,14 @@
 
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/downloader.h"
 #include "platform/file_picker.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
 
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -176,4 +178,27 @@ public:
     QString failWith;
     QList<QPair<bool, bool>> libraryRequests; // (several, with limits)
     QList<bool> photoRequests;                // with limits
+};
+
+// Records each download and writes `bytes` to its path at once, reporting
+// the whole as one step of progress; `failWith` fails every download instead.
+class FakeDownloader final : public Downloader
+{
+public:
+    QCoro::Task<> download(QUrl url, QString path, TransferProgress onProgress) override
+    {
+        requests << qMakePair(url, path);
+        if (!failWith.isEmpty())
+            throw DownloadError(failWith);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw DownloadError(QStringLiteral("无法写入文件"));
+        if (onProgress)
+            onProgress(bytes.size(), bytes.size());
+        co_return;
+    }
+
+    QByteArray bytes = "picture";
+    QString failWith;
+    QList<QPair<QUrl, QString>> requests;
 };
