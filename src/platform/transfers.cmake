@@ -7,3 +7,7 @@ target_sources(marlow_platform PRIVATE
   platform/downloader.h platform/downloader.cpp
 )
 target_link_libraries(marlow_platform PUBLIC Qt6::Network QCoro6::Network)
+# Handing local files on: the share sheet's interface and its copies.
+target_sources(marlow_platform PRIVATE
+  platform/share_sheet.h platform/share_sheet.cpp
+)

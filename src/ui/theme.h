@@ -21,6 +21,8 @@ class Theme : public QObject
     Q_PROPERTY(QColor messageBarNormal READ messageBarNormal CONSTANT)
     Q_PROPERTY(QColor messageBarSuccess READ messageBarSuccess CONSTANT)
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor positive READ positive CONSTANT)
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(int messageBarRadius MEMBER m_messageBarRadius CONSTANT)
@@ -40,6 +42,9 @@ public:
     QColor messageBarNormal() const { return QColor(0x32, 0x32, 0x32); }
     QColor messageBarSuccess() const { return QColor(0x2E, 0x7D, 0x32); }
     QColor messageBarError() const { return QColor(0xC6, 0x28, 0x28); }
+    // Destructive buttons and icons (delete, cancel a transfer), and the positive ones (download).
+    QColor danger() const { return QColor(0xF4, 0x43, 0x36); }
+    QColor positive() const { return QColor(0x4C, 0xAF, 0x50); }
     QString iconFont() const { return m_iconFont; }
 
     Q_INVOKABLE QString icon(const QString &name) const;

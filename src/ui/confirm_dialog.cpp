@@ -1,0 +1,28 @@
+#include "confirm_dialog.h"
+
+#include "window_dialog_host.h"
+
+namespace {
+
+const QUrl kConfirmView(QStringLiteral("qrc:/qt/qml/Marlow/ui/ConfirmDialog.qml"));
+
+} // namespace
+
+ConfirmDialogState::ConfirmDialogState(ConfirmRequest request, QObject *parent)
+    : DialogState(nullptr, parent)
+    , m_request(std::move(request))
+{}
+
+void ConfirmDialogState::confirm()
+{
+    finish(QVariant(true));
+}
+
+QCoro::Task<bool> WindowConfirmOpener::confirm(ConfirmRequest request)
+{
+    auto state = std::make_unique<ConfirmDialogState>(std::move(request));
+    QCoro::Task<std::optional<QVariant>> shown =
+        m_host->open(kConfirmView, QStringLiteral("question"), std::move(state));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    co_return answer && answer->toBool();
+}
