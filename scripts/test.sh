@@ -10,6 +10,9 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 rm -rf build/ci
 cmake --preset ci
 cmake --build --preset ci -j"$(nproc)"
+# Every view of the module passes qmllint against the built module (its
+# qmldir, qmltypes and resources); a warning fails the run.
+cmake --build --preset ci --target marlow_qml_qmllint
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$root/tests/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"

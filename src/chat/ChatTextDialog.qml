@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Marlow
 
 // "选择文字" and "完整内容": a message's text, selectable with the Chinese
@@ -24,7 +23,8 @@ Dialog {
         radius: 4
     }
 
-    contentItem: ScrollView {
+    // Its ids are used outside it; made at once, it still replaces the style's item.
+    contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         clip: true
         contentWidth: availableWidth

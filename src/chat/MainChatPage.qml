@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -277,7 +278,6 @@ Page {
                     ToolTip.text: "发送"
                     background: Item {
                         Rectangle {
-                            id: sendDisc
                             anchors.fill: parent
                             radius: width / 2
                             gradient: Gradient {

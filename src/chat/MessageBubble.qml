@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Marlow
 
@@ -78,7 +77,8 @@ Item {
                     id: avatarImage
                     anchors.fill: parent
                     source: bubble.isUser ? bubble.userAvatarUrl : ""
-                    sourceSize: Qt.size(bubble.avatarSize * 2, bubble.avatarSize * 2)
+                    sourceSize.width: bubble.avatarSize * 2
+                    sourceSize.height: bubble.avatarSize * 2
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     visible: false
@@ -102,8 +102,9 @@ Item {
         Item {
             id: body
             objectName: "bubbleBody"
-            width: content.item ? content.item.width + 32 : 32
-            height: content.item ? content.item.height + 24 : 24
+            // A loader without a size of its own takes its item's.
+            width: content.item ? content.width + 32 : 32
+            height: content.item ? content.height + 24 : 24
             Accessible.role: Accessible.StaticText
             Accessible.name: bubble.text
             Accessible.description: "长按选择文字"
@@ -145,6 +146,9 @@ Item {
         }
     }
 
+    // Qt 6.4's linter does not see the file's ids inside a Component, and its
+    // Loader refuses the bound components (pragma ComponentBehavior) it would see.
+    // qmllint disable unqualified
     Component {
         id: preview
         TextPreview {}
@@ -199,6 +203,7 @@ Item {
                         anchors.bottomMargin: 16
                         visible: image.progress > 0 && image.progress < 1
                         text: Math.round(image.progress * 100) + "%"
+                        textFormat: Text.PlainText
                         color: bubble.textColor
                     }
                 }
@@ -335,4 +340,5 @@ Item {
             onTapped: bubble.fullTextRequested(bubble.previewText)
         }
     }
+    // qmllint enable unqualified
 }

@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QMetaType>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // A light or dark colour scheme derived from one seed colour: the seed's hue
 // at the tones Material uses for each role (Qt 6.4 has no Material 3 scheme).
 struct ColorScheme
 {
     Q_GADGET
+    QML_VALUE_TYPE(colorScheme)
     Q_PROPERTY(QColor primary MEMBER primary CONSTANT)
     Q_PROPERTY(QColor onPrimary MEMBER onPrimary CONSTANT)
     Q_PROPERTY(QColor primaryContainer MEMBER primaryContainer CONSTANT)

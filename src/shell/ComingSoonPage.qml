@@ -50,6 +50,7 @@ Page {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.message
+            textFormat: Text.PlainText
             color: Theme.placeholderText
             font.pixelSize: 18
         }

@@ -36,7 +36,6 @@ Page {
             anchors.centerIn: parent
             width: Math.min(scroller.width - 3 * Theme.spacing, 420)
             spacing: 0
-            opacity: 0
 
             NumberAnimation on opacity {
                 from: 0

@@ -27,6 +27,9 @@ Page {
         sourceComponent: [chatPage, plansPage, remindersPage, settingsPage][mainState.currentIndex]
     }
 
+    // Qt 6.4's linter does not see the file's ids inside a Component, and its
+    // Loader refuses the bound components (pragma ComponentBehavior) it would see.
+    // qmllint disable unqualified
     Component {
         id: chatPage
         MainChatPage {
@@ -52,6 +55,7 @@ Page {
             onMenuRequested: drawer.open()
         }
     }
+    // qmllint enable unqualified
 
     Drawer {
         id: drawer

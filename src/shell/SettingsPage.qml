@@ -30,6 +30,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: page.title
+            textFormat: Text.PlainText
             font.pixelSize: 18
             color: "white"
         }

@@ -112,7 +112,8 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    // Its ids are used outside it; made at once, it still replaces the style's item.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         id: frame
         spacing: 0
         Accessible.role: Accessible.Dialog

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Marlow
@@ -24,6 +25,9 @@ Item {
         onLongPressed: menu.open()
     }
 
+    // The target is a TextInput (TextField) or a TextEdit (TextArea): no
+    // common type has these members, so they are looked up by name.
+    // qmllint disable type
     function open() {
         if (!target || !target.Window.window)
             return
@@ -65,6 +69,7 @@ Item {
         if (action === "selectAll")
             open()
     }
+    // qmllint enable type
 
     Popup {
         id: popup
@@ -76,7 +81,8 @@ Item {
         padding: 0
         margins: 0
 
-        contentItem: Row {
+        // Its id is used outside it; made at once, it still replaces the style's item.
+        contentItem: Row { // qmllint disable deferred-property-id
             id: popupRow
 
             Repeater {

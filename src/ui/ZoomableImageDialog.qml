@@ -41,7 +41,8 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    // Its ids are used outside it; made at once, it still replaces the style's item.
+    contentItem: Item { // qmllint disable deferred-property-id
         ZoomableImage {
             id: image
             objectName: "dialogImage"

@@ -1,15 +1,141 @@
-// Every view of the QML module loads offscreen without a QML warning. Views
-// are found by walking the module's resources, so new ones are covered too.
+// Every view of the QML module loads offscreen without a QML warning, shows
+// no text from data as rich text, and names every control a user can act on.
+// Views are found by walking the module's resources, so new ones are covered too.
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <memory>
+
+namespace {
+
+const QString kModuleRoot = QStringLiteral(":/qt/qml/Marlow/");
+
+// Handed to a view's string properties of these names, where it has them:
+// the inputs through which views take a message's or a page's words. Markup,
+// so that it would show as such wherever it is not plain text.
+const QString kSampleText = QStringLiteral("<b>样例</b> & <i>text</i>");
+const QStringList kTextInputs = {QStringLiteral("text"), QStringLiteral("previewText"), QStringLiteral("title"),
+                                 QStringLiteral("message"), QStringLiteral("label")};
+
+// The QML files of the module, by their resource path.
+QStringList moduleFiles()
+{
+    QStringList files;
+    QDirIterator it(kModuleRoot, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+// Every string a view of the module spells out as the whole value of a
+// property (`text: "关闭"`, `title: "设置"`): the module's own words. An empty
+// one is left out: an item that shows nothing may be waiting for its data.
+QSet<QString> literalTexts()
+{
+    static const QRegularExpression binding(
+        QStringLiteral("(?:^|[{;])\\s*[\\w.]+\\s*:\\s*\"((?:[^\"\\\\\\n]|\\\\.)*)\"\\s*(?=[;}\\n]|//|$)"),
+        QRegularExpression::MultilineOption);
+    QSet<QString> literals;
+    for (const QString &path : moduleFiles()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto it = binding.globalMatch(source); it.hasNext();) {
+            QString text = it.next().captured(1);
+            text.replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            if (!text.isEmpty())
+                literals << text;
+        }
+    }
+    return literals;
+}
+
+// What a view's object is called in a message: its id or object name, its class and its file.
+QString describe(const QObject *object)
+{
+    const QQmlContext *context = qmlContext(object);
+    QString name = context ? context->nameForObject(object) : QString();
+    if (name.isEmpty())
+        name = object->objectName();
+    const QString file =
+        context ? context->baseUrl().toString().remove(QStringLiteral("qrc:/qt/qml/Marlow/")) : QString();
+    return QStringLiteral("%1 %2 (%3)").arg(QString::fromLatin1(object->metaObject()->className()), name, file);
+}
+
+// Whether the object is declared in one of the module's files. The items a
+// control's style makes for it (a button's label, a field's placeholder, a
+// dialog's title) are not: they show the control's own text, which our views
+// give as their own words, and no view can set their format.
+bool declaredByModule(const QObject *object)
+{
+    const QQmlContext *context = qmlContext(object);
+    return context && context->baseUrl().toString().startsWith(QStringLiteral("qrc:/qt/qml/Marlow/"));
+}
+
+// The objects a view made: its items, those of its popups (a popup is no
+// item; its own item is its child), and the pointer handlers among them.
+QList<QObject *> madeObjects(QObject *root)
+{
+    QList<QObject *> found{root};
+    QSet<QObject *> seen{root};
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        QObjectList next = found[i]->children();
+        if (auto *item = qobject_cast<QQuickItem *>(found[i])) {
+            for (QQuickItem *child : item->childItems())
+                next << child;
+        }
+        for (QObject *object : next) {
+            if (!seen.contains(object)) {
+                seen << object;
+                found << object;
+            }
+        }
+    }
+    return found;
+}
+
+bool inheritsAny(const QObject *object, std::initializer_list<const char *> classNames)
+{
+    return std::any_of(classNames.begin(), classNames.end(),
+                       [object](const char *name) { return object->inherits(name); });
+}
+
+// Whether the object is text a user types in.
+bool editableText(const QObject *object)
+{
+    return inheritsAny(object, {"QQuickTextInput", "QQuickTextEdit"}) && !object->property("readOnly").toBool();
+}
+
+// Whether the object is a text field or text area a user cannot type in.
+bool readOnlyText(const QObject *object)
+{
+    return inheritsAny(object, {"QQuickTextInput", "QQuickTextEdit"}) && object->property("readOnly").toBool();
+}
+
+// The Flickable whose content item `item` is, or `item` itself.
+QQuickItem *flickableOf(QQuickItem *item)
+{
+    QQuickItem *parent = item->parentItem();
+    if (parent && parent->inherits("QQuickFlickable") && parent->property("contentItem").value<QQuickItem *>() == item)
+        return parent;
+    return item;
+}
+
+} // namespace
 
 class TestQmlViews : public QObject
 {
@@ -17,6 +143,7 @@ class TestQmlViews : public QObject
 
 private:
     std::unique_ptr<OfflineAppState> m_offline;
+    QSet<QString> m_literals;
 
     // Objects handed to a view's properties of the same name, where it has them.
     QVariantMap fixtures() const
@@ -25,53 +152,156 @@ private:
                 {QStringLiteral("environment"), QVariant::fromValue<PageEnvironment *>(&m_offline->state)}};
     }
 
+    // The view at `url`, made in `engine` with the fixtures (and, with
+    // `sampleTexts`, the sample text in its text inputs), bindings and first
+    // layouts run; none, with the reason in the test log, when it fails.
+    std::unique_ptr<QObject> create(QQmlEngine &engine, const QString &url, bool sampleTexts)
+    {
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(url));
+        if (!component.isReady()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
+        if (!object) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        QVariantMap given = fixtures();
+        if (sampleTexts) {
+            for (const QString &name : kTextInputs)
+                given.insert(name, kSampleText);
+        }
+        QVariantMap wanted;
+        const QMetaObject *meta = object->metaObject();
+        for (auto it = given.begin(); it != given.end(); ++it) {
+            const int index = meta->indexOfProperty(it.key().toUtf8().constData());
+            if (index < 0)
+                continue;
+            const QMetaProperty property = meta->property(index);
+            if (it.value().typeId() == QMetaType::QString && property.metaType().id() != QMetaType::QString)
+                continue;
+            wanted.insert(it.key(), it.value());
+        }
+        component.setInitialProperties(object.get(), wanted);
+        component.completeCreate();
+        if (component.isError()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        QTest::qWait(50); // let bindings and first layouts run
+        return object;
+    }
+
 private slots:
     void initTestCase()
     {
         QmlTestSupport::registerModule();
         m_offline = std::make_unique<OfflineAppState>();
+        m_literals = literalTexts();
+        QVERIFY2(m_literals.contains(QStringLiteral("登录")), "the module's literal texts are read");
         QmlTestSupport::installWarningCollector();
     }
 
     void cleanupTestCase() { QmlTestSupport::removeWarningCollector(); }
 
-    void viewLoads_data()
+    void init() { QmlTestSupport::warnings().clear(); }
+
+    void views_data()
     {
         QTest::addColumn<QString>("url");
-        QDirIterator it(QStringLiteral(":/qt/qml/Marlow"), {QStringLiteral("*.qml")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        int found = 0;
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QTest::newRow(qPrintable(path.mid(int(qstrlen(":/qt/qml/Marlow/"))))) << QStringLiteral("qrc") + path;
-            ++found;
-        }
-        QVERIFY2(found >= 3, "the module's views are in the resources");
+        const QStringList files = moduleFiles();
+        for (const QString &path : files)
+            QTest::newRow(qPrintable(path.mid(kModuleRoot.size()))) << QStringLiteral("qrc") + path;
+        QVERIFY2(files.size() >= 3, "the module's views are in the resources");
     }
 
+    void viewLoads_data() { views_data(); }
     void viewLoads()
     {
         QFETCH(QString, url);
-        QmlTestSupport::warnings().clear();
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        QQmlComponent component(&engine, QUrl(url));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-
-        QObject *object = component.beginCreate(engine.rootContext());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        QVariantMap wanted;
-        const QVariantMap given = fixtures();
-        for (auto it = given.begin(); it != given.end(); ++it) {
-            if (object->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
-                wanted.insert(it.key(), it.value());
-        }
-        component.setInitialProperties(object, wanted);
-        component.completeCreate();
-        QVERIFY2(!component.isError(), qPrintable(component.errorString()));
-        QTest::qWait(50); // let bindings and first layouts run
-        delete object;
+        std::unique_ptr<QObject> object = create(engine, url, false);
+        QVERIFY(object);
+        object.reset();
         QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
+    }
+
+    // Server and user text never renders as rich text: every text item that
+    // can (Text, Label, TextEdit, TextArea; a TextInput or TextField never
+    // does) is plain text unless it shows one of the module's own literal
+    // texts. Whether a text is bound cannot be read through Qt's public API,
+    // so it is judged by what the item shows: a text the views spell out as
+    // a literal is ours, anything else (the sample text handed in, a state's
+    // text, a computed or an empty one) counts as data.
+    void textFromDataIsPlain_data() { views_data(); }
+    void textFromDataIsPlain()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, true);
+        QVERIFY(view);
+        QStringList rich;
+        for (QObject *object : madeObjects(view.get())) {
+            if (!inheritsAny(object, {"QQuickText", "QQuickTextEdit"}) || !declaredByModule(object))
+                continue;
+            const QString text = object->property("text").toString();
+            if (object->property("textFormat").toInt() == Qt::PlainText || m_literals.contains(text))
+                continue;
+            rich << QStringLiteral("%1 shows \"%2\" in text format %3")
+                        .arg(describe(object), text)
+                        .arg(object->property("textFormat").toInt());
+        }
+        QVERIFY2(rich.isEmpty(), qPrintable(QStringLiteral("not plain text:\n") + rich.join(QLatin1Char('\n'))));
+    }
+
+    // Every control a user can act on has an accessible name: buttons of
+    // every kind, text a user types in (TextField, TextArea, TextEdit),
+    // choosers (combo and spin boxes, sliders, dials, tumblers), and items
+    // made clickable by a TapHandler or a MouseArea. A tap handler acts on its
+    // parent item, which carries the name (a text's own text names it); one
+    // declared in a Flickable (a list) sits on its content item and acts on
+    // the Flickable. A mouse area carries the name itself or leaves it to the
+    // item it fills. A read-only text field or area is read, not operated
+    // (assistive technology reads its text), and so are the handlers on it
+    // (its copy menu); gestures (drag, pinch, wheel) act on an item reached
+    // otherwise.
+    void controlsHaveNames_data() { views_data(); }
+    void controlsHaveNames()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, true);
+        QVERIFY(view);
+        QStringList unnamed;
+        for (QObject *object : madeObjects(view.get())) {
+            if (!declaredByModule(object))
+                continue;
+            QList<QQuickItem *> named; // the control, or the items one of which names it
+            if (inheritsAny(object, {"QQuickAbstractButton", "QQuickComboBox", "QQuickSpinBox", "QQuickSlider",
+                                     "QQuickRangeSlider", "QQuickDial", "QQuickTumbler"})) {
+                named << qobject_cast<QQuickItem *>(object);
+            } else if (editableText(object)) {
+                named << qobject_cast<QQuickItem *>(object);
+            } else if (object->inherits("QQuickTapHandler")) {
+                QQuickItem *target = object->property("parent").value<QQuickItem *>();
+                if (target && !readOnlyText(target))
+                    named << flickableOf(target);
+            } else if (object->inherits("QQuickMouseArea")) {
+                auto *area = qobject_cast<QQuickItem *>(object);
+                named << area << area->parentItem();
+            }
+            if (named.isEmpty())
+                continue;
+            const bool hasName = std::any_of(named.begin(), named.end(), [](QQuickItem *item) {
+                return item && !QmlTestSupport::accessibleName(item).trimmed().isEmpty();
+            });
+            if (!hasName)
+                unnamed << describe(object);
+        }
+        QVERIFY2(unnamed.isEmpty(),
+                 qPrintable(QStringLiteral("no accessible name:\n") + unnamed.join(QLatin1Char('\n'))));
     }
 };
 

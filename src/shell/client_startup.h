@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/server_address.h"
+#include "platform/appearance_source.h"
+
+#include <QQmlApplicationEngine>
+#include <memory>
+
+class QGuiApplication;
+class TesselAppState;
+
+// Everything the client sets up before its event loop once the server
+// address is known: the services, the log, the zone database, the Chinese
+// locale and Qt's Chinese texts, fonts and style, and the root view in its
+// window. The entry point and the start-up benchmark share it; both register
+// the module's QML types first (the module sits above this layer).
+class ClientStartup
+{
+public:
+    // The names the settings folder and the desktop know the client by; set
+    // before anything reads a setting.
+    static void nameApplication(QGuiApplication &app);
+
+    ClientStartup(QGuiApplication &app, const ServerAddress &server);
+    ~ClientStartup();
+    ClientStartup(const ClientStartup &) = delete;
+    ClientStartup &operator=(const ClientStartup &) = delete;
+
+    // Loads the root view; false when it could not be made.
+    bool load();
+    // The saved-login check, then the first page.
+    void start();
+
+    QQmlApplicationEngine &engine() { return m_engine; }
+
+private:
+    PortalAppearanceSource m_appearance;
+    std::unique_ptr<TesselAppState> m_appState;
+    QQmlApplicationEngine m_engine;
+};
