@@ -2,23 +2,6 @@
 
 namespace {
 
-class InertSpeechInput final : public ChatSpeechInput
-{
-public:
-    QCoro::Task<bool> initialize() override { co_return false; }
-    bool isListening() const override { return false; }
-    QCoro::Task<> startListening(std::function<void(QString)>, std::function<void()> onDone,
-                                 std::function<void(QString)>) override
-    {
-        // Nothing listens: the dictation ends at once.
-        if (onDone)
-            onDone();
-        co_return;
-    }
-    QCoro::Task<> stopListening() override { co_return; }
-    void dispose() override {}
-};
-
 class InertShortcutDonor final : public ChatShortcutDonor
 {
 public:
@@ -55,7 +38,7 @@ public:
 ChatPageParts completeWithInertParts(ChatPageParts parts)
 {
     if (!parts.speech)
-        parts.speech = std::make_shared<InertSpeechInput>();
+        parts.speech = makeInertSpeechInput();
     if (!parts.shortcuts)
         parts.shortcuts = std::make_shared<InertShortcutDonor>();
     if (!parts.quickButtons)

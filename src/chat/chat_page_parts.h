@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chat_records.h"
+#include "core/speech_input.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -15,20 +16,6 @@ class MainChatPageState;
 // donation, quick buttons, attachments, the security-code dialogs and the
 // reminder hand-off supply. Each chat page gets its own set; a part left
 // empty is replaced by one that does nothing.
-
-// The page's own speech recogniser. Callbacks may arrive at any time until
-// stopListening or dispose; the page tells dictations apart itself.
-class ChatSpeechInput
-{
-public:
-    virtual ~ChatSpeechInput() = default;
-    virtual QCoro::Task<bool> initialize() = 0;
-    virtual bool isListening() const = 0;
-    virtual QCoro::Task<> startListening(std::function<void(QString words)> onResult, std::function<void()> onDone,
-                                         std::function<void(QString message)> onError) = 0;
-    virtual QCoro::Task<> stopListening() = 0;
-    virtual void dispose() = 0;
-};
 
 // Offers the voice-record shortcut to the system; incoming shortcut events stay with the main page.
 class ChatShortcutDonor

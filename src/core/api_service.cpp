@@ -524,7 +524,7 @@ QString ApiService::fileDownloadUrl(qint64 fileId) const
            + m_token.value_or(QString());
 }
 
-std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
+std::optional<QString> ApiService::fullAvatarUrl(const std::optional<QString> &path) const
 {
     if (!path || path->isEmpty()) {
         print(QStringLiteral("🖼️ [getFullAvatarUrl] 输入为空，返回 null"));
@@ -534,7 +534,12 @@ std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
         print(QStringLiteral("🖼️ [getFullAvatarUrl] 已是完整URL，直接返回: ") + *path);
         return path;
     }
-    const QString full = ApiService::instance().baseText() + *path;
+    const QString full = m_baseText + *path;
     print(QStringLiteral("🖼️ [getFullAvatarUrl] 拼接完整URL: ") + full);
     return full;
+}
+
+std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path)
+{
+    return ApiService::instance().fullAvatarUrl(path);
 }

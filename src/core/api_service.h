@@ -106,6 +106,8 @@ public:
     QCoro::Task<User> getUserProfile();
 
     QString buildProtectedFileUrl(const QString &path) const;
+    // An avatar's address: an absolute one unchanged, a server path behind the base address; empty gives nothing.
+    std::optional<QString> fullAvatarUrl(const std::optional<QString> &path) const;
     QString fileDownloadUrl(qint64 fileId) const; // callers check that a token exists
 
     // Chat, security-code, category and quick-button calls
@@ -253,5 +255,5 @@ private:
     std::chrono::milliseconds m_logoutTimeout{10000};
 };
 
-// A server path or absolute address to an image address; empty gives nothing.
+// ApiService::fullAvatarUrl of the process-wide instance.
 std::optional<QString> getFullAvatarUrl(const std::optional<QString> &path);

@@ -1,11 +1,11 @@
 #include "reminder_occurrences.h"
 
 #include "core/chat_records.h"
+#include "core/iso_date_time.h"
 #include "core/json_read.h"
 #include "platform/clock.h"
 #include "reminder_record.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +14,10 @@
 
 namespace {
 
-constexpr qint64 kUsecsPerSec = 1'000'000;
-constexpr qint64 kUsecsPerDay = 86'400 * kUsecsPerSec;
+using isotime::daysInMonth;
+using isotime::kUsecsPerDay;
+using isotime::kUsecsPerSec;
+
 // The range of times the rest of the system can hold: ±100,000,000 days.
 constexpr qint64 kMaxDays = 100'000'000;
 constexpr qint64 kMaxAbsUsecs = kMaxDays * kUsecsPerDay;
@@ -82,41 +84,6 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
-// Proleptic Gregorian calendar with a year 0, as ISO-8601 counts.
-qint64 daysFromCivil(qint64 year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const qint64 era = (year >= 0 ? year : year - 399) / 400;
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146'097 + dayOfEra - 719'468;
-}
-
-void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
-{
-    days += 719'468;
-    const qint64 era = (days >= 0 ? days : days - 146'096) / 146'097;
-    const qint64 dayOfEra = days - era * 146'097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1'460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 shifted = (5 * dayOfYear + 2) / 153;
-    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
-    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-bool isLeapYear(qint64 year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(qint64 year, int month)
-{
-    static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
-}
-
 const QString &defaultContent()
 {
     static const QString text = QStringLiteral("您有一个提醒");
@@ -132,23 +99,8 @@ const QString &taskTitle()
 } // namespace
 
 // Wall-clock fields in the zone.
-struct ReminderOccurrences::Wall
-{
-    qint64 year = 1970;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int usec = 0;
-
-    // The fields read as if they were UTC: what the wall clock shows, as a number.
-    qint64 naiveUsecs() const
-    {
-        return daysFromCivil(year, month, day) * kUsecsPerDay + ((hour * 60LL + minute) * 60 + second) * kUsecsPerSec
-               + usec;
-    }
-};
+struct ReminderOccurrences::Wall : isotime::WallTime
+{};
 
 // One step of a repeating reminder: the instant and the wall-clock fields it
 // was meant to show. Calendar steps carry the fields, not the instant, so a
@@ -209,7 +161,7 @@ ReminderOccurrences::Wall ReminderOccurrences::wallOf(ReminderTime time) const
     const qint64 days = floorDiv(local, kUsecsPerDay);
     qint64 rest = local - days * kUsecsPerDay;
     Wall wall;
-    civilFromDays(days, wall.year, wall.month, wall.day);
+    isotime::civilFromDays(days, wall.year, wall.month, wall.day);
     wall.usec = int(rest % kUsecsPerSec);
     rest /= kUsecsPerSec;
     wall.second = int(rest % 60);
@@ -237,66 +189,17 @@ ReminderTime ReminderOccurrences::fromWall(const Wall &wall) const
     return ReminderTime{first};
 }
 
-std::optional<ReminderTime> ReminderOccurrences::parseOnce(QStringView text) const
+std::optional<ReminderTime> ReminderOccurrences::parseDateTime(QStringView text) const
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                       // date
-                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)" // time
-                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
-    const QRegularExpressionMatch match = pattern.match(text.toString());
-    if (!match.hasMatch())
+    const std::optional<isotime::ParsedTime> parsed = isotime::parse(text);
+    if (!parsed)
         return std::nullopt;
-
-    const auto number = [&match](int group) { return match.capturedView(group).toLongLong(); };
-    Wall wall;
-    wall.year = number(1);
-    wall.month = int(number(2));
-    wall.day = int(number(3));
-    wall.hour = int(number(4));
-    wall.minute = int(number(5));
-    wall.second = int(number(6));
-    const QStringView fraction = match.capturedView(7);
-    for (int i = 0; i < 6; ++i)
-        wall.usec = wall.usec * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
-
-    if (wall.month < 1 || wall.month > 12 || wall.hour > 23 || wall.minute > 59 || wall.second > 59)
-        return std::nullopt;
-    // Far enough for any date the system can hold, near enough that the arithmetic cannot overflow.
-    if (std::abs(wall.year) > 275'000 || wall.day < 1 || wall.day > daysInMonth(wall.year, wall.month))
-        return std::nullopt;
-
-    ReminderTime time;
-    const QStringView zone = match.capturedView(8);
-    if (zone.isEmpty()) {
-        time = fromWall(wall);
-    } else if (zone.trimmed().compare(u"z", Qt::CaseInsensitive) == 0) {
-        time = ReminderTime{wall.naiveUsecs()};
-    } else {
-        const qint64 hours = number(10);
-        const qint64 minutes = number(11);
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        const qint64 offset = (hours * 3600 + minutes * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
-        time = ReminderTime{wall.naiveUsecs() - offset * kUsecsPerSec};
-    }
+    const ReminderTime time = parsed->offsetSecs
+                                  ? ReminderTime{parsed->wall.naiveUsecs() - *parsed->offsetSecs * kUsecsPerSec}
+                                  : fromWall(Wall{parsed->wall});
     if (std::abs(time.usecs) > kMaxAbsUsecs)
         return std::nullopt;
     return time;
-}
-
-std::optional<ReminderTime> ReminderOccurrences::parseDateTime(QStringView text) const
-{
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (auto time = parseOnce(trimmed))
-        return time;
-    QString retry = trimmed.toString();
-    const qsizetype blank = retry.indexOf(QLatin1Char(' '));
-    if (blank < 0)
-        return std::nullopt;
-    retry[blank] = QLatin1Char('T');
-    return parseOnce(retry);
 }
 
 std::optional<ReminderTime> ReminderOccurrences::parseDateTime(const QJsonValue &value) const

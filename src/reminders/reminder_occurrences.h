@@ -82,14 +82,9 @@ public:
     explicit ReminderOccurrences(QTimeZone zone);
     const QTimeZone &zone() const { return m_zone; }
 
-    // Times from text: "2026-03-05 08:07", "2026-03-05T08:07:00.123+08:00",
-    // "20260305T0807Z" and the other ISO-8601 shapes: a year of 4 to 6 digits
-    // (optionally signed), month and day with or without "-", optionally a
-    // blank or "T" and a time HH[[:]MM[[:]SS[(.|,)fraction]]], then optionally
-    // Z (either case) or ±HH[[:]MM], either after an optional blank. A time without a zone is
-    // wall-clock time in `zone`; one with a zone is that instant. Fields out of
-    // range (month 13, 30 February, 24:00) give none. A JSON value is parsed
-    // when it is a text or an integer; anything else gives none.
+    // Times from text, in the shapes isotime::parse reads. A time without a
+    // zone is wall-clock time in `zone`; one with a zone is that instant. A
+    // JSON value is parsed when it is a text or an integer; anything else gives none.
     std::optional<ReminderTime> parseDateTime(QStringView text) const;
     std::optional<ReminderTime> parseDateTime(const QJsonValue &value) const;
 
@@ -151,7 +146,6 @@ private:
     int offsetSecsAt(qint64 usecs) const;
     Wall wallOf(ReminderTime time) const;
     ReminderTime fromWall(const Wall &wall) const;
-    std::optional<ReminderTime> parseOnce(QStringView text) const;
     static Wall steppedWall(Wall wall, bool byYear);
     Cursor stepCalendar(const Cursor &cursor, bool byYear) const;
     std::optional<Cursor> firstFutureCursor(ReminderTime time, QStringView repeatType, ReminderTime now) const;

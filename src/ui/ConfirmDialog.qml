@@ -4,38 +4,30 @@ import QtQuick.Controls.Material
 import Marlow
 
 // A two-button question over the window: "取消" and the confirming button
-// (red for a destructive one). Escape or a click outside is a no.
+// (red for what cannot be undone). A click outside or Escape cancels.
 Dialog {
-    id: dialog
+    id: confirmDialog
     objectName: "confirmDialog"
 
-    property ConfirmDialogState question: null
+    property ConfirmDialogState dialog: null
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 400)
+    width: Math.min(360, (parent ? parent.width : 360) - 48)
     modal: true
+    title: dialog ? dialog.title : ""
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Connections {
-        target: dialog.question
-        function onCloseRequested() { dialog.close() }
+        target: confirmDialog.dialog
+        function onCloseRequested() { confirmDialog.close() }
     }
-    onClosed: if (question) question.dismiss()
+    onClosed: if (dialog) dialog.dismiss()
 
-    header: Label {
-        text: dialog.question ? dialog.question.title : ""
-        textFormat: Text.PlainText
-        font.pixelSize: 20
-        font.weight: Font.DemiBold
-        wrapMode: Text.Wrap
-        padding: 24
-        bottomPadding: 0
-    }
-
-    contentItem: Label {
+    Label {
         objectName: "confirmMessage"
-        text: dialog.question ? dialog.question.message : ""
+        width: parent ? parent.width : implicitWidth
+        text: confirmDialog.dialog ? confirmDialog.dialog.text : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
@@ -46,15 +38,18 @@ Dialog {
             text: "取消"
             flat: true
             Accessible.name: text
-            onClicked: dialog.close()
+            onClicked: confirmDialog.close()
         }
         Button {
             objectName: "confirmButton"
-            text: dialog.question ? dialog.question.confirmText : ""
-            flat: true
-            Material.foreground: dialog.question && dialog.question.destructive ? Theme.danger : Material.accent
+            text: confirmDialog.dialog ? confirmDialog.dialog.confirmText : ""
+            readonly property bool red: confirmDialog.dialog !== null && confirmDialog.dialog.destructive
+            flat: !(confirmDialog.dialog && confirmDialog.dialog.filled)
+            highlighted: !flat
+            Material.accent: red ? Theme.badge : confirmDialog.Material.accent
+            Material.foreground: red && flat ? Theme.badge : confirmDialog.Material.foreground
             Accessible.name: text
-            onClicked: if (dialog.question) dialog.question.confirm()
+            onClicked: if (confirmDialog.dialog) confirmDialog.dialog.confirm()
         }
     }
 }

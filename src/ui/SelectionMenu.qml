@@ -10,17 +10,22 @@ Item {
     id: menu
 
     property Item target: parent
+    // false: the menu opens only when its owner calls open() (a bubble that
+    // gives the right click and the long press a meaning of its own).
+    property bool opensItself: true
     readonly property alias opened: popup.opened
 
     // The handlers sit on the text control itself: a left-button handler on
     // an item laid over the control keeps a real mouse press from focusing it.
     TapHandler {
         parent: menu.target
+        enabled: menu.opensItself
         acceptedButtons: Qt.RightButton
         onTapped: menu.open()
     }
     TapHandler {
         parent: menu.target
+        enabled: menu.opensItself
         acceptedButtons: Qt.LeftButton
         onLongPressed: menu.open()
     }

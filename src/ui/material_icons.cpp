@@ -72,6 +72,40 @@ const QHash<QString, char32_t> &codepoints()
     return table;
 }
 
+// The private chat's and the friends list's icons.
+const QHash<QString, char32_t> &socialCodepoints()
+{
+    static const QHash<QString, char32_t> table = {
+        {QStringLiteral("add_circle_outline"), 0xe148},
+        {QStringLiteral("alarm"), 0xe855},
+        {QStringLiteral("arrow_back"), 0xe5c4},
+        {QStringLiteral("article"), 0xef42},
+        {QStringLiteral("audio_file"), 0xeb82},
+        {QStringLiteral("block"), 0xe14b},
+        {QStringLiteral("chat_bubble_outline"), 0xe0cb},
+        {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("delete"), 0xe872},
+        {QStringLiteral("description"), 0xe873},
+        {QStringLiteral("download"), 0xf090},
+        {QStringLiteral("flag"), 0xe153},
+        {QStringLiteral("folder_zip"), 0xeb2c},
+        {QStringLiteral("image"), 0xe3f4},
+        {QStringLiteral("insert_drive_file"), 0xe24d},
+        {QStringLiteral("mic"), 0xe029},
+        {QStringLiteral("mic_none"), 0xe02a},
+        {QStringLiteral("person_add"), 0xe7fe},
+        {QStringLiteral("picture_as_pdf"), 0xe415},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("send"), 0xe163},
+        {QStringLiteral("slideshow"), 0xe41b},
+        {QStringLiteral("table_chart"), 0xe265},
+        {QStringLiteral("text_snippet"), 0xf1c6},
+        {QStringLiteral("video_file"), 0xeb87},
+    };
+    return table;
+}
+
 } // namespace
 
 QString loadMaterialIconFont()
@@ -91,7 +125,7 @@ QString loadMaterialIconFont()
 
 QString materialIconGlyph(const QString &name)
 {
-    const char32_t codepoint = codepoints().value(name, 0);
+    const char32_t codepoint = codepoints().value(name, socialCodepoints().value(name, 0));
     if (codepoint == 0)
         return {};
     return QString::fromUcs4(&codepoint, 1);

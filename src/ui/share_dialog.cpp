@@ -47,9 +47,10 @@ DialogShareSheet::DialogShareSheet(Parts parts)
 std::shared_ptr<DialogShareSheet> DialogShareSheet::inWindow(WindowDialogHost *host, std::shared_ptr<FilePicker> files,
                                                              std::shared_ptr<UrlOpener> opener)
 {
+    auto confirm = std::make_shared<WindowConfirmOpener>();
+    confirm->setWindow(host->window());
     return std::make_shared<DialogShareSheet>(Parts{std::make_shared<WindowShareChoiceOpener>(host), std::move(files),
-                                                    std::make_shared<WindowConfirmOpener>(host), std::move(opener),
-                                                    QString()});
+                                                    std::move(confirm), std::move(opener), QString()});
 }
 
 QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QString text)
@@ -84,7 +85,7 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
             ConfirmRequest question{QStringLiteral("替换文件"),
                                     QStringLiteral("“") + name + QStringLiteral("”已存在，要替换它吗？"),
                                     QStringLiteral("替换"), true};
-            const bool replace = co_await parts.confirm->confirm(std::move(question));
+            const bool replace = co_await parts.confirm->openConfirm(std::move(question));
             if (!replace)
                 co_return ShareOutcome::Dismissed;
         }

@@ -91,7 +91,7 @@ public:
     };
 
     explicit DialogShareSheet(Parts parts);
-    // On the window's dialogs.
+    // On the window's dialogs; `host` has its window already.
     static std::shared_ptr<DialogShareSheet> inWindow(WindowDialogHost *host, std::shared_ptr<FilePicker> files,
                                                       std::shared_ptr<UrlOpener> opener);
 

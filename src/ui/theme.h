@@ -23,6 +23,12 @@ class Theme : public QObject
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
     Q_PROPERTY(QColor danger READ danger CONSTANT)
     Q_PROPERTY(QColor positive READ positive CONSTANT)
+    Q_PROPERTY(QColor nearBlack READ nearBlack CONSTANT)
+    Q_PROPERTY(QColor divider READ divider CONSTANT)
+    Q_PROPERTY(QColor online READ online CONSTANT)
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor link READ link CONSTANT)
+    Q_PROPERTY(QColor socialBackground READ socialBackground CONSTANT)
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(int messageBarRadius MEMBER m_messageBarRadius CONSTANT)
@@ -45,6 +51,12 @@ public:
     // Destructive buttons and icons (delete, cancel a transfer), and the positive ones (download).
     QColor danger() const { return QColor(0xF4, 0x43, 0x36); }
     QColor positive() const { return QColor(0x4C, 0xAF, 0x50); }
+    QColor nearBlack() const { return QColor(0x21, 0x21, 0x21); }
+    QColor divider() const { return QColor(0xEE, 0xEE, 0xEE); }
+    QColor online() const { return QColor(0x4C, 0xAF, 0x50); }
+    QColor warning() const { return QColor(0xFF, 0x98, 0x00); }
+    QColor link() const { return QColor(0x21, 0x96, 0xF3); }
+    QColor socialBackground() const { return QColor(0xF5, 0xF5, 0xF5); }
     QString iconFont() const { return m_iconFont; }
 
     Q_INVOKABLE QString icon(const QString &name) const;

@@ -13,7 +13,8 @@
 class FakeConfirmOpener final : public ConfirmOpener
 {
 public:
-    QCoro::Task<bool> confirm(ConfirmRequest request) override
+    bool canOpen() const override { return true; }
+    QCoro::Task<bool> openConfirm(ConfirmRequest request) override
     {
         requests << request;
         co_return !answers.isEmpty() && answers.takeFirst();

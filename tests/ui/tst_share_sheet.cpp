@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(outcome, replace ? ShareOutcome::Saved : ShareOutcome::Dismissed);
         QCOMPARE(contentOf(target), replace ? QByteArray("new") : QByteArray("old"));
         QCOMPARE(m_confirm->requests.size(), 1);
-        QCOMPARE(m_confirm->requests.at(0).message, QStringLiteral("“report.pdf”已存在，要替换它吗？"));
+        QCOMPARE(m_confirm->requests.at(0).text, QStringLiteral("“report.pdf”已存在，要替换它吗？"));
         QCOMPARE(m_confirm->requests.at(0).confirmText, QStringLiteral("替换"));
     }
 
@@ -309,9 +309,11 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, yes);
-        WindowConfirmOpener opener(&m_host);
+        WindowConfirmOpener opener;
+        opener.setWindow(m_window.get());
+        opener.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
         QCoro::Task<bool> answer =
-            opener.confirm({QStringLiteral("确认删除"), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"),
+            opener.openConfirm({QStringLiteral("确认删除"), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"),
                             QStringLiteral("删除"), true});
         QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
         QCOMPARE(item("confirmMessage")->property("text").toString(), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"));

@@ -1,0 +1,1 @@
+marlow_add_test(tst_iso_date_time SOURCES tst_iso_date_time.cpp LIBS marlow_core)
