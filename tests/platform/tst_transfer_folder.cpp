@@ -123,7 +123,10 @@ private slots:
     {
         const QString parent = TransferFolder::defaultParent();
         QVERIFY(parent.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
-        QVERIFY(!parent.startsWith(QDir::tempPath()));
+        // Under the cache, wherever that is, and never the shared temporary folder itself.
+        const QString shared = QDir(QDir::tempPath()).absolutePath();
+        QVERIFY(QDir(parent).absolutePath() != shared);
+        QVERIFY(QFileInfo(parent).absolutePath() != shared);
     }
 
     void eachRunHasItsOwnFolderForItsOwnerOnly()
