@@ -16,6 +16,15 @@ CallRow fileRow(const char *method, const char *path)
     return row;
 }
 
+QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
+{
+    try {
+        return requireReplyObject(reply);
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description());
+    }
+}
+
 } // namespace
 
 // Rows and bodies are named before each co_await: g++ 12 mishandles braced
@@ -44,4 +53,57 @@ QCoro::Task<QJsonObject> ApiService::uploadImage(QString imagePath)
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
+}
+
+QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString description, UploadProgress onProgress)
+{
+    CallRow row = fileRow("POST", "/api/file/upload");
+    row.statusFailureKey = QStringLiteral("message");
+    row.statusFailureText = QStringLiteral("上传文件失败");
+    const QString prefix = row.wrapPrefix;
+    FileUpload upload{filePath,
+                      OrderedJson::object({{QStringLiteral("file_data"), QString()},
+                                           {QStringLiteral("original_name"), Base64UploadBody::fileNameOf(filePath)},
+                                           {QStringLiteral("description"), description}}),
+                      QStringLiteral("file_data"), std::move(onProgress)};
+    const QJsonValue reply = co_await callRaising(std::move(row), std::move(upload));
+    co_return objectOf(reply, prefix);
+}
+
+QCoro::Task<QJsonArray> ApiService::getFiles()
+{
+    CallRow row = fileRow("GET", "/api/files");
+    row.statusTexts = {{401, QStringLiteral("401:未授权，请重新登录")}};
+    row.statusFailureText = QStringLiteral("获取文件列表失败");
+    const QString prefix = row.wrapPrefix;
+    const QJsonValue reply = co_await callRaising(std::move(row));
+    if (reply.isNull())
+        co_return QJsonArray();
+    if (!reply.isArray())
+        throw ApiError::raised(
+            prefix
+            + QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>'").arg(jsonread::kindName(reply)));
+    co_return reply.toArray();
+}
+
+QCoro::Task<QJsonObject> ApiService::getFileStats()
+{
+    CallRow row = fileRow("GET", "/api/file/stats");
+    row.statusFailureText = QStringLiteral("获取统计失败");
+    const QString prefix = row.wrapPrefix;
+    const QJsonValue reply = co_await callRaising(std::move(row));
+    const QJsonValue stats = objectOf(reply, prefix).value(QStringLiteral("stats"));
+    if (stats.isUndefined() || stats.isNull())
+        co_return QJsonObject();
+    co_return objectOf(stats, prefix);
+}
+
+QCoro::Task<> ApiService::deleteFile(qint64 fileId)
+{
+    CallRow row = fileRow("POST", "/api/file/delete");
+    row.statusFailureKey = QStringLiteral("message");
+    row.statusFailureText = QStringLiteral("删除文件失败");
+    row.readsBody = false;
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), fileId}});
+    co_await callRaising(std::move(row), body);
 }

@@ -6,6 +6,7 @@
 #include "user.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -217,6 +218,11 @@ public:
     // Base64 inside the JSON body; records go to the caller unchanged.
     // {"image_id": the reply image's "id", "file_path": its text or ""}.
     QCoro::Task<QJsonObject> uploadImage(QString imagePath);
+    // The reply object as it comes; `onProgress` hears the body's bytes sent.
+    QCoro::Task<QJsonObject> uploadFile(QString filePath, QString description, UploadProgress onProgress = {});
+    QCoro::Task<QJsonArray> getFiles();      // the reply's list (null: empty), elements unchecked
+    QCoro::Task<QJsonObject> getFileStats(); // the reply's "stats" (absent: empty)
+    QCoro::Task<> deleteFile(qint64 fileId);
     // End of file and image calls
 
     // The shared reply mechanism.

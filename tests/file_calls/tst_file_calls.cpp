@@ -207,6 +207,151 @@ private slots:
         QVERIFY(description.contains(missing));
         QVERIFY(m_fx->server.requests().isEmpty());
     }
+    void uploadFileSendsTheFileAndReportsProgress_data()
+    {
+        QTest::addColumn<bool>("withProgress");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with progress") << true;
+    }
+
+    void uploadFileSendsTheFileAndReportsProgress()
+    {
+        QFETCH(bool, withProgress);
+        const QByteArray bytes = sampleBytes(300001);
+        const QString path = writeFile(QStringLiteral("报告.pdf"), bytes);
+        m_fx->route("POST", QStringLiteral("/api/file/upload"), 200,
+                    R"({"success":true,"file":{"id":5,"file_path":"uploads/r.pdf"}})");
+        QList<QPair<qint64, qint64>> reports;
+        UploadProgress progress;
+        if (withProgress)
+            progress = [&](qint64 sent, qint64 total) { reports << qMakePair(sent, total); };
+        const QJsonObject reply = awaitTask(m_fx->api->uploadFile(path, QStringLiteral("季度"), progress));
+        QCOMPARE(reply.value(QStringLiteral("file")).toObject().value(QStringLiteral("id")).toInt(), 5);
+
+        const QList<RecordedRequest> sent = m_fx->server.requests(QStringLiteral("/ai/api/file/upload"));
+        QCOMPARE(sent.size(), 1);
+        const QByteArray expected =
+            "{\"file_data\":\"" + bytes.toBase64() + "\",\"original_name\":\"报告.pdf\",\"description\":\"季度\"}";
+        QCOMPARE(sent.at(0).body, expected);
+        QCOMPARE(reports.isEmpty(), !withProgress);
+        if (withProgress) {
+            for (int i = 0; i < reports.size(); ++i) {
+                QCOMPARE(reports.at(i).second, qint64(expected.size()));
+                if (i > 0)
+                    QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
+            }
+            QCOMPARE(reports.constLast().first, qint64(expected.size()));
+        }
+    }
+
+    void uploadFileFailures_data()
+    {
+        QTest::addColumn<bool>("withProgress");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused with message")
+            << false << 413 << QByteArray(R"({"message":"文件太大"})") << "Exception: 网络错误: Exception: 文件太大";
+        QTest::newRow("refused without message")
+            << false << 500 << QByteArray(R"({"error":"x"})") << "Exception: 网络错误: Exception: 上传文件失败";
+        QTest::newRow("with progress, refused: the status alone")
+            << true << 413 << QByteArray(R"({"message":"文件太大"})") << "Exception: 网络错误: 服务器返回状态 413";
+        QTest::newRow("with progress, another success status")
+            << true << 201 << QByteArray(R"({"message":"稍后"})") << "Exception: 网络错误: Exception: 稍后";
+    }
+
+    void uploadFileFailures()
+    {
+        QFETCH(bool, withProgress);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, failure);
+        const QString path = writeFile(QStringLiteral("a.bin"), sampleBytes(10));
+        m_fx->route("POST", QStringLiteral("/api/file/upload"), status, reply);
+        UploadProgress progress;
+        if (withProgress)
+            progress = [](qint64, qint64) {};
+        QCOMPARE(failureOf(m_fx->api->uploadFile(path, QString(), progress)), failure);
+    }
+
+    void getFilesReadsTheList_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("list, elements unchecked") << 200 << QByteArray(R"([{"id":1},2,{"id":"3"}])") << 3 << "";
+        QTest::newRow("null") << 200 << QByteArray("null") << 0 << "";
+        QTest::newRow("an object") << 200 << QByteArray(R"({"files":[]})") << 0
+                                   << "Exception: 网络错误: type 'Map' is not a subtype of type 'List<dynamic>'";
+        QTest::newRow("401") << 401 << QByteArray(R"({"message":"x"})") << 0
+                             << "Exception: 网络错误: Exception: 401:未授权，请重新登录";
+        QTest::newRow("500") << 500 << QByteArray(R"({"message":"x"})") << 0
+                             << "Exception: 网络错误: Exception: 获取文件列表失败";
+    }
+
+    void getFilesReadsTheList()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, count);
+        QFETCH(QString, failure);
+        m_fx->route("GET", QStringLiteral("/api/files"), status, reply);
+        if (!failure.isEmpty()) {
+            QCOMPARE(failureOf(m_fx->api->getFiles()), failure);
+            return;
+        }
+        QCOMPARE(awaitTask(m_fx->api->getFiles()).size(), count);
+        QCOMPARE(m_fx->server.requests().constFirst().header("Authorization"), QByteArray("Bearer tok"));
+    }
+
+    void getFileStatsGivesTheStats_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("stats");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("stats") << 200 << QByteArray(R"({"stats":{"total_files":2}})")
+                               << QByteArray(R"({"total_files":2})") << "";
+        QTest::newRow("absent") << 200 << QByteArray(R"({"success":true})") << QByteArray("{}") << "";
+        QTest::newRow("refused") << 500 << QByteArray(R"({"message":"x"})") << QByteArray()
+                                 << "Exception: 网络错误: Exception: 获取统计失败";
+    }
+
+    void getFileStatsGivesTheStats()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, stats);
+        QFETCH(QString, failure);
+        m_fx->route("GET", QStringLiteral("/api/file/stats"), status, reply);
+        if (!failure.isEmpty())
+            QCOMPARE(failureOf(m_fx->api->getFileStats()), failure);
+        else
+            QCOMPARE(QJsonDocument(awaitTask(m_fx->api->getFileStats())).toJson(QJsonDocument::Compact), stats);
+    }
+
+    void deleteFileSendsTheId_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("deleted") << 200 << QByteArray("not json") << "<no failure>";
+        QTest::newRow("refused with message")
+            << 403 << QByteArray(R"({"message":"无权删除"})") << "Exception: 网络错误: Exception: 无权删除";
+        QTest::newRow("refused without message")
+            << 500 << QByteArray("{}") << "Exception: 网络错误: Exception: 删除文件失败";
+    }
+
+    void deleteFileSendsTheId()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, failure);
+        m_fx->route("POST", QStringLiteral("/api/file/delete"), status, reply);
+        QCOMPARE(failureOf(m_fx->api->deleteFile(7)), failure);
+        QCOMPARE(m_fx->server.requests().constFirst().body, QByteArray(R"({"id":7})"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileCalls)
