@@ -395,10 +395,20 @@ QCoro::Task<QJsonValue> ApiService::runUpload(CallRow row, FileUpload upload)
 {
     const bool reportsProgress = bool(upload.onProgress);
     const HttpResponse response = co_await sendUpload(row.path, std::move(upload));
-    // The progress path judges the status itself, by its number alone.
-    if (reportsProgress && (response.status < 200 || response.status > 299))
+    // The progress path judges the status itself: a refusal by the server's
+    // own text when it gives one, else by its number (never Qt's text, which names the address).
+    if (reportsProgress && (response.status < 200 || response.status > 299)) {
+        QJsonValue reply;
+        try {
+            reply = parseReply(row, response);
+        } catch (const ApiError &) {}
+        const QString text =
+            replyText(reply, QStringLiteral("message"), replyText(reply, QStringLiteral("error"), QString()));
+        if (!text.isEmpty())
+            throw ApiError::raised(text).withStatus(response.status);
         throw ApiError::transport(QStringLiteral("服务器返回状态 ") + QString::number(response.status))
             .withStatus(response.status);
+    }
     co_return checkedReply(row, response);
 }
 

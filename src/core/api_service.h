@@ -75,7 +75,8 @@ struct FileUpload
     QString path;
     OrderedJson object; // its first key, fileKey, holds the empty text
     QString fileKey;
-    // May be empty. With it, a status outside 200-299 fails as "服务器返回状态 " + status.
+    // May be empty. With it, a status outside 200-299 fails with the reply's
+    // "message" or "error", else as "服务器返回状态 " + status.
     UploadProgress onProgress;
 };
 

@@ -254,8 +254,10 @@ private slots:
             << false << 413 << QByteArray(R"({"message":"文件太大"})") << "Exception: 网络错误: Exception: 文件太大";
         QTest::newRow("refused without message")
             << false << 500 << QByteArray(R"({"error":"x"})") << "Exception: 网络错误: Exception: 上传文件失败";
-        QTest::newRow("with progress, refused: the status alone")
-            << true << 413 << QByteArray(R"({"message":"文件太大"})") << "Exception: 网络错误: 服务器返回状态 413";
+        QTest::newRow("with progress, refused with the server's text")
+            << true << 413 << QByteArray(R"({"error":"文件太大"})") << "Exception: 网络错误: Exception: 文件太大";
+        QTest::newRow("with progress, refused without a text: the status")
+            << true << 502 << QByteArray("<html>Bad gateway</html>") << "Exception: 网络错误: 服务器返回状态 502";
         QTest::newRow("with progress, another success status")
             << true << 201 << QByteArray(R"({"message":"稍后"})") << "Exception: 网络错误: Exception: 稍后";
     }
