@@ -71,6 +71,12 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
           {QStringLiteral("生活"), {QStringLiteral("买牛奶和鸡蛋"), QStringLiteral("预约周末理发")}},
           {QStringLiteral("学习"), {}},
       })
+    , m_files(
+          m_http, kWebRoot, [this](const QString &token) { return m_accounts.userOf(token); },
+          [this](const QByteArray &method, const QString &path, int status) {
+              emit requestServed(method, path, status);
+          },
+          [this] { return now(); })
 {
     // The log of every request would only grow, and it holds passwords.
     connect(&m_http, &TestHttpServer::requestReceived, this, [this] { m_http.clearRequests(); });
@@ -127,6 +133,7 @@ void DemoServer::seed()
     const QDateTime tomorrow(start.date().addDays(1), QTime(9, 0));
     m_reminders.add(kDemoUserId, QStringLiteral("给妈妈打电话"), tomorrow, demoTimeText(tomorrow),
                     QStringLiteral("once"), start);
+    m_files.seed(kDemoUserId);
 }
 
 void DemoServer::serve(const QByteArray &method, const QString &path, bool auth, Handler handler)
@@ -222,6 +229,7 @@ void DemoServer::addRoutes()
     });
     serve("POST", QStringLiteral("/api/reminder/snooze"), true,
           [this](const Call &call) { return snoozeReminder(call); });
+    m_files.addRoutes();
 }
 
 DemoServer::Reply DemoServer::login(const Call &call)

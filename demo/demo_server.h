@@ -2,6 +2,7 @@
 
 #include "demo_accounts.h"
 #include "demo_assistant.h"
+#include "demo_files.h"
 #include "demo_reminders.h"
 #include "test_http_server.h"
 
@@ -93,5 +94,6 @@ private:
     DemoAccounts m_accounts;
     DemoReminderBook m_reminders;
     DemoAssistant m_assistant;
+    DemoFiles m_files;
     QTimer m_tick;
 };
