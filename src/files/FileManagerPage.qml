@@ -91,17 +91,141 @@ Page {
         Accessible.name: "加载中"
     }
 
+    ColumnLayout {
+        id: listHeader
+        objectName: "fileListHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: !fileState.showsSpinner
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 8
+            Repeater {
+                model: [
+                    { title: "文件总数", icon: "bar_chart", color: "#E91E63", value: fileState.totalFilesText },
+                    { title: "存储空间", icon: "storage", color: "#2196F3", value: fileState.storageText },
+                    { title: "今日上传", icon: "cloud_upload", color: "#4CAF50", value: fileState.todayUploadsText }
+                ]
+                delegate: Item {
+                    id: card
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 104
+                    DiagonalGradient {
+                        anchors.fill: parent
+                        startColor: card.modelData.color
+                        endColor: Qt.rgba(startColor.r, startColor.g, startColor.b, 0.7)
+                    }
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 4
+                        MaterialIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: card.modelData.icon
+                            color: "white"
+                        }
+                        Label {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: card.modelData.title
+                            color: "white"
+                        }
+                        Label {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: card.modelData.value
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 20
+                            font.bold: true
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 8
+            TextField {
+                objectName: "fileSearchField"
+                Layout.fillWidth: true
+                placeholderText: "搜索文件名或描述..."
+                Accessible.name: placeholderText
+                text: fileState.searchText
+                leftPadding: 36
+                onTextEdited: fileState.searchText = text
+                MaterialIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "search"
+                    size: 20
+                    color: Theme.placeholderText
+                }
+            }
+            Button {
+                objectName: "uploadButton"
+                text: "上传"
+                Accessible.name: text
+                highlighted: true
+                Material.accent: page.pageColor
+                onClicked: fileState.uploadFiles()
+            }
+        }
+
+        ListView {
+            objectName: "categoryChips"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.preferredHeight: 40
+            orientation: ListView.Horizontal
+            spacing: 8
+            clip: true
+            model: fileState.categories
+            delegate: Button {
+                id: chip
+                required property string modelData
+                objectName: "chip_" + modelData
+                text: modelData
+                Accessible.name: modelData
+                readonly property bool chosen: fileState.category === modelData
+                checkable: true
+                checked: chosen
+                flat: true
+                onClicked: fileState.category = modelData
+                background: Rectangle {
+                    implicitHeight: 32
+                    radius: 16
+                    color: chip.chosen ? page.pageColor : "transparent"
+                    border.color: chip.chosen ? page.pageColor : Theme.divider
+                }
+                contentItem: Label {
+                    text: chip.text
+                    color: chip.chosen ? "white" : page.Material.foreground
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+
     ListView {
         id: fileList
         objectName: "fileList"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: listHeader.bottom
+        anchors.topMargin: 8
+        anchors.bottom: parent.bottom
         visible: !fileState.showsSpinner
         clip: true
         spacing: 8
         model: fileState.files
-        header: headerComponent
-
-
         delegate: ItemDelegate {
             id: row
             required property int index
@@ -230,122 +354,13 @@ Page {
         }
     }
 
-    Component {
-        id: headerComponent
-        ColumnLayout {
-            width: fileList.width
-            spacing: 12
-
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 12
-                spacing: 8
-                Repeater {
-                    model: [
-                        { title: "文件总数", icon: "bar_chart", color: "#E91E63", value: fileState.totalFilesText },
-                        { title: "存储空间", icon: "storage", color: "#2196F3", value: fileState.storageText },
-                        { title: "今日上传", icon: "cloud_upload", color: "#4CAF50", value: fileState.todayUploadsText }
-                    ]
-                    delegate: Item {
-                        id: card
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 104
-                        DiagonalGradient {
-                            anchors.fill: parent
-                            startColor: card.modelData.color
-                            endColor: Qt.rgba(startColor.r, startColor.g, startColor.b, 0.7)
-                        }
-                        Column {
-                            anchors.centerIn: parent
-                            spacing: 4
-                            MaterialIcon {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                name: card.modelData.icon
-                                color: "white"
-                            }
-                            Label {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: card.modelData.title
-                                color: "white"
-                            }
-                            Label {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: card.modelData.value
-                                textFormat: Text.PlainText
-                                color: "white"
-                                font.pixelSize: 20
-                                font.bold: true
-                            }
-                        }
-                    }
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                spacing: 8
-                TextField {
-                    objectName: "fileSearchField"
-                    Layout.fillWidth: true
-                    placeholderText: "搜索文件名或描述..."
-                    Accessible.name: placeholderText
-                    text: fileState.searchText
-                    leftPadding: 36
-                    onTextEdited: fileState.searchText = text
-                    MaterialIcon {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "search"
-                        size: 20
-                        color: Theme.placeholderText
-                    }
-                }
-                Button {
-                    objectName: "uploadButton"
-                    text: "上传"
-                    Accessible.name: text
-                    highlighted: true
-                    Material.accent: page.pageColor
-                    onClicked: fileState.uploadFiles()
-                }
-            }
-
-            ListView {
-                objectName: "categoryChips"
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.preferredHeight: 40
-                orientation: ListView.Horizontal
-                spacing: 8
-                clip: true
-                model: fileState.categories
-                delegate: Button {
-                    id: chip
-                    required property string modelData
-                    objectName: "chip_" + modelData
-                    text: modelData
-                    Accessible.name: modelData
-                    checkable: true
-                    checked: fileState.category === modelData
-                    highlighted: checked
-                    flat: !checked
-                    Material.accent: page.pageColor
-                    onClicked: fileState.category = modelData
-                }
-            }
-        }
-    }
-
     // In the list's place when no file passes the filter, below the header.
     Column {
         objectName: "noFilesPlaceholder"
         visible: fileList.visible && fileList.count === 0
         anchors.horizontalCenter: parent.horizontalCenter
-        y: (fileList.headerItem ? fileList.headerItem.height : 0) + 48
+        anchors.top: listHeader.bottom
+        anchors.topMargin: 48
         spacing: 12
         MaterialIcon {
             anchors.horizontalCenter: parent.horizontalCenter
