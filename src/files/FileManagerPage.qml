@@ -131,6 +131,7 @@ Page {
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: card.modelData.title
+                            textFormat: Text.PlainText
                             color: "white"
                         }
                         Label {
@@ -206,6 +207,7 @@ Page {
                 }
                 contentItem: Label {
                     text: chip.text
+                    textFormat: Text.PlainText
                     color: chip.chosen ? "white" : page.Material.foreground
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
