@@ -7,7 +7,7 @@
 #include "files/file_manager_page_state.h"
 #include "platform/share_sheet.h"
 #include "platform/transfer_folder.h"
-#include "ui/confirm_dialog.h"
+#include "ui_fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,33 +52,6 @@ private:
     MessageBarQueue m_bar{m_fx.timers};
 };
 
-// Each question gets the next scripted answer; none left: no.
-class ScriptedConfirm final : public ConfirmOpener
-{
-public:
-    bool canOpen() const override { return true; }
-    QCoro::Task<bool> openConfirm(ConfirmRequest request) override
-    {
-        requests << request;
-        co_return !answers.isEmpty() && answers.takeFirst();
-    }
-    QList<bool> answers;
-    QList<ConfirmRequest> requests;
-};
-
-// Records each hand-over and answers with `outcome`.
-class RecordingShare final : public ShareSheet
-{
-public:
-    QCoro::Task<ShareOutcome> shareFiles(QStringList paths, QString text) override
-    {
-        shares << qMakePair(paths, text);
-        co_return outcome;
-    }
-    ShareOutcome outcome = ShareOutcome::Saved;
-    QList<QPair<QStringList, QString>> shares;
-};
-
 } // namespace
 
 class TestFileManagerPageState : public QObject
@@ -90,8 +63,8 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeFilePicker> m_picker;
-    std::shared_ptr<ScriptedConfirm> m_confirm;
-    std::shared_ptr<RecordingShare> m_share;
+    std::shared_ptr<FakeConfirmOpener> m_confirm;
+    std::shared_ptr<FakeShareSheet> m_share;
     std::shared_ptr<FakeDownloader> m_downloader;
     std::unique_ptr<FileManagerPageState> m_state;
 
@@ -130,8 +103,9 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_picker = std::make_shared<FakeFilePicker>();
-        m_confirm = std::make_shared<ScriptedConfirm>();
-        m_share = std::make_shared<RecordingShare>();
+        m_confirm = std::make_shared<FakeConfirmOpener>();
+        m_share = std::make_shared<FakeShareSheet>();
+        m_share->outcomes << ShareOutcome::Saved;
         m_downloader = std::make_shared<FakeDownloader>();
         m_state = std::make_unique<FileManagerPageState>();
         m_state->setParts({m_picker, m_confirm, m_share, m_downloader,
@@ -271,7 +245,7 @@ private slots:
 
     void aDismissedHandOverKeepsTheSelection()
     {
-        m_share->outcome = ShareOutcome::Dismissed;
+        m_share->outcomes.clear(); // dismissed
         m_state->setSelectionMode(true);
         m_state->toggleSelected(0);
         awaitTask(m_state->downloadSelection());
