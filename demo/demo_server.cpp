@@ -67,6 +67,12 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
     , m_socketServer(QStringLiteral("marlow-demo"), QWebSocketServer::NonSecureMode)
     , m_assistant({})
     , m_social(m_clock)
+    , m_files(
+          m_http, kWebRoot, [this](const QString &token) { return m_accounts.userOf(token); },
+          [this](const QByteArray &method, const QString &path, int status) {
+              emit requestServed(method, path, status);
+          },
+          [this] { return now(); })
 {
     // The log of every request would only grow, and it holds passwords.
     connect(&m_http, &TestHttpServer::requestReceived, this, [this] { m_http.clearRequests(); });
@@ -126,6 +132,7 @@ void DemoServer::seed()
     m_reminders.add(kDemoUserId, QStringLiteral("给妈妈打电话"), tomorrow, demoTimeText(tomorrow),
                     QStringLiteral("once"), start);
     m_social.seed(kDemoUserId, user.username);
+    m_files.seed(kDemoUserId);
 }
 
 void DemoServer::serve(const QByteArray &method, const QString &path, bool auth, Handler handler)
@@ -248,6 +255,7 @@ void DemoServer::addRoutes()
             return served;
         });
     }
+    m_files.addRoutes();
 }
 
 DemoServer::Reply DemoServer::login(const Call &call)

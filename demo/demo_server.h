@@ -3,6 +3,7 @@
 #include "demo_accounts.h"
 #include "demo_assistant.h"
 #include "demo_categories.h"
+#include "demo_files.h"
 #include "demo_reminders.h"
 #include "demo_social.h"
 #include "test_http_server.h"
@@ -109,5 +110,6 @@ private:
     DemoCategoryBook m_categories;
     DemoAssistant m_assistant;
     DemoSocial m_social;
+    DemoFiles m_files;
     QTimer m_tick;
 };

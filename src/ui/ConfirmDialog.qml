@@ -40,6 +40,7 @@ Dialog {
     }
 
     Label {
+        objectName: "confirmMessage"
         width: parent ? parent.width : implicitWidth
         text: confirmDialog.dialog ? confirmDialog.dialog.text : ""
         textFormat: Text.PlainText

@@ -11,13 +11,16 @@
 #include "core/websocket_service.h"
 #include "demo_server.h"
 #include "fakes.h"
+#include "platform/downloader.h"
 
 #include <QImage>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 #include <algorithm>
@@ -380,6 +383,42 @@ private slots:
                               {QStringLiteral("message"), QStringLiteral("延迟提醒失败")}}));
         QCOMPARE(awaitTask(api->recordReminderAck(999)), (QJsonObject{{QStringLiteral("success"), false}}));
         QCOMPARE(awaitTask(api->confirmPersonalReminder(999)).value(QStringLiteral("success")), QJsonValue(false));
+    }
+
+    void filesAreListedUploadedDownloadedAndDeleted()
+    {
+        signInAsDemo();
+        const QJsonArray seeded = awaitTask(api->getFiles());
+        QCOMPARE(seeded.size(), 5);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("笔记.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("demo notes");
+        file.close();
+        const QJsonObject uploaded = awaitTask(api->uploadFile(path, QStringLiteral("备忘"), [](qint64, qint64) {}));
+        const qint64 id = uploaded.value(QStringLiteral("file")).toObject().value(QStringLiteral("id")).toInteger();
+
+        const QJsonObject newest = awaitTask(api->getFiles()).at(0).toObject();
+        QCOMPARE(newest.value(QStringLiteral("id")).toInteger(), id);
+        QCOMPARE(newest.value(QStringLiteral("original_name")).toString(), QStringLiteral("笔记.txt"));
+        QCOMPARE(newest.value(QStringLiteral("mime_type")).toString(), QStringLiteral("text/plain"));
+        QCOMPARE(newest.value(QStringLiteral("description")).toString(), QStringLiteral("备忘"));
+        const QJsonObject stats = awaitTask(api->getFileStats());
+        QCOMPARE(stats.value(QStringLiteral("total_files")).toInteger(), 6);
+        QCOMPARE(stats.value(QStringLiteral("today_uploads")).toInteger(), 2); // one seeded today, and this one
+
+        HttpDownloader downloader;
+        const QString copy = dir.filePath(QStringLiteral("copy.txt"));
+        awaitTask(downloader.download(QUrl(api->fileDownloadUrl(id)), copy));
+        QFile downloaded(copy);
+        QVERIFY(downloaded.open(QIODevice::ReadOnly));
+        QCOMPARE(downloaded.readAll(), QByteArray("demo notes"));
+
+        awaitTask(api->deleteFile(id));
+        QCOMPARE(awaitTask(api->getFiles()).size(), 5);
+        QCOMPARE(failureOf(api->deleteFile(id)), QStringLiteral("Exception: 网络错误: Exception: 文件不存在"));
     }
 
     // The socket's own frames, spoken by a bare socket: the sign-in is checked and the heartbeat answered.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "test_http_server.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The demo's file store: each user's uploaded files and images in memory,
+// the file list, statistics and deletion, and the addresses a file is
+// downloaded or shown from (which carry the token as the query, as the
+// client sends it). Seeded with a few pictures and documents.
+class DemoFiles
+{
+public:
+    using UserOf = std::function<std::optional<qint64>(const QString &token)>;
+    using Served = std::function<void(const QByteArray &method, const QString &path, int status)>;
+
+    DemoFiles(TestHttpServer &http, QString webRoot, UserOf userOf, Served served, std::function<QDateTime()> now);
+
+    void addRoutes();
+    void seed(qint64 userId);
+
+private:
+    struct File
+    {
+        qint64 id = 0;
+        qint64 userId = 0;
+        QString name;
+        QString mime;
+        QString description;
+        QString createdAt;
+        QString path; // "uploads/<id>_<name>"
+        QByteArray bytes;
+    };
+
+    void serve(const QByteArray &method, const QString &path,
+               std::function<ScriptedResponse(qint64 userId, const QJsonObject &body)> handler);
+    ScriptedResponse upload(qint64 userId, const QJsonObject &body, const QString &dataKey);
+    const File &add(File file);
+    void serveBytes(qint64 id);
+    std::optional<qint64> userOfRequest(const RecordedRequest &request) const;
+    QJsonObject record(const File &file) const;
+
+    TestHttpServer &m_http;
+    QString m_root;
+    UserOf m_userOf;
+    Served m_served;
+    std::function<QDateTime()> m_now;
+    QHash<qint64, File> m_files;
+    qint64 m_nextId = 1;
+};

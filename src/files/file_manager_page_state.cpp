@@ -1,0 +1,573 @@
+#include "file_manager_page_state.h"
+
+#include "core/api_error.h"
+#include "core/api_service.h"
+#include "core/async.h"
+#include "core/json_read.h"
+#include "core/log_service.h"
+#include "core/theme_palette.h"
+#include "file_rules.h"
+#include "platform/downloader.h"
+#include "platform/file_picker.h"
+#include "platform/share_sheet.h"
+#include "platform/transfer_folder.h"
+#include "platform/url_opener.h"
+#include "ui/confirm_dialog.h"
+#include "ui/page_environment.h"
+#include "ui/share_dialog.h"
+#include "ui/window_dialog_host.h"
+#include "ui/window_file_picker.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The run's one transfer folder; earlier runs' folders go when it is first made.
+std::shared_ptr<TransferFolder> runFolder()
+{
+    static const std::shared_ptr<TransferFolder> folder = [] {
+        TransferFolder::removeEarlierRuns(TransferFolder::defaultParent());
+        return std::make_shared<TransferFolder>();
+    }();
+    return folder;
+}
+
+QString shownName(const QJsonObject &record, const QString &fallback)
+{
+    const QJsonValue name = record.value(QStringLiteral("original_name"));
+    return name.isString() ? name.toString() : fallback;
+}
+
+bool isExpiredLogin(const QString &text)
+{
+    return text.contains(QLatin1String("401")) || text.contains(QStringLiteral("未授权"))
+           || text.contains(QStringLiteral("请先登录"));
+}
+
+} // namespace
+
+FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
+{
+    FileManagerParts parts;
+    parts.files = std::make_shared<WindowFilePicker>(host);
+    auto confirm = std::make_shared<WindowConfirmOpener>();
+    confirm->setWindow(host->window());
+    parts.confirm = std::move(confirm);
+    parts.share = DialogShareSheet::inWindow(host, parts.files, std::make_shared<DesktopUrlOpener>());
+    parts.downloader = std::make_shared<HttpDownloader>();
+    parts.folder = runFolder();
+    return parts;
+}
+
+FileManagerPageState::FileManagerPageState(QObject *parent)
+    : QObject(parent)
+    , m_model(new FileListModel(this))
+    , m_category(FileRules::kAll)
+{}
+
+FileManagerPageState::~FileManagerPageState() = default;
+
+void FileManagerPageState::setParts(FileManagerParts parts)
+{
+    m_parts = std::move(parts);
+    m_hasParts = true;
+}
+
+void FileManagerPageState::setEnvironment(PageEnvironment *environment)
+{
+    if (m_environment == environment)
+        return;
+    m_environment = environment;
+    if (m_environment && m_environment->api()) {
+        QPointer<ApiService> api(m_environment->api());
+        m_model->setAddressRule([api](const QString &path) { return api ? api->buildProtectedFileUrl(path) : path; });
+    }
+    emit environmentChanged();
+    start();
+}
+
+void FileManagerPageState::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    emit windowChanged();
+}
+
+void FileManagerPageState::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void FileManagerPageState::start()
+{
+    if (!m_complete || !m_environment || m_started)
+        return;
+    m_started = true;
+    runDetached(loadTheme(), QStringLiteral("加载用户主题"));
+    runDetached(load(), QStringLiteral("加载文件列表"));
+}
+
+void FileManagerPageState::ensureParts()
+{
+    if (m_hasParts || !m_window)
+        return;
+    m_host = std::make_unique<WindowDialogHost>();
+    m_host->setWindow(m_window);
+    m_parts = FileManagerParts::desktop(m_host.get());
+    m_hasParts = true;
+}
+
+QString FileManagerPageState::title() const
+{
+    if (!m_selectionMode)
+        return QStringLiteral("文件管理");
+    return QStringLiteral("已选择 ") + QString::number(m_selected.size()) + QStringLiteral(" 个文件");
+}
+
+void FileManagerPageState::setSearchText(const QString &text)
+{
+    if (m_search == text)
+        return;
+    m_search = text;
+    applyFilter();
+    emit filterChanged();
+}
+
+void FileManagerPageState::setCategory(const QString &category)
+{
+    // Choosing the chosen chip again leaves it chosen.
+    if (m_category == category || !FileRules::categories().contains(category))
+        return;
+    m_category = category;
+    applyFilter();
+    emit filterChanged();
+}
+
+QStringList FileManagerPageState::categories() const
+{
+    return FileRules::categories();
+}
+
+QString FileManagerPageState::totalFilesText() const
+{
+    const QJsonValue value = m_stats.value(QStringLiteral("total_files"));
+    return value.isUndefined() || value.isNull() ? QStringLiteral("0") : jsonread::valueText(value);
+}
+
+QString FileManagerPageState::storageText() const
+{
+    return FileRules::storageSizeText(m_stats.value(QStringLiteral("total_size")));
+}
+
+QString FileManagerPageState::todayUploadsText() const
+{
+    const QJsonValue value = m_stats.value(QStringLiteral("today_uploads"));
+    return value.isUndefined() || value.isNull() ? QStringLiteral("0") : jsonread::valueText(value);
+}
+
+QColor FileManagerPageState::pageColor() const
+{
+    return getThemePrimaryColor(m_theme.isEmpty() ? QStringLiteral("light") : m_theme);
+}
+
+QString FileManagerPageState::transferPercent() const
+{
+    return QString::number(qint64(std::floor(m_fraction * 100))) + QStringLiteral("%");
+}
+
+void FileManagerPageState::applyFilter()
+{
+    QList<QJsonObject> shown;
+    for (const QJsonObject &record : std::as_const(m_files)) {
+        if (FileRules::passes(record, m_category, m_search))
+            shown << record;
+    }
+    m_model->setRecords(std::move(shown));
+    m_model->setSelection(m_selected);
+}
+
+void FileManagerPageState::setSelected(QSet<qint64> ids)
+{
+    m_selected = std::move(ids);
+    m_model->setSelection(m_selected);
+    emit selectionChanged();
+}
+
+void FileManagerPageState::setSelectionMode(bool on)
+{
+    if (m_selectionMode == on)
+        return;
+    m_selectionMode = on;
+    if (!on)
+        m_selected.clear();
+    m_model->setSelection(m_selected);
+    emit selectionChanged();
+}
+
+void FileManagerPageState::toggleSelected(int row)
+{
+    if (row < 0 || row >= m_model->records().size())
+        return;
+    const std::optional<qint64> id = FileListModel::idOf(m_model->records().at(row));
+    if (!id)
+        return;
+    QSet<qint64> ids = m_selected;
+    if (!ids.remove(*id))
+        ids.insert(*id);
+    setSelected(std::move(ids));
+}
+
+void FileManagerPageState::selectAll()
+{
+    // Only the counts are compared: a selection of as many other files is emptied too.
+    if (m_selected.size() == m_model->records().size()) {
+        setSelected({});
+        return;
+    }
+    QSet<qint64> ids;
+    for (const QJsonObject &record : m_model->records()) {
+        if (const std::optional<qint64> id = FileListModel::idOf(record))
+            ids.insert(*id);
+    }
+    setSelected(std::move(ids));
+}
+
+void FileManagerPageState::activate(int row)
+{
+    if (m_selectionMode)
+        toggleSelected(row);
+}
+
+void FileManagerPageState::showMessage(const QString &text, bool error) const
+{
+    if (m_environment && m_environment->messageBar())
+        m_environment->messageBar()->show(text, error ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal);
+}
+
+void FileManagerPageState::beginTransfer(QString text, bool cancellable)
+{
+    m_transferring = true;
+    m_transferText = std::move(text);
+    m_fraction = 0;
+    m_cancellable = cancellable;
+    m_cancelled = false;
+    emit transferChanged();
+}
+
+void FileManagerPageState::setProgress(QString text, double fraction)
+{
+    if (!text.isNull())
+        m_transferText = std::move(text);
+    m_fraction = std::clamp(fraction, 0.0, 1.0);
+    emit transferChanged();
+}
+
+void FileManagerPageState::endTransfer()
+{
+    if (!m_transferring)
+        return;
+    m_transferring = false;
+    emit transferChanged();
+}
+
+void FileManagerPageState::cancelTransfer()
+{
+    if (!m_transferring || !m_cancellable)
+        return;
+    // The file in flight goes on to its end; the next one is not started.
+    m_cancelled = true;
+    endTransfer();
+}
+
+void FileManagerPageState::reload()
+{
+    runDetached(load(), QStringLiteral("加载文件列表"));
+}
+
+QCoro::Task<> FileManagerPageState::loadTheme()
+{
+    QPointer<FileManagerPageState> self(this);
+    try {
+        const User user = co_await m_environment->api()->getUserProfile();
+        if (!self)
+            co_return;
+        m_theme = user.theme.value_or(QString());
+        emit pageColorChanged();
+    } catch (const ApiError &error) {
+        print(QStringLiteral("加载用户主题失败: ") + error.description());
+    }
+}
+
+QCoro::Task<> FileManagerPageState::load()
+{
+    QPointer<FileManagerPageState> self(this);
+    ApiService *api = m_environment->api();
+    ++m_loads;
+    emit isLoadingChanged();
+    try {
+        const QJsonArray list = co_await api->getFiles();
+        if (!self)
+            co_return;
+        const QJsonObject stats = co_await api->getFileStats();
+        if (!self)
+            co_return;
+        QList<QJsonObject> records;
+        for (const QJsonValue &value : list) {
+            // A record of another kind is no file.
+            if (value.isObject())
+                records << value.toObject();
+        }
+        m_files = std::move(records);
+        m_stats = stats;
+        applyFilter();
+        emit statsChanged();
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return;
+        const QString text = error.description();
+        if (isExpiredLogin(text)) {
+            m_environment->messageBar()->show(QStringLiteral("登录已过期，请重新登录"), MessageBarQueue::Tone::Error,
+                                              3s);
+            Navigator *navigator = m_environment->navigator();
+            while (navigator && navigator->depth() > 1)
+                navigator->pop();
+        } else {
+            showMessage(QStringLiteral("加载失败: ") + text, true);
+        }
+    }
+    if (!self)
+        co_return;
+    --m_loads;
+    emit isLoadingChanged();
+}
+
+void FileManagerPageState::deleteFile(int row)
+{
+    if (row >= 0 && row < m_model->records().size())
+        runDetached(deleteRecord(m_model->records().at(row)), QStringLiteral("删除文件"));
+}
+
+QCoro::Task<> FileManagerPageState::deleteRecord(QJsonObject record)
+{
+    ensureParts();
+    const std::optional<qint64> id = FileListModel::idOf(record);
+    if (!id || !m_parts.confirm)
+        co_return;
+    QPointer<FileManagerPageState> self(this);
+    const QString name = shownName(record, QStringLiteral("文件"));
+    ConfirmRequest question{QStringLiteral("确认删除"),
+                            QStringLiteral("确定要删除文件 \"") + name + QStringLiteral("\" 吗？"),
+                            QStringLiteral("删除"), true};
+    const bool yes = co_await m_parts.confirm->openConfirm(std::move(question));
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_environment->api()->deleteFile(*id);
+    } catch (const ApiError &error) {
+        if (self)
+            showMessage(QStringLiteral("删除失败: ") + error.description(), true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_environment->messageBar()->show(QStringLiteral("删除成功"), MessageBarQueue::Tone::Success);
+    co_await load();
+}
+
+QString FileManagerPageState::downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const
+{
+    const QString local = localFileName(name, fallback);
+    const QString unique = numberedFileName(local, [&](const QString &n) { return taken.contains(n); });
+    taken.insert(unique);
+    return m_parts.folder->filePath(unique, fallback);
+}
+
+void FileManagerPageState::downloadFile(int row)
+{
+    if (row >= 0 && row < m_model->records().size())
+        runDetached(downloadRecord(m_model->records().at(row)), QStringLiteral("下载文件"));
+}
+
+QCoro::Task<> FileManagerPageState::downloadRecord(QJsonObject record)
+{
+    ensureParts();
+    const std::optional<qint64> id = FileListModel::idOf(record);
+    ApiService *api = m_environment->api();
+    if (!id || !m_parts.downloader)
+        co_return;
+    if (!api->token()) {
+        showMessage(QStringLiteral("下载失败: 未登录"), true);
+        co_return;
+    }
+    QPointer<FileManagerPageState> self(this);
+    const FileManagerParts parts = m_parts;
+    const QString name = shownName(record, QStringLiteral("文件"));
+    beginTransfer(QStringLiteral("正在下载..."), false);
+    QString path;
+    try {
+        QSet<QString> taken;
+        path = downloadPath(name, QStringLiteral("文件"), taken);
+        TransferProgress progress = [self](qint64 done, qint64 total) {
+            if (self && total > 0)
+                self->setProgress(QString(), double(done) / double(total));
+        };
+        co_await parts.downloader->download(QUrl(api->fileDownloadUrl(*id)), path, progress);
+    } catch (const std::exception &error) {
+        if (self) {
+            endTransfer();
+            showMessage(QStringLiteral("下载失败: ") + describeFailure(error), true);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    endTransfer();
+    try {
+        const QStringList paths{path};
+        const QString text = QStringLiteral("保存文件: ") + name;
+        const ShareOutcome outcome = co_await parts.share->shareFiles(paths, text);
+        if (self && outcome == ShareOutcome::Saved)
+            m_environment->messageBar()->show(QStringLiteral("文件已保存"), MessageBarQueue::Tone::Success);
+    } catch (const std::exception &error) {
+        if (self)
+            showMessage(QStringLiteral("下载失败: ") + describeFailure(error), true);
+    }
+}
+
+void FileManagerPageState::downloadSelected()
+{
+    runDetached(downloadSelection(), QStringLiteral("下载选中文件"));
+}
+
+QCoro::Task<> FileManagerPageState::downloadSelection()
+{
+    ensureParts();
+    if (m_selected.isEmpty() || !m_parts.downloader)
+        co_return;
+    ApiService *api = m_environment->api();
+    if (!api->token()) {
+        showMessage(QStringLiteral("下载失败: 未登录"), true);
+        co_return;
+    }
+    // The shown files that are selected, in list order; hidden ones stay out.
+    QList<QJsonObject> chosen;
+    for (const QJsonObject &record : m_model->records()) {
+        const std::optional<qint64> id = FileListModel::idOf(record);
+        if (id && m_selected.contains(*id))
+            chosen << record;
+    }
+    const int count = int(chosen.size());
+    QPointer<FileManagerPageState> self(this);
+    const FileManagerParts parts = m_parts;
+    beginTransfer(QStringLiteral("准备下载 ") + QString::number(count) + QStringLiteral(" 个文件..."), false);
+    QStringList paths;
+    try {
+        QSet<QString> taken;
+        for (const QJsonObject &record : std::as_const(chosen)) {
+            const qint64 id = *FileListModel::idOf(record);
+            const int done = int(paths.size());
+            const QString fallback = QStringLiteral("file_") + QString::number(id);
+            const QString name = shownName(record, fallback);
+            setProgress(QStringLiteral("正在下载 %1/%2: %3").arg(done + 1).arg(count).arg(name), double(done) / count);
+            const QString path = downloadPath(name, fallback, taken);
+            TransferProgress progress = [self, done, count](qint64 received, qint64 total) {
+                if (self && total > 0)
+                    self->setProgress(QString(), (done + double(received) / double(total)) / count);
+            };
+            co_await parts.downloader->download(QUrl(api->fileDownloadUrl(id)), path, progress);
+            if (!self)
+                co_return;
+            paths << path;
+            setProgress(QString(), double(paths.size()) / count);
+        }
+    } catch (const std::exception &error) {
+        if (self) {
+            endTransfer();
+            showMessage(QStringLiteral("下载失败: ") + describeFailure(error), true);
+        }
+        co_return;
+    }
+    endTransfer();
+    const int done = int(paths.size());
+    try {
+        const QString text = QStringLiteral("保存 ") + QString::number(done) + QStringLiteral(" 个文件");
+        const ShareOutcome outcome = co_await parts.share->shareFiles(paths, text);
+        if (!self || outcome != ShareOutcome::Saved)
+            co_return;
+        m_environment->messageBar()->show(QStringLiteral("成功下载 ") + QString::number(done)
+                                              + QStringLiteral(" 个文件"),
+                                          MessageBarQueue::Tone::Success);
+        setSelectionMode(false);
+    } catch (const std::exception &error) {
+        if (self)
+            showMessage(QStringLiteral("下载失败: ") + describeFailure(error), true);
+    }
+}
+
+void FileManagerPageState::uploadFiles()
+{
+    runDetached(upload(), QStringLiteral("上传文件"));
+}
+
+QCoro::Task<> FileManagerPageState::upload()
+{
+    ensureParts();
+    if (!m_parts.files)
+        co_return;
+    QPointer<FileManagerPageState> self(this);
+    const FileManagerParts parts = m_parts;
+    ApiService *api = m_environment->api();
+    QStringList chosen;
+    try {
+        OpenFilesRequest request;
+        request.title = QStringLiteral("选择文件");
+        chosen = co_await parts.files->openFiles(std::move(request));
+    } catch (const std::exception &error) {
+        if (self)
+            showMessage(QStringLiteral("文件选择失败: ") + describeFailure(error), true);
+        co_return;
+    }
+    if (!self || chosen.isEmpty())
+        co_return;
+    const int count = int(chosen.size());
+    beginTransfer(QStringLiteral("准备上传 ") + QString::number(count) + QStringLiteral(" 个文件..."), true);
+    int done = 0;
+    try {
+        for (const QString &path : std::as_const(chosen)) {
+            if (m_cancelled)
+                break;
+            setProgress(QStringLiteral("正在上传 %1/%2: %3").arg(done + 1).arg(count).arg(QFileInfo(path).fileName()),
+                        double(done) / count);
+            UploadProgress progress = [self, done, count](qint64 sent, qint64 total) {
+                if (self && total > 0)
+                    self->setProgress(QString(), (done + double(sent) / double(total)) / count);
+            };
+            co_await api->uploadFile(path, QString(), progress);
+            if (!self)
+                co_return;
+            ++done;
+            setProgress(QString(), double(done) / count);
+        }
+    } catch (const ApiError &error) {
+        if (self) {
+            endTransfer();
+            showMessage(QStringLiteral("上传失败: ") + error.description(), true);
+        }
+        co_return;
+    }
+    const bool cancelled = m_cancelled;
+    endTransfer();
+    if (cancelled)
+        showMessage(QStringLiteral("上传已取消，已上传 ") + QString::number(done) + QStringLiteral(" 个文件"), false);
+    else
+        m_environment->messageBar()->show(QStringLiteral("成功上传 ") + QString::number(done)
+                                              + QStringLiteral(" 个文件"),
+                                          MessageBarQueue::Tone::Success);
+    co_await load();
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "file_list_model.h"
+#include "ui/page_environment.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickWindow>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class ConfirmOpener;
+class Downloader;
+class FilePicker;
+class ShareSheet;
+class TransferFolder;
+class WindowDialogHost;
+
+// What the file manager reaches beyond its PageEnvironment: the dialogs it
+// asks through, the downloader and the run's transfer folder.
+struct FileManagerParts
+{
+    std::shared_ptr<FilePicker> files;
+    std::shared_ptr<ConfirmOpener> confirm;
+    std::shared_ptr<ShareSheet> share;
+    std::shared_ptr<Downloader> downloader;
+    std::shared_ptr<TransferFolder> folder;
+
+    // The desktop's, on the dialogs of `host` (whose window is set).
+    static FileManagerParts desktop(WindowDialogHost *host);
+};
+
+// The user's files on the server: the list with its statistics, the search
+// and category filter, selection, and the transfers and actions on them.
+// Every opening loads the list again; nothing is kept on the machine but
+// the downloads waiting in the transfer folder.
+class FileManagerPageState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(PageEnvironment *environment READ environment WRITE setEnvironment NOTIFY environmentChanged)
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(FileListModel *files READ files CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool showsSpinner READ showsSpinner NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString title READ title NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterChanged)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY filterChanged)
+    Q_PROPERTY(QStringList categories READ categories CONSTANT)
+    Q_PROPERTY(QString totalFilesText READ totalFilesText NOTIFY statsChanged)
+    Q_PROPERTY(QString storageText READ storageText NOTIFY statsChanged)
+    Q_PROPERTY(QString todayUploadsText READ todayUploadsText NOTIFY statsChanged)
+    Q_PROPERTY(QColor pageColor READ pageColor NOTIFY pageColorChanged)
+    Q_PROPERTY(bool transferring READ transferring NOTIFY transferChanged)
+    Q_PROPERTY(QString transferText READ transferText NOTIFY transferChanged)
+    Q_PROPERTY(double transferFraction READ transferFraction NOTIFY transferChanged)
+    Q_PROPERTY(QString transferPercent READ transferPercent NOTIFY transferChanged)
+    Q_PROPERTY(bool transferCancellable READ transferCancellable NOTIFY transferChanged)
+
+public:
+    explicit FileManagerPageState(QObject *parent = nullptr);
+    ~FileManagerPageState() override;
+
+    // Tests hand their doubles in before the first load; the window's are made otherwise.
+    void setParts(FileManagerParts parts);
+
+    PageEnvironment *environment() const { return m_environment; }
+    void setEnvironment(PageEnvironment *environment);
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+
+    FileListModel *files() const { return m_model; }
+    bool isLoading() const { return m_loads > 0; }
+    bool showsSpinner() const { return isLoading() && m_files.isEmpty(); }
+    QString title() const;
+    bool selectionMode() const { return m_selectionMode; }
+    int selectedCount() const { return int(m_selected.size()); }
+    QSet<qint64> selectedIds() const { return m_selected; }
+    QString searchText() const { return m_search; }
+    void setSearchText(const QString &text);
+    QString category() const { return m_category; }
+    void setCategory(const QString &category);
+    QStringList categories() const;
+    QString totalFilesText() const;
+    QString storageText() const;
+    QString todayUploadsText() const;
+    QColor pageColor() const;
+    bool transferring() const { return m_transferring; }
+    QString transferText() const { return m_transferText; }
+    double transferFraction() const { return m_fraction; }
+    QString transferPercent() const;
+    bool transferCancellable() const { return m_cancellable; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // The one reload: refresh, and the end of an upload or a delete.
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void setSelectionMode(bool on);
+    Q_INVOKABLE void toggleSelected(int row);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void activate(int row);
+    Q_INVOKABLE void deleteFile(int row);
+    Q_INVOKABLE void downloadFile(int row);
+    Q_INVOKABLE void downloadSelected();
+    Q_INVOKABLE void uploadFiles();
+    Q_INVOKABLE void cancelTransfer();
+
+    // Awaitable forms of the actions, for flows and tests.
+    QCoro::Task<> load();
+    QCoro::Task<> deleteRecord(QJsonObject record);
+    QCoro::Task<> downloadRecord(QJsonObject record);
+    QCoro::Task<> downloadSelection();
+    QCoro::Task<> upload();
+
+signals:
+    void environmentChanged();
+    void windowChanged();
+    void isLoadingChanged();
+    void selectionChanged();
+    void filterChanged();
+    void statsChanged();
+    void pageColorChanged();
+    void transferChanged();
+
+private:
+    void start();
+    void ensureParts();
+    void applyFilter();
+    void setSelected(QSet<qint64> ids);
+    void showMessage(const QString &text, bool error) const;
+    void beginTransfer(QString text, bool cancellable);
+    void setProgress(QString text, double fraction);
+    void endTransfer();
+    QCoro::Task<> loadTheme();
+    // Where the downloads of one action go; names taken within it get " (2)".
+    QString downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const;
+
+    PageEnvironment *m_environment = nullptr;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<WindowDialogHost> m_host;
+    FileManagerParts m_parts;
+    bool m_hasParts = false;
+    bool m_complete = false;
+    bool m_started = false;
+    FileListModel *m_model;
+    QList<QJsonObject> m_files;
+    QJsonObject m_stats;
+    int m_loads = 0;
+    QString m_category;
+    QString m_search;
+    bool m_selectionMode = false;
+    QSet<qint64> m_selected;
+    QString m_theme;
+    bool m_transferring = false;
+    QString m_transferText;
+    double m_fraction = 0;
+    bool m_cancellable = false;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,342 @@
+// The file manager's state against the test server, with doubles of its
+// dialogs and of the downloader: loading and bad records, the filter and the
+// selection, deleting, downloads with their names, and batch uploads with
+// cancel and a failure in the middle.
+
+#include "api_fixture.h"
+#include "files/file_manager_page_state.h"
+#include "platform/share_sheet.h"
+#include "platform/transfer_folder.h"
+#include "ui_fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kFiles = R"([
+  {"id":1,"original_name":"report.pdf","mime_type":"application/pdf","file_size":2048,"created_at":"2024-05-01 10:00"},
+  "not a record",
+  {"id":"2","original_name":"cat.png","mime_type":"image/png","description":"my cat","file_path":"uploads/cat.png"},
+  {"id":3,"original_name":"report.pdf","mime_type":"application/pdf"},
+  {"id":"x","original_name":"broken.bin"}
+])";
+
+class TestEnvironment final : public PageEnvironment
+{
+public:
+    explicit TestEnvironment(ApiFixture &fx)
+        : m_fx(fx)
+    {}
+    ApiService *api() const override { return m_fx.api.get(); }
+    const Clock &clock() const override { return m_fx.clock; }
+    Navigator *navigator() const override { return const_cast<Navigator *>(&m_navigator); }
+    MessageBarQueue *messageBar() const override { return const_cast<MessageBarQueue *>(&m_bar); }
+
+    // Every message shown, in order.
+    QStringList messages() const
+    {
+        QStringList texts;
+        if (m_bar.current())
+            texts << m_bar.current()->text;
+        for (const MessageBarQueue::Message &message : m_bar.pending())
+            texts << message.text;
+        return texts;
+    }
+
+private:
+    ApiFixture &m_fx;
+    Navigator m_navigator;
+    MessageBarQueue m_bar{m_fx.timers};
+};
+
+} // namespace
+
+class TestFileManagerPageState : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ApiFixture> m_fx;
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<FakeFilePicker> m_picker;
+    std::shared_ptr<FakeConfirmOpener> m_confirm;
+    std::shared_ptr<FakeShareSheet> m_share;
+    std::shared_ptr<FakeDownloader> m_downloader;
+    std::unique_ptr<FileManagerPageState> m_state;
+
+    void routeList(const QByteArray &files = kFiles)
+    {
+        m_fx->route("GET", QStringLiteral("/api/files"), 200, files);
+        m_fx->route("GET", QStringLiteral("/api/file/stats"), 200,
+                    R"({"stats":{"total_files":4,"total_size":"1073741824"}})");
+    }
+
+    int listLoads() const { return int(m_fx->server.requests(QStringLiteral("/ai/api/files")).size()); }
+
+    QString writeFile(const QString &name)
+    {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("bytes") == 5 ? path : QString();
+    }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        FileListModel *model = m_state->files();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->data(model->index(row), FileListModel::NameRole).toString();
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
+        m_fx->signIn(QStringLiteral("SeCrEt"));
+        m_env = std::make_unique<TestEnvironment>(*m_fx);
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_picker = std::make_shared<FakeFilePicker>();
+        m_confirm = std::make_shared<FakeConfirmOpener>();
+        m_share = std::make_shared<FakeShareSheet>();
+        m_share->outcomes << ShareOutcome::Saved;
+        m_downloader = std::make_shared<FakeDownloader>();
+        m_state = std::make_unique<FileManagerPageState>();
+        m_state->setParts({m_picker, m_confirm, m_share, m_downloader,
+                           std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers")))});
+        m_state->setEnvironment(m_env.get());
+        routeList();
+        awaitTask(m_state->load());
+    }
+
+    void cleanup()
+    {
+        m_state.reset();
+        m_env.reset();
+        m_fx.reset();
+        m_dir.reset();
+    }
+
+    void loadingSkipsNonRecordsAndKeepsUnreadableIdsWithoutActions()
+    {
+        QCOMPARE(rowNames(), (QStringList{"report.pdf", "cat.png", "report.pdf", "broken.bin"}));
+        FileListModel *model = m_state->files();
+        QCOMPARE(model->data(model->index(3), FileListModel::HasIdRole).toBool(), false);
+        QCOMPARE(model->data(model->index(1), FileListModel::HasIdRole).toBool(), true);
+        QCOMPARE(model->data(model->index(0), FileListModel::SizeTextRole).toString(), QStringLiteral("大小: 2.0 KB"));
+        QCOMPARE(m_state->totalFilesText(), QStringLiteral("4"));
+        QCOMPARE(m_state->storageText(), QStringLiteral("1.00 GB"));
+        QCOMPARE(m_state->todayUploadsText(), QStringLiteral("0"));
+        QVERIFY(!m_state->isLoading());
+        // A thumbnail's address is the protected one; the row's text never holds it.
+        QVERIFY(model->data(model->index(1), FileListModel::ThumbnailUrlRole).toString().endsWith("token=SeCrEt"));
+    }
+
+    void theFilterStaysThroughAReload()
+    {
+        m_state->setCategory(QStringLiteral("图片"));
+        m_state->setSearchText(QStringLiteral("CAT"));
+        QCOMPARE(rowNames(), QStringList{"cat.png"});
+        awaitTask(m_state->load());
+        QCOMPARE(rowNames(), QStringList{"cat.png"});
+        m_state->setSearchText(QStringLiteral("dog"));
+        QCOMPARE(m_state->files()->rowCount(), 0);
+    }
+
+    void anExpiredLoginSaysSoAndAnotherFailureNamesItself_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401") << 401 << "登录已过期，请重新登录";
+        QTest::newRow("500") << 500 << "加载失败: Exception: 网络错误: Exception: 获取文件列表失败";
+    }
+
+    void anExpiredLoginSaysSoAndAnotherFailureNamesItself()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        m_fx->route("GET", QStringLiteral("/api/files"), status, "{}");
+        awaitTask(m_state->load());
+        QCOMPARE(m_env->messages(), QStringList{message});
+        QCOMPARE(m_state->files()->rowCount(), 4); // the earlier list stays
+        QVERIFY(!m_state->isLoading());
+    }
+
+    void selectAllComparesCountsOnly()
+    {
+        m_state->setSelectionMode(true);
+        m_state->setCategory(QStringLiteral("文档")); // report.pdf twice
+        m_state->toggleSelected(0);
+        QCOMPARE(m_state->title(), QStringLiteral("已选择 1 个文件"));
+        m_state->selectAll();
+        QCOMPARE(m_state->selectedIds(), (QSet<qint64>{1, 3}));
+        // As many selected as shown, though other ones: emptied.
+        m_state->setCategory(QStringLiteral("全部"));
+        m_state->setSearchText(QStringLiteral("report"));
+        m_state->toggleSelected(0);
+        m_state->toggleSelected(1);
+        QCOMPARE(m_state->selectedIds(), QSet<qint64>{});
+        m_state->setSearchText(QString());
+        m_state->toggleSelected(1); // cat.png, id "2"
+        m_state->toggleSelected(3); // unreadable id: not selectable
+        QCOMPARE(m_state->selectedIds(), QSet<qint64>{2});
+        m_state->setSelectionMode(false);
+        QCOMPARE(m_state->selectedCount(), 0);
+    }
+
+    void deleteAsksThenDeletesAndReloads_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("loads");
+        QTest::newRow("no") << false << 200 << QStringList() << 1;
+        QTest::newRow("yes") << true << 200 << QStringList{"删除成功"} << 2;
+        QTest::newRow("refused") << true << 500 << QStringList{"删除失败: Exception: 网络错误: Exception: 删除文件失败"}
+                                 << 1;
+    }
+
+    void deleteAsksThenDeletesAndReloads()
+    {
+        QFETCH(bool, yes);
+        QFETCH(int, status);
+        QFETCH(QStringList, messages);
+        QFETCH(int, loads);
+        m_confirm->answers << yes;
+        m_fx->route("POST", QStringLiteral("/api/file/delete"), status, "{}");
+        awaitTask(m_state->deleteRecord(m_state->files()->records().at(1)));
+        QCOMPARE(m_confirm->requests.size(), 1);
+        QCOMPARE(m_confirm->requests.at(0).text, QStringLiteral("确定要删除文件 \"cat.png\" 吗？"));
+        const QList<RecordedRequest> deletes = m_fx->server.requests(QStringLiteral("/ai/api/file/delete"));
+        QCOMPARE(deletes.size(), yes ? 1 : 0);
+        if (yes)
+            QCOMPARE(deletes.at(0).body, QByteArray(R"({"id":2})"));
+        QCOMPARE(m_env->messages(), messages);
+        QCOMPARE(listLoads(), loads);
+    }
+
+    void aBatchDownloadNamesEachFileUniquelyAndSkipsHiddenOnes()
+    {
+        m_state->setSelectionMode(true);
+        m_state->toggleSelected(0);
+        m_state->toggleSelected(1);
+        m_state->toggleSelected(2);
+        m_state->setCategory(QStringLiteral("文档")); // cat.png is hidden now
+        awaitTask(m_state->downloadSelection());
+        QCOMPARE(m_downloader->requests.size(), 2);
+        QVERIFY(m_downloader->requests.at(0).first.toString().contains("/api/file/1/download"));
+        QVERIFY(m_downloader->requests.at(1).first.toString().contains("/api/file/3/download"));
+        QCOMPARE(m_share->shares.size(), 1);
+        const QStringList paths = m_share->shares.at(0).first;
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(QFileInfo(paths.at(0)).fileName(), QStringLiteral("report.pdf"));
+        QCOMPARE(QFileInfo(paths.at(1)).fileName(), QStringLiteral("report (2).pdf"));
+        QCOMPARE(m_share->shares.at(0).second, QStringLiteral("保存 2 个文件"));
+        QCOMPARE(m_env->messages(), QStringList{"成功下载 2 个文件"});
+        QVERIFY(!m_state->selectionMode());
+        QVERIFY(!m_state->transferring());
+    }
+
+    void aDismissedHandOverKeepsTheSelection()
+    {
+        m_share->outcomes.clear(); // dismissed
+        m_state->setSelectionMode(true);
+        m_state->toggleSelected(0);
+        awaitTask(m_state->downloadSelection());
+        QCOMPARE(m_share->shares.size(), 1);
+        QVERIFY(m_env->messages().isEmpty());
+        QVERIFY(m_state->selectionMode());
+        QCOMPARE(m_state->selectedCount(), 1);
+    }
+
+    void aFailedDownloadHandsNothingOn()
+    {
+        m_downloader->failWith = QStringLiteral("服务器返回状态 404");
+        awaitTask(m_state->downloadRecord(m_state->files()->records().at(0)));
+        QCOMPARE(m_env->messages(), QStringList{"下载失败: 服务器返回状态 404"});
+        QVERIFY(m_share->shares.isEmpty());
+        QVERIFY(!m_state->transferring());
+    }
+
+    void oneDownloadIsHandedOnWithItsName()
+    {
+        awaitTask(m_state->downloadRecord(m_state->files()->records().at(1)));
+        QCOMPARE(m_share->shares.size(), 1);
+        QCOMPARE(QFileInfo(m_share->shares.at(0).first.at(0)).fileName(), QStringLiteral("cat.png"));
+        QCOMPARE(m_share->shares.at(0).second, QStringLiteral("保存文件: cat.png"));
+        QCOMPARE(m_env->messages(), QStringList{"文件已保存"});
+        for (const QString &text : m_env->messages() + QStringList{m_share->shares.at(0).second})
+            QVERIFY(!text.contains(QStringLiteral("SeCrEt")));
+    }
+
+    void downloadsWithoutATokenFailAtOnce()
+    {
+        awaitTask(m_fx->api->logout());
+        m_fx->server.clearRequests();
+        awaitTask(m_state->downloadRecord(m_state->files()->records().at(0)));
+        m_state->setSelectionMode(true);
+        m_state->toggleSelected(0);
+        awaitTask(m_state->downloadSelection());
+        QCOMPARE(m_env->messages(), (QStringList{"下载失败: 未登录", "下载失败: 未登录"}));
+        QVERIFY(m_downloader->requests.isEmpty());
+    }
+
+    void aBatchUploadReportsItsCount()
+    {
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt"))};
+        m_fx->route("POST", QStringLiteral("/api/file/upload"), 200, R"({"success":true})");
+        awaitTask(m_state->upload());
+        const QList<RecordedRequest> uploads = m_fx->server.requests(QStringLiteral("/ai/api/file/upload"));
+        QCOMPARE(uploads.size(), 2);
+        QVERIFY(uploads.at(1).body.endsWith(R"("original_name":"b.txt","description":""})"));
+        QCOMPARE(m_env->messages(), QStringList{"成功上传 2 个文件"});
+        QCOMPARE(listLoads(), 2);
+        QVERIFY(!m_state->transferring());
+    }
+
+    void cancelStopsBeforeTheNextFile()
+    {
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt")),
+                                             writeFile(QStringLiteral("c.txt"))};
+        FileManagerPageState *state = m_state.get();
+        m_fx->server.addHandler("POST", QStringLiteral("/ai/api/file/upload"), [state](const RecordedRequest &) {
+            // Pressed while the first file is in flight: it still goes to its end.
+            state->cancelTransfer();
+            return ScriptedResponse::json(200, R"({"success":true})");
+        });
+        awaitTask(m_state->upload());
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 1);
+        QCOMPARE(m_env->messages(), QStringList{"上传已取消，已上传 1 个文件"});
+        QCOMPARE(listLoads(), 2);
+    }
+
+    void aFailureMidBatchStopsWithoutReloading()
+    {
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt")),
+                                             writeFile(QStringLiteral("c.txt"))};
+        m_fx->server.addRoute("POST", QStringLiteral("/ai/api/file/upload"),
+                              QList<ScriptedResponse>{ScriptedResponse::json(200, "{}"),
+                                                      ScriptedResponse::json(500, R"({"message":"空间不足"})")});
+        awaitTask(m_state->upload());
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 2);
+        QCOMPARE(m_env->messages(), QStringList{"上传失败: Exception: 网络错误: Exception: 空间不足"});
+        QCOMPARE(listLoads(), 1);
+        QVERIFY(!m_state->transferring());
+    }
+
+    void aFailingPickerDescribesItself()
+    {
+        m_picker->failWith = QStringLiteral("没有可显示文件对话框的窗口");
+        awaitTask(m_state->upload());
+        QCOMPARE(m_env->messages(), QStringList{"文件选择失败: 没有可显示文件对话框的窗口"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileManagerPageState)
+#include "tst_file_manager_page_state.moc"
