@@ -13,8 +13,8 @@
 #include "fakes.h"
 #include "platform/downloader.h"
 
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
