@@ -47,7 +47,7 @@ Dialog {
             highlighted: !flat
             Material.accent: red ? Theme.badge : confirmDialog.Material.accent
             Material.foreground: red && flat ? Theme.badge : confirmDialog.Material.foreground
-            Accessible.name: text
+            Accessible.name: text !== "" ? text : "确认"
             onClicked: if (confirmDialog.dialog) confirmDialog.dialog.confirm()
         }
     }
