@@ -13,6 +13,7 @@
 #include "platform/appearance_source.h"
 #include "platform/clock.h"
 #include "platform/timer_factory.h"
+#include "profile_page_state.h"
 #include "reminders/reminder_dialog_queue.h"
 
 #include <QQuickWindow>
@@ -151,6 +152,7 @@ void TesselAppState::showFirstPage()
 void TesselAppState::watchWindow(QWindow *window)
 {
     m_windowSheets.setWindow(qobject_cast<QQuickWindow *>(window));
+    ProfilePageState::setWindowForDialogs(qobject_cast<QQuickWindow *>(window));
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)
