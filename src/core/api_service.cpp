@@ -6,6 +6,7 @@
 #include "platform/credential_store.h"
 #include "platform/preference_store.h"
 #include "platform/timer_factory.h"
+#include "upload_body.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -119,6 +120,33 @@ QString statusRefusal(const CallRow &row, const HttpResponse &response)
     return refusalText(parseReply(row, response), row.statusFailureKey, row.fallbackKey, row.statusFailureText);
 }
 
+// The checked part of a call once its reply is in: status, parse, flag.
+// Throws ApiError::raised on a refusal.
+QJsonValue checkedReply(const CallRow &row, const HttpResponse &response)
+{
+    if (response.status != 200)
+        throw ApiError::raised(statusRefusal(row, response)).withStatus(response.status);
+    if (!row.readsBody)
+        return QJsonValue();
+    const QJsonValue reply = parseReply(row, response);
+    if (row.successFlag != SuccessFlag::Ignored) {
+        const QJsonValue flag = requireReplyObject(reply).value(QStringLiteral("success"));
+        const bool refused =
+            row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true) : flag == QJsonValue(false);
+        if (refused)
+            throw ApiError::raised(refusalText(reply, row.flagFailureKey, row.fallbackKey, row.flagFailureText));
+    }
+    return reply;
+}
+
+// The raise style's catch-all: the inner description behind the call's prefix.
+[[noreturn]] void throwWrapped(const QString &prefix, const ApiError &error)
+{
+    throw ApiError::raised(prefix + error.description())
+        .withStatus(error.httpStatus())
+        .withNetworkError(error.networkError());
+}
+
 } // namespace
 
 const QString ApiService::kTimedOutText = QStringLiteral("网络请求超时：服务器长时间没有响应，请检查网络后重试");
@@ -224,8 +252,7 @@ QCoro::Task<HttpResponse> ApiService::send(QByteArray method, QString path, bool
     return sendWithin(std::move(method), std::move(path), auth, std::move(body), 0ms);
 }
 
-QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path, bool auth,
-                                                 std::optional<QByteArray> body, std::chrono::milliseconds timeout)
+QNetworkRequest ApiService::requestFor(const QString &path, bool auth, std::chrono::milliseconds timeout) const
 {
     QNetworkRequest request(QUrl(m_baseText + path));
     for (const auto &[name, value] : headers(auth))
@@ -234,7 +261,34 @@ QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(int((timeout > 0ms ? timeout : m_transferTimeout).count()));
+    return request;
+}
 
+namespace {
+
+// What came back once a reply finished; a transport failure throws.
+HttpResponse responseOf(QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt ends a request whose time-out ran out as cancelled, and nothing else
+    // cancels one while its service lives. Qt's own text would name the address.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        throw ApiError::transport(ApiService::kTimedOutText, reply.error());
+    if (!status.isValid())
+        throw ApiError::transport(reply.errorString(), reply.error());
+    HttpResponse response;
+    response.status = status.toInt();
+    response.body = reply.readAll();
+    response.contentType = reply.rawHeader("Content-Type");
+    return response;
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path, bool auth,
+                                                 std::optional<QByteArray> body, std::chrono::milliseconds timeout)
+{
+    const QNetworkRequest request = requestFor(path, auth, timeout);
     QPointer<ApiService> self(this);
     // Held across the wait: the manager outlives this reply even if the service goes.
     const std::shared_ptr<QNetworkAccessManager> network = m_network;
@@ -246,19 +300,36 @@ QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path
 
     co_await qCoro(reply.get()).waitForFinished();
     requireAlive(self);
+    co_return responseOf(*reply);
+}
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt ends a request whose time-out ran out as cancelled, and nothing else
-    // cancels one while its service lives. Qt's own text would name the address.
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw ApiError::transport(kTimedOutText, reply->error());
-    if (!status.isValid())
-        throw ApiError::transport(reply->errorString(), reply->error());
-    HttpResponse response;
-    response.status = status.toInt();
-    response.body = reply->readAll();
-    response.contentType = reply->rawHeader("Content-Type");
-    co_return response;
+QCoro::Task<HttpResponse> ApiService::sendUpload(QString path, FileUpload upload)
+{
+    std::unique_ptr<Base64UploadBody> body = Base64UploadBody::open(upload.path, upload.object, upload.fileKey);
+    QNetworkRequest request = requestFor(path, true, 0ms);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    QPointer<ApiService> self(this);
+    const std::shared_ptr<QNetworkAccessManager> network = m_network;
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(network->post(request, body.get()));
+    // The reply reads the body until it is deleted, so it owns it.
+    Base64UploadBody *const device = body.release();
+    device->setParent(reply.get());
+    QNetworkReply *const sending = reply.get();
+    QObject::connect(device, &Base64UploadBody::failed, sending, &QNetworkReply::abort);
+    if (upload.onProgress) {
+        QObject::connect(sending, &QNetworkReply::uploadProgress, sending,
+                         [progress = upload.onProgress](qint64 sent, qint64 total) {
+                             // Qt reports 0 of 0 once a body is gone; that moves nothing.
+                             if (total > 0)
+                                 progress(sent, total);
+                         });
+    }
+
+    co_await qCoro(sending).waitForFinished();
+    requireAlive(self);
+    if (!device->failure().isEmpty())
+        throw ApiError::transport(device->failure(), reply->error());
+    co_return responseOf(*reply);
 }
 
 QJsonValue ApiService::parseBody(const QByteArray &body)
@@ -317,19 +388,18 @@ QCoro::Task<QJsonValue> ApiService::runChecked(CallRow row, std::optional<Ordere
     if (body)
         bytes = body->toJson();
     const HttpResponse response = co_await send(row.method, row.path, row.auth, std::move(bytes));
-    if (response.status != 200)
-        throw ApiError::raised(statusRefusal(row, response)).withStatus(response.status);
-    if (!row.readsBody)
-        co_return QJsonValue();
-    const QJsonValue reply = parseReply(row, response);
-    if (row.successFlag != SuccessFlag::Ignored) {
-        const QJsonValue flag = requireReplyObject(reply).value(QStringLiteral("success"));
-        const bool refused =
-            row.successFlag == SuccessFlag::MustBeTrue ? flag != QJsonValue(true) : flag == QJsonValue(false);
-        if (refused)
-            throw ApiError::raised(refusalText(reply, row.flagFailureKey, row.fallbackKey, row.flagFailureText));
-    }
-    co_return reply;
+    co_return checkedReply(row, response);
+}
+
+QCoro::Task<QJsonValue> ApiService::runUpload(CallRow row, FileUpload upload)
+{
+    const bool reportsProgress = bool(upload.onProgress);
+    const HttpResponse response = co_await sendUpload(row.path, std::move(upload));
+    // The progress path judges the status itself, by its number alone.
+    if (reportsProgress && (response.status < 200 || response.status > 299))
+        throw ApiError::transport(QStringLiteral("服务器返回状态 ") + QString::number(response.status))
+            .withStatus(response.status);
+    co_return checkedReply(row, response);
 }
 
 QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, std::optional<OrderedJson> body)
@@ -338,9 +408,17 @@ QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, std::optional<Order
     try {
         co_return co_await runChecked(std::move(row), std::move(body));
     } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description())
-            .withStatus(error.httpStatus())
-            .withNetworkError(error.networkError());
+        throwWrapped(prefix, error);
+    }
+}
+
+QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, FileUpload upload)
+{
+    const QString prefix = row.wrapPrefix;
+    try {
+        co_return co_await runUpload(std::move(row), std::move(upload));
+    } catch (const ApiError &error) {
+        throwWrapped(prefix, error);
     }
 }
 

@@ -6,11 +6,13 @@
 #include "user.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,7 @@ class Clock;
 class CredentialStore;
 class PreferenceStore;
 class QNetworkAccessManager;
+class QNetworkRequest;
 class TimerFactory;
 
 // One HTTP reply, whatever its status.
@@ -60,6 +63,20 @@ struct CallRow
     // as UTF-8; a charset we cannot decode or bytes invalid in it fail the
     // call as a decoding error.
     bool decodesByCharset = false;
+};
+
+// Hears how much of a request body is sent: the bytes so far and the body's total.
+using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+
+// A request body holding one local file as Base64 (upload_body.h), written
+// while it is sent, so memory stays flat at any file size.
+struct FileUpload
+{
+    QString path;
+    OrderedJson object; // its first key, fileKey, holds the empty text
+    QString fileKey;
+    // May be empty. With it, a status outside 200-299 fails as "服务器返回状态 " + status.
+    UploadProgress onProgress;
 };
 
 // A reply value that must be an object; any other kind is a fault naming it.
@@ -197,6 +214,17 @@ public:
     QCoro::Task<> reportContent(QString details, QString reason, qint64 targetId, QString targetType);
     // End of friend, message and report calls
 
+    // File and image calls (api_file_calls.cpp). Uploads stream the file as
+    // Base64 inside the JSON body; records go to the caller unchanged.
+    // {"image_id": the reply image's "id", "file_path": its text or ""}.
+    QCoro::Task<QJsonObject> uploadImage(QString imagePath);
+    // The reply object as it comes; `onProgress` hears the body's bytes sent.
+    QCoro::Task<QJsonObject> uploadFile(QString filePath, QString description, UploadProgress onProgress = {});
+    QCoro::Task<QJsonArray> getFiles();      // the reply's list (null: empty), elements unchecked
+    QCoro::Task<QJsonObject> getFileStats(); // the reply's "stats" (absent: empty)
+    QCoro::Task<> deleteFile(qint64 fileId);
+    // End of file and image calls
+
     // The shared reply mechanism.
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, bool auth, std::optional<QByteArray> body);
@@ -206,6 +234,8 @@ public:
     // Raise style: gives the parsed reply of a successful call; every failure
     // is thrown as "Exception: " + wrapPrefix + the inner description.
     QCoro::Task<QJsonValue> callRaising(CallRow row, std::optional<OrderedJson> body = std::nullopt);
+    // The same with a streamed file upload as the body (POST).
+    QCoro::Task<QJsonValue> callRaising(CallRow row, FileUpload upload);
     // Result-map style: the reply object on success, else {"success": false, "message": text}.
     QCoro::Task<QJsonObject> callForResult(CallRow row, std::optional<OrderedJson> body = std::nullopt);
     // Default style: the parsed reply, or nothing; a caught failure prints consoleLine + description.
@@ -230,6 +260,9 @@ public:
 private:
     // The checked part of a call: status, parse, flag. Throws ApiError::raised on a refusal.
     QCoro::Task<QJsonValue> runChecked(CallRow row, std::optional<OrderedJson> body);
+    QCoro::Task<QJsonValue> runUpload(CallRow row, FileUpload upload);
+    QCoro::Task<HttpResponse> sendUpload(QString path, FileUpload upload);
+    QNetworkRequest requestFor(const QString &path, bool auth, std::chrono::milliseconds timeout) const;
     // `timeout` replaces the transfer time-out when it is set.
     QCoro::Task<HttpResponse> sendWithin(QByteArray method, QString path, bool auth, std::optional<QByteArray> body,
                                          std::chrono::milliseconds timeout);

@@ -25,6 +25,7 @@ Dialog {
     onClosed: if (dialog) dialog.dismiss()
 
     Label {
+        objectName: "confirmMessage"
         width: parent ? parent.width : implicitWidth
         text: confirmDialog.dialog ? confirmDialog.dialog.text : ""
         textFormat: Text.PlainText

@@ -21,6 +21,8 @@ class Theme : public QObject
     Q_PROPERTY(QColor messageBarNormal READ messageBarNormal CONSTANT)
     Q_PROPERTY(QColor messageBarSuccess READ messageBarSuccess CONSTANT)
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor positive READ positive CONSTANT)
     Q_PROPERTY(QColor nearBlack READ nearBlack CONSTANT)
     Q_PROPERTY(QColor divider READ divider CONSTANT)
     Q_PROPERTY(QColor online READ online CONSTANT)
@@ -46,6 +48,9 @@ public:
     QColor messageBarNormal() const { return QColor(0x32, 0x32, 0x32); }
     QColor messageBarSuccess() const { return QColor(0x2E, 0x7D, 0x32); }
     QColor messageBarError() const { return QColor(0xC6, 0x28, 0x28); }
+    // Destructive buttons and icons (delete, cancel a transfer), and the positive ones (download).
+    QColor danger() const { return QColor(0xF4, 0x43, 0x36); }
+    QColor positive() const { return QColor(0x4C, 0xAF, 0x50); }
     QColor nearBlack() const { return QColor(0x21, 0x21, 0x21); }
     QColor divider() const { return QColor(0xEE, 0xEE, 0xEE); }
     QColor online() const { return QColor(0x4C, 0xAF, 0x50); }

@@ -4,6 +4,7 @@
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
+#include "ui/confirm_dialog.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -143,13 +144,15 @@ class TestQmlViews : public QObject
 
 private:
     std::unique_ptr<OfflineAppState> m_offline;
+    std::unique_ptr<ConfirmDialogState> m_confirm;
     QSet<QString> m_literals;
 
     // Objects handed to a view's properties of the same name, where it has them.
     QVariantMap fixtures() const
     {
         return {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)},
-                {QStringLiteral("environment"), QVariant::fromValue<PageEnvironment *>(&m_offline->state)}};
+                {QStringLiteral("environment"), QVariant::fromValue<PageEnvironment *>(&m_offline->state)},
+                {QStringLiteral("dialog"), QVariant::fromValue<QObject *>(m_confirm.get())}};
     }
 
     // The view at `url`, made in `engine` with the fixtures (and, with
@@ -182,6 +185,11 @@ private:
             const QMetaProperty property = meta->property(index);
             if (it.value().typeId() == QMetaType::QString && property.metaType().id() != QMetaType::QString)
                 continue;
+            // An object goes only where its type fits ("dialog" is the state of many views).
+            const QMetaObject *wantedType = property.metaType().metaObject();
+            if (auto *given = it.value().value<QObject *>();
+                given && wantedType && !given->metaObject()->inherits(wantedType))
+                continue;
             wanted.insert(it.key(), it.value());
         }
         component.setInitialProperties(object.get(), wanted);
@@ -199,6 +207,7 @@ private slots:
     {
         QmlTestSupport::registerModule();
         m_offline = std::make_unique<OfflineAppState>();
+        m_confirm = std::make_unique<ConfirmDialogState>(ConfirmRequest{kSampleText, kSampleText, kSampleText});
         m_literals = literalTexts();
         QVERIFY2(m_literals.contains(QStringLiteral("登录")), "the module's literal texts are read");
         QmlTestSupport::installWarningCollector();

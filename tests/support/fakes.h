@@ -2,10 +2,14 @@
 
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/downloader.h"
+#include "platform/file_picker.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
 
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -110,4 +114,91 @@ class FakeHaptics final : public Haptics
 public:
     void tap(Tap kind) override { taps << kind; }
     QList<Tap> taps;
+};
+
+// Answers each dialog with the next scripted answer and records what it was
+// asked; with no answer left a dialog counts as cancelled. `failWith` makes
+// every dialog fail as a picker does.
+class FakeFilePicker final : public FilePicker
+{
+public:
+    QCoro::Task<QStringList> openFiles(OpenFilesRequest request) override
+    {
+        openRequests << request;
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) override
+    {
+        saveRequests << request;
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<QString>> chooseFolder(FolderRequest request) override
+    {
+        folderRequests << request;
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
+    }
+
+    QList<QStringList> openAnswers;
+    QList<std::optional<QString>> saveAnswers;
+    QList<std::optional<QString>> folderAnswers;
+    QString failWith;
+    QList<OpenFilesRequest> openRequests;
+    QList<SaveFileRequest> saveRequests;
+    QList<FolderRequest> folderRequests;
+};
+
+// Answers from a script: the library's next list (none left: cancelled) and
+// the camera's next photo; `failWith` makes both fail as a picker does.
+class FakeImagePicker final : public ImagePicker
+{
+public:
+    QCoro::Task<QList<PickedImage>> pickFromLibrary(bool multiple, std::optional<ImageLimits> limits) override
+    {
+        libraryRequests << qMakePair(multiple, limits.has_value());
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return libraryAnswers.isEmpty() ? QList<PickedImage>() : libraryAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<PickedImage>> takePhoto(std::optional<ImageLimits> limits) override
+    {
+        photoRequests << limits.has_value();
+        if (!failWith.isEmpty())
+            throw PickerError(failWith);
+        co_return photoAnswers.isEmpty() ? std::nullopt : photoAnswers.takeFirst();
+    }
+
+    QList<QList<PickedImage>> libraryAnswers;
+    QList<std::optional<PickedImage>> photoAnswers;
+    QString failWith;
+    QList<QPair<bool, bool>> libraryRequests; // (several, with limits)
+    QList<bool> photoRequests;                // with limits
+};
+
+// Records each download and writes `bytes` to its path at once, reporting
+// the whole as one step of progress; `failWith` fails every download instead.
+class FakeDownloader final : public Downloader
+{
+public:
+    QCoro::Task<> download(QUrl url, QString path, TransferProgress onProgress) override
+    {
+        requests << qMakePair(url, path);
+        if (!failWith.isEmpty())
+            throw DownloadError(failWith);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw DownloadError(QStringLiteral("无法写入文件"));
+        if (onProgress)
+            onProgress(bytes.size(), bytes.size());
+        co_return;
+    }
+
+    QByteArray bytes = "picture";
+    QString failWith;
+    QList<QPair<QUrl, QString>> requests;
 };

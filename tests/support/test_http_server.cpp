@@ -74,8 +74,12 @@ QByteArray responseHead(const ScriptedResponse &response, qint64 contentLength, 
         add("Content-Length", QByteArray::number(contentLength));
     if (!findHeader(extra, "Connection"))
         add("Connection", keepAlive ? "keep-alive" : "close");
-    for (const auto &[name, value] : extra)
+    for (const auto &[name, value] : extra) {
+        // A scripted empty Content-Length sends none: the body ends when the connection does.
+        if (value.isEmpty() && name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            continue;
         add(name, value);
+    }
     head += "\r\n";
     return head;
 }

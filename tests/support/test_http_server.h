@@ -33,7 +33,8 @@ struct ScriptedResponse
     int status = 200;
     QByteArray body; // sent as is
     QByteArray contentType = "application/json; charset=utf-8";
-    // A scripted Content-Type, Content-Length or Connection here replaces the one the server would send.
+    // A scripted Content-Type, Content-Length or Connection here replaces the one the server would send;
+    // an empty Content-Length sends none (use it with "Connection: close").
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
     Behaviour behaviour = Behaviour::Answer;
     int delayMs = 0; // wait before answering (QTimer, no sleeping)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QLockFile;
+class QTemporaryDir;
+
+// A transfer folder that cannot be made (no cache folder, no space, no rights).
+class TransferFolderError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The name a file from the server is saved under on this machine: its last
+// path segment, with NUL and every other control character replaced by "_";
+// an empty segment, "." or ".." gives `fallback` instead; a name over 255
+// bytes (UTF-8) is shortened, keeping its extension.
+QString localFileName(const QString &name, const QString &fallback);
+
+// `name` itself when `taken` refuses it not, else the first free one of
+// "base (2).ext", "base (3).ext", ... (each kept within 255 bytes).
+QString numberedFileName(const QString &name, const std::function<bool(const QString &)> &taken);
+
+// One folder per run for files on their way to or from the server:
+// downloads waiting to be saved or opened, pictures re-encoded before an
+// upload. It lies in the user's cache folder (never the shared system
+// temporary folder) under a random name, readable by its owner only, and is
+// made on first use. A run's folder outlives the run, so a file handed to
+// another program stays readable; the next start removes it.
+class TransferFolder
+{
+public:
+    // Runs' folders live under `parent`.
+    explicit TransferFolder(QString parent = defaultParent());
+    ~TransferFolder();
+    TransferFolder(const TransferFolder &) = delete;
+    TransferFolder &operator=(const TransferFolder &) = delete;
+
+    // "transfers" in the user's cache folder.
+    static QString defaultParent();
+    // Removes what earlier runs left under `parent`; the folder of a run that
+    // is still going (its lock is held) stays. Call once at start.
+    static void removeEarlierRuns(const QString &parent);
+
+    // This run's folder, made on the first call (0700). Throws TransferFolderError.
+    QString path();
+    // Where a file named `name` goes in this run's folder, by the local name rule.
+    QString filePath(const QString &name, const QString &fallback);
+
+    // Owner read and write only, never executable: what every file written here gets.
+    static bool restrictToOwner(const QString &filePath);
+
+private:
+    QString m_parent;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QLockFile> m_lock;
+};

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Dialogs
+import Marlow
+
+// The desktop's file or folder dialog for one FilePickerDialogState: open
+// one or several files, save under a name, or choose a folder. Accepting
+// hands the chosen paths to the state; cancelling dismisses it.
+Item {
+    id: root
+    objectName: "filePickerDialog"
+
+    property FilePickerDialogState picker: null
+    readonly property bool folderMode: picker !== null && picker.mode === FilePickerDialogState.Folder
+    readonly property bool opened: fileDialog.visible || folderDialog.visible
+    property bool finished: false
+
+    signal closed()
+
+    function open() {
+        if (picker && picker.hasFolder) {
+            fileDialog.currentFolder = picker.folder
+            folderDialog.currentFolder = picker.folder
+        }
+        if (picker && picker.hasSelectedFile)
+            fileDialog.selectedFile = picker.selectedFile
+        if (folderMode)
+            folderDialog.open()
+        else
+            fileDialog.open()
+    }
+
+    function end(urls) {
+        if (finished)
+            return
+        finished = true
+        if (picker) {
+            if (urls.length > 0)
+                picker.accept(urls)
+            else
+                picker.dismiss()
+        }
+        closed()
+    }
+
+    Connections {
+        target: root.picker
+        function onCloseRequested() {
+            fileDialog.close()
+            folderDialog.close()
+            root.end([])
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+        objectName: "fileDialog"
+        title: root.picker ? root.picker.title : ""
+        fileMode: !root.picker ? FileDialog.OpenFile
+                 : root.picker.mode === FilePickerDialogState.OpenFiles ? FileDialog.OpenFiles
+                 : root.picker.mode === FilePickerDialogState.SaveFile ? FileDialog.SaveFile
+                 : FileDialog.OpenFile
+        nameFilters: root.picker && root.picker.nameFilters.length > 0 ? root.picker.nameFilters : []
+        // Replacing a file is asked by the caller, the same way on every desktop.
+        // (Qt 6.4's type description leaves the options out.)
+        // qmllint disable type property
+        options: FileDialog.DontConfirmOverwrite
+        // qmllint enable type property
+        onAccepted: root.end(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
+        onRejected: root.end([])
+    }
+
+    FolderDialog {
+        id: folderDialog
+        objectName: "folderDialog"
+        title: root.picker ? root.picker.title : ""
+        onAccepted: root.end([selectedFolder])
+        onRejected: root.end([])
+    }
+}

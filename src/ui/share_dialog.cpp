@@ -1,0 +1,105 @@
+#include "share_dialog.h"
+
+#include "confirm_dialog.h"
+#include "platform/file_picker.h"
+#include "platform/url_opener.h"
+#include "window_dialog_host.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QUrl kShareView(QStringLiteral("qrc:/qt/qml/Marlow/ui/ShareDialog.qml"));
+
+} // namespace
+
+ShareDialogState::ShareDialogState(ShareChoiceRequest request, QObject *parent)
+    : DialogState(nullptr, parent)
+    , m_request(std::move(request))
+{}
+
+void ShareDialogState::open()
+{
+    if (canOpen())
+        finish(int(ShareChoice::Open));
+}
+
+QCoro::Task<std::optional<ShareChoice>> WindowShareChoiceOpener::chooseShare(ShareChoiceRequest request)
+{
+    if (!m_host || !m_host->canOpen())
+        throw ShareError(QStringLiteral("没有可显示分享对话框的窗口"));
+    auto state = std::make_unique<ShareDialogState>(std::move(request));
+    QCoro::Task<std::optional<QVariant>> shown = m_host->open(kShareView, QStringLiteral("share"), std::move(state));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    if (!answer)
+        co_return std::nullopt;
+    co_return ShareChoice(answer->toInt());
+}
+
+DialogShareSheet::DialogShareSheet(Parts parts)
+    : m_parts(std::move(parts))
+{
+    if (m_parts.downloads.isEmpty())
+        m_parts.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+std::shared_ptr<DialogShareSheet> DialogShareSheet::inWindow(WindowDialogHost *host, std::shared_ptr<FilePicker> files,
+                                                             std::shared_ptr<UrlOpener> opener)
+{
+    auto confirm = std::make_shared<WindowConfirmOpener>();
+    confirm->setWindow(host->window());
+    return std::make_shared<DialogShareSheet>(Parts{std::make_shared<WindowShareChoiceOpener>(host), std::move(files),
+                                                    std::move(confirm), std::move(opener), QString()});
+}
+
+QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QString text)
+{
+    // Held, not reached through the sheet, which may go while a dialog is open.
+    const Parts parts = m_parts;
+    if (paths.isEmpty())
+        co_return ShareOutcome::Dismissed;
+    QStringList names;
+    for (const QString &path : std::as_const(paths))
+        names << QFileInfo(path).fileName();
+    const bool single = paths.size() == 1;
+    ShareChoiceRequest request{text, names, single && parts.opener->canOpenLocalFile(paths.constFirst())};
+    const std::optional<ShareChoice> choice = co_await parts.choices->chooseShare(std::move(request));
+    if (!choice)
+        co_return ShareOutcome::Dismissed;
+
+    switch (*choice) {
+    case ShareChoice::Open:
+        if (!single || !parts.opener->openLocalFile(paths.constFirst()))
+            throw ShareError(QStringLiteral("无法打开文件: ") + names.constFirst());
+        co_return ShareOutcome::Opened;
+    case ShareChoice::SaveAs: {
+        SaveFileRequest save{QStringLiteral("另存为"), parts.downloads, names.constFirst()};
+        const std::optional<QString> target = co_await parts.files->saveFile(std::move(save));
+        if (!target)
+            co_return ShareOutcome::Dismissed;
+        if (QFileInfo(*target).absoluteFilePath() == QFileInfo(paths.constFirst()).absoluteFilePath())
+            co_return ShareOutcome::Saved;
+        if (QFileInfo::exists(*target)) {
+            const QString name = QFileInfo(*target).fileName();
+            ConfirmRequest question{QStringLiteral("替换文件"),
+                                    QStringLiteral("“") + name + QStringLiteral("”已存在，要替换它吗？"),
+                                    QStringLiteral("替换"), true};
+            const bool replace = co_await parts.confirm->openConfirm(std::move(question));
+            if (!replace)
+                co_return ShareOutcome::Dismissed;
+        }
+        copyReplacing(paths.constFirst(), *target);
+        co_return ShareOutcome::Saved;
+    }
+    case ShareChoice::SaveToFolder: {
+        FolderRequest where{QStringLiteral("保存到文件夹"), parts.downloads};
+        const std::optional<QString> folder = co_await parts.files->chooseFolder(std::move(where));
+        if (!folder)
+            co_return ShareOutcome::Dismissed;
+        copyIntoFolder(paths, *folder);
+        co_return ShareOutcome::Saved;
+    }
+    }
+    co_return ShareOutcome::Dismissed;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dialog_state.h"
+#include "platform/file_picker.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class WindowDialogHost;
+
+// One file or folder dialog: what it asks for, and the paths chosen. Its
+// answer is the list of local paths; a cancelled dialog is a dismissal.
+class FilePickerDialogState : public DialogState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the file picker")
+    Q_PROPERTY(Mode mode READ mode CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    Q_PROPERTY(QUrl folder READ folder CONSTANT)
+    Q_PROPERTY(QUrl selectedFile READ selectedFile CONSTANT)
+    Q_PROPERTY(bool hasFolder READ hasFolder CONSTANT)
+    Q_PROPERTY(bool hasSelectedFile READ hasSelectedFile CONSTANT)
+
+public:
+    enum class Mode { OpenFile, OpenFiles, SaveFile, Folder };
+    Q_ENUM(Mode)
+
+    FilePickerDialogState(Mode mode, QString title, QStringList nameFilters, QString folder, QString fileName,
+                          QObject *parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    QString title() const { return m_title; }
+    QStringList nameFilters() const { return m_nameFilters; }
+    QUrl folder() const { return m_folder; }
+    QUrl selectedFile() const { return m_selectedFile; }
+    bool hasFolder() const { return !m_folder.isEmpty(); }
+    bool hasSelectedFile() const { return !m_selectedFile.isEmpty(); }
+
+    // The dialog's choice: local files or one folder. Anything that is no local file counts as a cancel.
+    Q_INVOKABLE void accept(const QList<QUrl> &chosen);
+
+private:
+    Mode m_mode;
+    QString m_title;
+    QStringList m_nameFilters;
+    QUrl m_folder;
+    QUrl m_selectedFile;
+};
+
+// The desktop's file dialogs (QtQuick.Dialogs), shown in the window of `host`.
+class WindowFilePicker final : public FilePicker
+{
+public:
+    explicit WindowFilePicker(WindowDialogHost *host)
+        : m_host(host)
+    {}
+
+    QCoro::Task<QStringList> openFiles(OpenFilesRequest request) override;
+    QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(FolderRequest request) override;
+
+private:
+    QCoro::Task<QStringList> show(std::unique_ptr<FilePickerDialogState> state);
+
+    WindowDialogHost *m_host;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/confirm_dialog.h"
+#include "ui/share_dialog.h"
+
+#include <QList>
+#include <optional>
+
+// Doubles of the shared dialogs of src/ui, answering from a script; for
+// suites that link marlow_ui.
+
+// Each question gets the next scripted answer; none left: no.
+class FakeConfirmOpener final : public ConfirmOpener
+{
+public:
+    bool canOpen() const override { return true; }
+    QCoro::Task<bool> openConfirm(ConfirmRequest request) override
+    {
+        requests << request;
+        co_return !answers.isEmpty() && answers.takeFirst();
+    }
+
+    QList<bool> answers;
+    QList<ConfirmRequest> requests;
+};
+
+// Each share dialog gets the next scripted choice; none left: cancelled.
+class FakeShareChoices final : public ShareChoiceOpener
+{
+public:
+    QCoro::Task<std::optional<ShareChoice>> chooseShare(ShareChoiceRequest request) override
+    {
+        requests << request;
+        co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+
+    QList<std::optional<ShareChoice>> answers;
+    QList<ShareChoiceRequest> requests;
+};
+
+// The whole share sheet: records each share and gives the next scripted
+// outcome (none left: dismissed); `failWith` fails it as a copy would.
+class FakeShareSheet final : public ShareSheet
+{
+public:
+    QCoro::Task<ShareOutcome> shareFiles(QStringList paths, QString text) override
+    {
+        shares << qMakePair(paths, text);
+        if (!failWith.isEmpty())
+            throw ShareError(failWith);
+        co_return outcomes.isEmpty() ? ShareOutcome::Dismissed : outcomes.takeFirst();
+    }
+
+    QList<ShareOutcome> outcomes;
+    QString failWith;
+    QList<QPair<QStringList, QString>> shares;
+};

@@ -1,0 +1,330 @@
+// The share sheet: one file is saved where the user says (asking before a
+// file there is replaced) or opened with its default application, several
+// go into a folder with numbered names for those already there; only a
+// written copy is a success, a failed copy or opening is a failure, and the
+// dialogs show the right buttons and answer by them.
+
+#include "await_task.h"
+#include "fakes.h"
+#include "qml_test_support.h"
+#include "ui/confirm_dialog.h"
+#include "ui/share_dialog.h"
+#include "ui/window_dialog_host.h"
+#include "ui_fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString failureOf(QCoro::Task<ShareOutcome> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const ShareError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
+class TestShareSheet : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<FakeShareChoices> m_choices;
+    std::shared_ptr<FakeFilePicker> m_files;
+    std::shared_ptr<FakeConfirmOpener> m_confirm;
+    std::shared_ptr<FakeUrlOpener> m_opener;
+    QString m_transfers;
+    QString m_downloads;
+
+    std::unique_ptr<DialogShareSheet> sheet()
+    {
+        return std::make_unique<DialogShareSheet>(
+            DialogShareSheet::Parts{m_choices, m_files, m_confirm, m_opener, m_downloads});
+    }
+
+    QString transferFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(m_transfers).filePath(name);
+        return write(path, bytes) ? path : QString();
+    }
+
+    // View side.
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    WindowDialogHost m_host;
+    QList<QPointer<QObject>> m_dialogs;
+
+    QQuickItem *item(const char *name) const
+    {
+        return m_dialogs.isEmpty() ? nullptr : m_dialogs.last()->findChild<QQuickItem *>(QLatin1String(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QmlTestSupport::registerModule();
+        QmlTestSupport::installWarningCollector();
+    }
+
+    void cleanupTestCase() { QmlTestSupport::removeWarningCollector(); }
+
+    void init()
+    {
+        m_choices = std::make_shared<FakeShareChoices>();
+        m_files = std::make_shared<FakeFilePicker>();
+        m_confirm = std::make_shared<FakeConfirmOpener>();
+        m_opener = std::make_shared<FakeUrlOpener>();
+        QDir root(m_dir.path());
+        root.removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("transfers"))));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("Downloads"))));
+        m_transfers = m_dir.filePath(QStringLiteral("transfers"));
+        m_downloads = m_dir.filePath(QStringLiteral("Downloads"));
+
+        QmlTestSupport::warnings().clear();
+        m_dialogs.clear();
+        m_engine = std::make_unique<QQmlEngine>();
+        QmlTestSupport::addModuleImportPath(*m_engine);
+        m_window = QmlTestSupport::createWindow(
+            *m_engine,
+            "import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 500; height: 700; visible: true }");
+        QVERIFY(m_window);
+        m_host.setWindow(m_window.get());
+        m_host.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
+    }
+
+    void saveAsCopiesIntoTheChosenPlace()
+    {
+        const QString source = transferFile(QStringLiteral("report.pdf"), "pdf bytes");
+        m_choices->answers << ShareChoice::SaveAs;
+        const QString target = QDir(m_downloads).filePath(QStringLiteral("我的报告.pdf"));
+        m_files->saveAnswers << target;
+        QCOMPARE(awaitTask(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf"))), ShareOutcome::Saved);
+        QCOMPARE(contentOf(target), QByteArray("pdf bytes"));
+        QCOMPARE(m_choices->requests.at(0).text, QStringLiteral("保存文件: report.pdf"));
+        QCOMPARE(m_choices->requests.at(0).fileNames, QStringList{QStringLiteral("report.pdf")});
+        QVERIFY(m_choices->requests.at(0).canOpen);
+        // The save dialog starts in Downloads with the file's own name.
+        QCOMPARE(m_files->saveRequests.at(0).folder, m_downloads);
+        QCOMPARE(m_files->saveRequests.at(0).fileName, QStringLiteral("report.pdf"));
+        QVERIFY(m_confirm->requests.isEmpty());
+    }
+
+    void replacingAFileIsAskedFirst_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replaced") << true;
+        QTest::newRow("kept") << false;
+    }
+
+    void replacingAFileIsAskedFirst()
+    {
+        QFETCH(bool, replace);
+        const QString source = transferFile(QStringLiteral("report.pdf"), "new");
+        const QString target = QDir(m_downloads).filePath(QStringLiteral("report.pdf"));
+        QVERIFY(write(target, "old"));
+        m_choices->answers << ShareChoice::SaveAs;
+        m_files->saveAnswers << target;
+        m_confirm->answers << replace;
+        const ShareOutcome outcome = awaitTask(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf")));
+        QCOMPARE(outcome, replace ? ShareOutcome::Saved : ShareOutcome::Dismissed);
+        QCOMPARE(contentOf(target), replace ? QByteArray("new") : QByteArray("old"));
+        QCOMPARE(m_confirm->requests.size(), 1);
+        QCOMPARE(m_confirm->requests.at(0).text, QStringLiteral("“report.pdf”已存在，要替换它吗？"));
+        QCOMPARE(m_confirm->requests.at(0).confirmText, QStringLiteral("替换"));
+    }
+
+    void openingHandsTheFileToItsApplication()
+    {
+        const QString source = transferFile(QStringLiteral("photo.jpg"), "jpeg");
+        m_choices->answers << ShareChoice::Open;
+        QCOMPARE(awaitTask(sheet()->shareFiles({source}, QStringLiteral("保存文件: photo.jpg"))), ShareOutcome::Opened);
+        QCOMPARE(m_opener->localFiles, QStringList{source});
+    }
+
+    void programsAreNotOfferedToOpen()
+    {
+        const QString source = transferFile(QStringLiteral("run.sh"), "#!/bin/sh\n");
+        m_opener->refusedFiles << source;
+        m_choices->answers << ShareChoice::Open;
+        QVERIFY(!failureOf(sheet()->shareFiles({source}, QStringLiteral("保存文件: run.sh"))).isEmpty());
+        QVERIFY(!m_choices->requests.at(0).canOpen);
+    }
+
+    void severalGoIntoAFolderWithNumberedNames()
+    {
+        const QString first = transferFile(QStringLiteral("report.pdf"), "one");
+        QVERIFY(QDir().mkpath(QDir(m_transfers).filePath(QStringLiteral("b"))));
+        const QString second = QDir(m_transfers).filePath(QStringLiteral("b/report.pdf"));
+        QVERIFY(write(second, "two"));
+        const QString third = transferFile(QStringLiteral("notes.txt"), "three");
+        const QString folder = QDir(m_downloads).filePath(QStringLiteral("kept"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(write(QDir(folder).filePath(QStringLiteral("notes.txt")), "there before"));
+        m_choices->answers << ShareChoice::SaveToFolder;
+        m_files->folderAnswers << folder;
+
+        QCOMPARE(awaitTask(sheet()->shareFiles({first, second, third}, QStringLiteral("保存 3 个文件"))),
+                 ShareOutcome::Saved);
+        const QDir kept(folder);
+        QCOMPARE(contentOf(kept.filePath(QStringLiteral("report.pdf"))), QByteArray("one"));
+        QCOMPARE(contentOf(kept.filePath(QStringLiteral("report (2).pdf"))), QByteArray("two"));
+        QCOMPARE(contentOf(kept.filePath(QStringLiteral("notes.txt"))), QByteArray("there before"));
+        QCOMPARE(contentOf(kept.filePath(QStringLiteral("notes (2).txt"))), QByteArray("three"));
+        QVERIFY(!m_choices->requests.at(0).canOpen);
+    }
+
+    void cancellingAnywhereDoesNothing_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the share dialog") << "dialog";
+        QTest::newRow("the save dialog") << "save";
+        QTest::newRow("the folder dialog") << "folder";
+    }
+
+    void cancellingAnywhereDoesNothing()
+    {
+        QFETCH(QString, where);
+        const QString source = transferFile(QStringLiteral("report.pdf"), "x");
+        if (where == QLatin1String("save"))
+            m_choices->answers << ShareChoice::SaveAs;
+        if (where == QLatin1String("folder"))
+            m_choices->answers << ShareChoice::SaveToFolder;
+        const QStringList files = where == QLatin1String("folder") ? QStringList{source, source} : QStringList{source};
+        QCOMPARE(awaitTask(sheet()->shareFiles(files, QStringLiteral("保存"))), ShareOutcome::Dismissed);
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void failuresAreFailures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the desktop cannot open it") << "open"
+                                                    << "无法打开文件: report.pdf";
+        QTest::newRow("the copy cannot be written") << "copy"
+                                                    << "无法保存文件: report.pdf";
+    }
+
+    void failuresAreFailures()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, text);
+        const QString source = transferFile(QStringLiteral("report.pdf"), "x");
+        if (what == QLatin1String("open")) {
+            m_opener->desktopSucceeds = false;
+            m_choices->answers << ShareChoice::Open;
+        } else {
+            m_choices->answers << ShareChoice::SaveAs;
+            m_files->saveAnswers << m_dir.filePath(QStringLiteral("no/such/folder/report.pdf"));
+        }
+        QCOMPARE(failureOf(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf"))), text);
+    }
+
+    // The window's share dialog: its buttons by the files, each answering its choice.
+    void theDialogOffersWhatFits_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("canOpen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("choice"); // -1: dismissed
+        QTest::newRow("one file, save as") << 1 << true << "shareSaveAsButton" << int(ShareChoice::SaveAs);
+        QTest::newRow("one file, open") << 1 << true << "shareOpenButton" << int(ShareChoice::Open);
+        QTest::newRow("one program, cancel") << 1 << false << "shareCancelButton" << -1;
+        QTest::newRow("several, to a folder") << 2 << true << "shareFolderButton" << int(ShareChoice::SaveToFolder);
+    }
+
+    void theDialogOffersWhatFits()
+    {
+        QFETCH(int, files);
+        QFETCH(bool, canOpen);
+        QFETCH(QString, button);
+        QFETCH(int, choice);
+        WindowShareChoiceOpener opener(&m_host);
+        QStringList names{QStringLiteral("a.pdf")};
+        if (files == 2)
+            names << QStringLiteral("b.pdf");
+        QCoro::Task<std::optional<ShareChoice>> chosen =
+            opener.chooseShare({QStringLiteral("保存文件: <b>a</b>.pdf"), names, canOpen});
+        QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
+        const auto *heading = item("shareHeading");
+        QVERIFY(heading);
+        QCOMPARE(heading->property("text").toString(), QStringLiteral("保存文件: <b>a</b>.pdf"));
+        QCOMPARE(heading->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(item("shareSaveAsButton")->isVisible(), files == 1);
+        QCOMPARE(item("shareOpenButton")->isVisible(), files == 1 && canOpen);
+        QCOMPARE(item("shareFolderButton")->isVisible(), files == 2);
+        QQuickItem *pressed = item(button.toLatin1().constData());
+        QVERIFY(pressed && pressed->isVisible());
+        QCOMPARE(QmlTestSupport::accessibleName(pressed), pressed->property("text").toString());
+        QVERIFY(QMetaObject::invokeMethod(pressed, "clicked"));
+        const std::optional<ShareChoice> result = awaitTask(std::move(chosen));
+        QCOMPARE(result.has_value(), choice >= 0);
+        if (result)
+            QCOMPARE(int(*result), choice);
+        QTRY_VERIFY(m_dialogs.last().isNull());
+    }
+
+    void theQuestionAnswersYesOnlyByItsButton_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("confirmed") << "confirmButton" << true;
+        QTest::newRow("cancelled") << "confirmCancelButton" << false;
+        QTest::newRow("Escape") << "escape" << false;
+    }
+
+    void theQuestionAnswersYesOnlyByItsButton()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        WindowConfirmOpener opener;
+        opener.setWindow(m_window.get());
+        opener.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
+        QCoro::Task<bool> answer =
+            opener.openConfirm({QStringLiteral("确认删除"), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"),
+                            QStringLiteral("删除"), true});
+        QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
+        QCOMPARE(item("confirmMessage")->property("text").toString(), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"));
+        QCOMPARE(item("confirmButton")->property("text").toString(), QStringLiteral("删除"));
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        else
+            QVERIFY(QMetaObject::invokeMethod(item(how.toLatin1().constData()), "clicked"));
+        QCOMPARE(awaitTask(std::move(answer)), yes);
+    }
+};
+
+QTEST_MAIN(TestShareSheet)
+#include "tst_share_sheet.moc"
