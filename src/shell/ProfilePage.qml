@@ -73,12 +73,16 @@ Page {
                     }
                 }
                 PersonAvatar {
-                    objectName: "profileAvatar"
                     anchors.fill: parent
                     size: 120
                     color: "transparent"
                     source: profile.avatarUrl
-                    accessibleName: "更换头像"
+                }
+                AbstractButton {
+                    objectName: "profileAvatar"
+                    anchors.fill: parent
+                    Accessible.name: "更换头像"
+                    onClicked: profile.changeAvatar()
                 }
                 Rectangle {
                     anchors.right: parent.right

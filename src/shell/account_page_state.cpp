@@ -3,8 +3,12 @@
 #include "chat/main_chat_page_state.h"
 #include "core/api_error.h"
 #include "core/log_service.h"
+#include "platform/image_picker.h"
 #include "platform/preference_store.h"
+#include "platform/transfer_folder.h"
 #include "platform/url_opener.h"
+#include "ui/window_dialog_host.h"
+#include "ui/window_file_picker.h"
 
 namespace {
 std::unique_ptr<AccountPageServices> &servicesSlot()
@@ -19,8 +23,10 @@ AccountPageServices &AccountPageServices::instance()
     std::unique_ptr<AccountPageServices> &slot = servicesSlot();
     if (!slot) {
         // The chat's store: its background and looks are what these pages set.
+        auto files = std::make_shared<WindowFilePicker>(&dialogHost());
         slot = std::make_unique<AccountPageServices>(
-            AccountPageServices{ChatPageEnvironment::instance().preferences(), std::make_shared<DesktopUrlOpener>()});
+            AccountPageServices{ChatPageEnvironment::instance().preferences(), std::make_shared<DesktopUrlOpener>(),
+                                std::make_shared<DesktopImagePicker>(files, std::make_shared<TransferFolder>())});
     }
     return *slot;
 }
@@ -28,6 +34,17 @@ AccountPageServices &AccountPageServices::instance()
 void AccountPageServices::configure(AccountPageServices services)
 {
     servicesSlot() = std::make_unique<AccountPageServices>(std::move(services));
+}
+
+WindowDialogHost &AccountPageServices::dialogHost()
+{
+    static WindowDialogHost host;
+    return host;
+}
+
+void AccountPageServices::setWindow(QQuickWindow *window)
+{
+    dialogHost().setWindow(window);
 }
 
 AccountPageState::AccountPageState(QObject *parent)

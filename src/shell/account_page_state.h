@@ -11,20 +11,27 @@
 #include <memory>
 
 class ApiService;
+class ImagePicker;
 class PreferenceStore;
+class QQuickWindow;
 class UrlOpener;
+class WindowDialogHost;
 
 // What the account pages use beyond their PageEnvironment: the store of
-// string preferences (the one the chat reads its background and looks from)
-// and the desktop's browser. Made on first use with the desktop's; main and
-// tests configure their own.
+// string preferences (the one the chat reads its background and looks from),
+// the desktop's browser and the picture picker. Made on first use with the
+// desktop's; main and tests configure their own.
 struct AccountPageServices
 {
     std::shared_ptr<PreferenceStore> preferences;
     std::shared_ptr<UrlOpener> urls;
+    std::shared_ptr<ImagePicker> images;
 
     static AccountPageServices &instance();
     static void configure(AccountPageServices services);
+    // Where the pages' dialogs and the picker's file dialog open.
+    static WindowDialogHost &dialogHost();
+    static void setWindow(QQuickWindow *window);
 };
 
 // The base of the account pages' states: the environment the page was

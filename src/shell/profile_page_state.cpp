@@ -40,7 +40,13 @@ constexpr qint64 kMSecsPerDay = 86'400'000;
 
 WindowDeleteAccountOpener &windowDeleteOpener()
 {
-    static WindowDeleteAccountOpener opener;
+    static WindowDeleteAccountOpener opener(&AccountPageServices::dialogHost());
+    return opener;
+}
+
+WindowAvatarSourceOpener &windowSourceOpener()
+{
+    static WindowAvatarSourceOpener opener(&AccountPageServices::dialogHost());
     return opener;
 }
 
@@ -107,26 +113,35 @@ QCoro::Task<> WindowDeleteAccountOpener::openDeleteAccount(DeleteAccountDialogSt
 {
     auto state = std::make_unique<DeleteAccountDialogState>(std::move(attempt));
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host.open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/DeleteAccountDialog.qml")), QStringLiteral("dialog"),
-                    std::move(state));
+        m_host->open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/DeleteAccountDialog.qml")), QStringLiteral("dialog"),
+                     std::move(state));
     co_await std::move(shown);
+}
+
+QCoro::Task<std::optional<AvatarSource>> WindowAvatarSourceOpener::openAvatarSource()
+{
+    auto state = std::make_unique<AvatarSourceDialogState>();
+    QCoro::Task<std::optional<QVariant>> shown =
+        m_host->open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/AvatarSourceDialog.qml")), QStringLiteral("dialog"),
+                     std::move(state));
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    if (!answer)
+        co_return std::nullopt;
+    co_return AvatarSource(answer->toInt());
 }
 
 ProfilePageState::ProfilePageState(QObject *parent)
     : AccountPageState(parent)
     , m_deleteDialog(&windowDeleteOpener())
+    , m_sourceDialog(&windowSourceOpener())
 {}
 
 ProfilePageState::ProfilePageState(PageEnvironment *environment, AccountPageServices services,
-                                   DeleteAccountOpener *deleteDialog, QObject *parent)
+                                   DeleteAccountOpener *deleteDialog, AvatarSourceOpener *sourceDialog, QObject *parent)
     : AccountPageState(environment, std::move(services), parent)
     , m_deleteDialog(deleteDialog)
+    , m_sourceDialog(sourceDialog)
 {}
-
-void ProfilePageState::setWindowForDialogs(QQuickWindow *window)
-{
-    windowDeleteOpener().setWindow(window);
-}
 
 void ProfilePageState::environmentReady()
 {
@@ -194,6 +209,53 @@ void ProfilePageState::save()
 void ProfilePageState::openDeleteDialog()
 {
     runDetached(showDeleteAccountDialog(), QStringLiteral("ProfilePage.delete"));
+}
+
+void ProfilePageState::changeAvatar()
+{
+    runDetached(pickAndUploadAvatar(), QStringLiteral("ProfilePage.avatar"));
+}
+
+QCoro::Task<> ProfilePageState::pickAndUploadAvatar()
+{
+    if (!m_sourceDialog || !services().images || !api())
+        co_return;
+    QPointer<ProfilePageState> self(this);
+    std::shared_ptr<ImagePicker> images = services().images;
+    std::optional<PickedImage> picked;
+    try {
+        const std::optional<AvatarSource> source = co_await m_sourceDialog->openAvatarSource();
+        if (!self || !source)
+            co_return;
+        if (*source == AvatarSource::Camera) {
+            picked = co_await images->takePhoto(kAvatarLimits);
+        } else {
+            const QList<PickedImage> chosen = co_await images->pickFromLibrary(false, kAvatarLimits);
+            if (!chosen.isEmpty())
+                picked = chosen.constFirst();
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            showMessage(QStringLiteral("选择图片失败: ") + describeFailure(error), MessageBarQueue::Tone::Error);
+        co_return;
+    }
+    if (!self || !picked)
+        co_return;
+    setBusy(true);
+    try {
+        const QString address = co_await api()->uploadAvatar(picked->path);
+        if (!self)
+            co_return;
+        m_currentUser = m_currentUser.copyWith(address);
+        emit currentUserChanged();
+        setBusy(false);
+        showMessage(QStringLiteral("头像更新成功"), MessageBarQueue::Tone::Success);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        showMessage(QStringLiteral("上传失败: ") + describeFailure(error), MessageBarQueue::Tone::Error);
+    }
 }
 
 QCoro::Task<> ProfilePageState::loadUserProfile()

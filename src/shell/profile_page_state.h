@@ -2,6 +2,7 @@
 
 #include "account_page_state.h"
 #include "core/user.h"
+#include "platform/image_picker.h"
 #include "ui/dialog_state.h"
 #include "ui/window_dialog_host.h"
 
@@ -79,12 +80,49 @@ public:
 class WindowDeleteAccountOpener final : public DeleteAccountOpener
 {
 public:
-    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
-    bool canOpen() const override { return m_host.canOpen(); }
+    explicit WindowDeleteAccountOpener(WindowDialogHost *host)
+        : m_host(host)
+    {}
+    bool canOpen() const override { return m_host->canOpen(); }
     QCoro::Task<> openDeleteAccount(DeleteAccountDialogState::Attempt attempt) override;
 
 private:
-    WindowDialogHost m_host;
+    WindowDialogHost *m_host;
+};
+
+// Where the avatar's picture comes from: the camera or the library.
+enum class AvatarSource { Camera, Library };
+
+// The dialog "选择头像": two choices, or closed without one.
+class AvatarSourceDialogState : public DialogState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the avatar-source opener")
+
+public:
+    using DialogState::DialogState;
+    Q_INVOKABLE void chooseCamera() { finish(QVariant(int(AvatarSource::Camera))); }
+    Q_INVOKABLE void chooseLibrary() { finish(QVariant(int(AvatarSource::Library))); }
+};
+
+class AvatarSourceOpener
+{
+public:
+    virtual ~AvatarSourceOpener() = default;
+    virtual QCoro::Task<std::optional<AvatarSource>> openAvatarSource() = 0;
+};
+
+class WindowAvatarSourceOpener final : public AvatarSourceOpener
+{
+public:
+    explicit WindowAvatarSourceOpener(WindowDialogHost *host)
+        : m_host(host)
+    {}
+    QCoro::Task<std::optional<AvatarSource>> openAvatarSource() override;
+
+private:
+    WindowDialogHost *m_host;
 };
 
 // The signed-in user's account: avatar, name, level, dates, the phone number
@@ -107,7 +145,9 @@ class ProfilePageState : public AccountPageState
 public:
     explicit ProfilePageState(QObject *parent = nullptr);
     ProfilePageState(PageEnvironment *environment, AccountPageServices services, DeleteAccountOpener *deleteDialog,
-                     QObject *parent = nullptr);
+                     AvatarSourceOpener *sourceDialog, QObject *parent = nullptr);
+
+    static constexpr ImageLimits kAvatarLimits{512, 512, 80};
 
     void setUser(const User &user);
     QVariant userValue() const { return QVariant::fromValue(m_currentUser); }
@@ -125,11 +165,10 @@ public:
     void setPhone(QString phone);
     QString email() const { return m_email; }
 
-    // The window's dialog unless a test handed in its own.
-    static void setWindowForDialogs(QQuickWindow *window);
-
     Q_INVOKABLE void save();
     Q_INVOKABLE void openDeleteDialog();
+    Q_INVOKABLE void changeAvatar();
+    QCoro::Task<> pickAndUploadAvatar();
     QCoro::Task<> loadUserProfile();
     QCoro::Task<> saveProfile();
     QCoro::Task<> showDeleteAccountDialog();
@@ -151,4 +190,5 @@ private:
     QString m_phone;
     QString m_email;
     DeleteAccountOpener *m_deleteDialog = nullptr;
+    AvatarSourceOpener *m_sourceDialog = nullptr;
 };

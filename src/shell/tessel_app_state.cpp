@@ -1,5 +1,6 @@
 #include "tessel_app_state.h"
 
+#include "account_page_state.h"
 #include "chat_route.h"
 #include "core/api_service.h"
 #include "core/async.h"
@@ -13,7 +14,6 @@
 #include "platform/appearance_source.h"
 #include "platform/clock.h"
 #include "platform/timer_factory.h"
-#include "profile_page_state.h"
 #include "reminders/reminder_dialog_queue.h"
 
 #include <QQuickWindow>
@@ -152,7 +152,7 @@ void TesselAppState::showFirstPage()
 void TesselAppState::watchWindow(QWindow *window)
 {
     m_windowSheets.setWindow(qobject_cast<QQuickWindow *>(window));
-    ProfilePageState::setWindowForDialogs(qobject_cast<QQuickWindow *>(window));
+    AccountPageServices::setWindow(qobject_cast<QQuickWindow *>(window));
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)

@@ -39,7 +39,7 @@ private:
 
     std::unique_ptr<ProfilePageState> makePage(const User &user)
     {
-        auto page = std::make_unique<ProfilePageState>(m_fx->app.get(), m_fx->services(), &m_deleteDialog);
+        auto page = std::make_unique<ProfilePageState>(m_fx->app.get(), m_fx->services(), &m_deleteDialog, nullptr);
         page->setUser(user);
         return page;
     }

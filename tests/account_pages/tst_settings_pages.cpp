@@ -76,7 +76,10 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("route");
         QTest::newRow("profile") << QStringLiteral("openProfile") << QStringLiteral("ProfilePage");
+        QTest::newRow("assistant look") << QStringLiteral("openAssistantLook") << QStringLiteral("AIAvatarPage");
         QTest::newRow("theme") << QStringLiteral("openTheme") << QStringLiteral("ThemeSelectionPage");
+        QTest::newRow("chat background") << QStringLiteral("openChatBackground")
+                                         << QStringLiteral("ChatBackgroundPage");
         QTest::newRow("password") << QStringLiteral("openChangePassword") << QStringLiteral("ChangePasswordPage");
     }
 
