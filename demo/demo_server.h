@@ -56,6 +56,8 @@ signals:
     void requestServed(const QByteArray &method, const QString &path, int status);
     void socketSignedIn(qint64 userId);
     void reminderPushed(qint64 reminderId, int sockets);
+    // A verification code "sent" to an address: the demo shows it on its console.
+    void verificationCodeIssued(const QString &email, const QString &code);
 
 private:
     struct Call
@@ -74,6 +76,9 @@ private:
     void serve(const QByteArray &method, const QString &path, bool auth, Handler handler);
     Reply handle(const RecordedRequest &request, bool auth, const Handler &handler) const;
     void addRoutes();
+    // Registration, codes, passwords, profile updates, looks, pictures and the web pages (demo_account_pages.cpp).
+    void addAccountPageRoutes();
+    void servePicture(const QString &path, const QByteArray &bytes);
     void seed();
     QDateTime now() const;
     QJsonObject userJson(qint64 userId) const;
@@ -94,4 +99,7 @@ private:
     DemoReminderBook m_reminders;
     DemoAssistant m_assistant;
     QTimer m_tick;
+    // Codes issued per code type and address; each is good for one use.
+    QHash<QString, QString> m_codes;
+    int m_pictures = 0;
 };
