@@ -35,7 +35,9 @@ Page {
     Flickable {
         id: scroller
         anchors.fill: parent
-        visible: !look.busy
+        // Out of sight rather than invisible while busy, so the grid keeps its layout.
+        opacity: look.busy ? 0 : 1
+        enabled: !look.busy
         contentWidth: width
         contentHeight: column.implicitHeight + 2 * Theme.spacing
         boundsBehavior: Flickable.StopAtBounds
@@ -87,7 +89,9 @@ Page {
                         id: cell
                         required property var modelData
                         required property int index
+                        // Equal columns whatever the labels' widths.
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         Layout.preferredHeight: 96
                         Accessible.name: modelData.label
                         Accessible.checkable: true

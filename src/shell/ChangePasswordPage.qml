@@ -34,7 +34,7 @@ Page {
 
         ColumnLayout {
             id: fields
-            x: Theme.spacing
+            x: Math.max(Theme.spacing, (scroller.width - width) / 2)
             y: Theme.spacing
             width: Math.min(scroller.width - 2 * Theme.spacing, 560)
             spacing: Theme.spacing

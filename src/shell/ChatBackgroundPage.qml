@@ -110,7 +110,9 @@ Page {
                         required property var modelData
                         required property int index
                         readonly property bool marked: background.value === modelData.hex
+                        // Equal columns whatever the labels' widths.
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         Layout.preferredHeight: 72
                         enabled: !background.busy
                         Accessible.name: modelData.name

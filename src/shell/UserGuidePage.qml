@@ -54,7 +54,7 @@ Page {
 
         ColumnLayout {
             id: column
-            x: Theme.spacing
+            x: Math.max(Theme.spacing, (scroller.width - width) / 2)
             y: Theme.spacing
             width: Math.min(scroller.width - 2 * Theme.spacing, 720)
             spacing: 20
