@@ -22,21 +22,43 @@ QString replyText(const QJsonObject &reply, const QString &key)
 
 } // namespace
 
-RegisterPageState::RegisterPageState(QObject *parent)
+VerificationCodeFormState::VerificationCodeFormState(QString unit, QObject *parent)
     : AccountPageState(parent)
+    , m_unit(std::move(unit))
 {
-    connect(&m_countdown, &VerificationCountdown::remainingChanged, this, &RegisterPageState::codeButtonChanged);
-    connect(this, &AccountPageState::busyChanged, this, &RegisterPageState::codeButtonChanged);
+    follow();
     connect(this, &AccountPageState::environmentChanged, this, [this] { m_countdown.setTimers(timers()); });
 }
 
-RegisterPageState::RegisterPageState(PageEnvironment *environment, AccountPageServices services, QObject *parent)
+VerificationCodeFormState::VerificationCodeFormState(QString unit, PageEnvironment *environment,
+                                                     AccountPageServices services, QObject *parent)
     : AccountPageState(environment, std::move(services), parent)
+    , m_unit(std::move(unit))
 {
-    connect(&m_countdown, &VerificationCountdown::remainingChanged, this, &RegisterPageState::codeButtonChanged);
-    connect(this, &AccountPageState::busyChanged, this, &RegisterPageState::codeButtonChanged);
+    follow();
     m_countdown.setTimers(timers());
 }
+
+void VerificationCodeFormState::follow()
+{
+    connect(&m_countdown, &VerificationCountdown::remainingChanged, this,
+            &VerificationCodeFormState::codeButtonChanged);
+    connect(this, &AccountPageState::busyChanged, this, &VerificationCodeFormState::codeButtonChanged);
+}
+
+void VerificationCodeFormState::sendCode()
+{
+    if (codeButtonEnabled())
+        runDetached(requestCode(), QStringLiteral("AccountForm.sendCode"));
+}
+
+RegisterPageState::RegisterPageState(QObject *parent)
+    : VerificationCodeFormState(QStringLiteral("秒"), parent)
+{}
+
+RegisterPageState::RegisterPageState(PageEnvironment *environment, AccountPageServices services, QObject *parent)
+    : VerificationCodeFormState(QStringLiteral("秒"), environment, std::move(services), parent)
+{}
 
 void RegisterPageState::setTexts(QString username, QString email, QString code, QString password, QString confirmation)
 {
@@ -46,12 +68,6 @@ void RegisterPageState::setTexts(QString username, QString email, QString code, 
     m_password = std::move(password);
     m_confirmation = std::move(confirmation);
     emit textsChanged();
-}
-
-void RegisterPageState::sendCode()
-{
-    if (codeButtonEnabled())
-        runDetached(requestCode(), QStringLiteral("RegisterPage.sendCode"));
 }
 
 void RegisterPageState::submit()
@@ -79,7 +95,7 @@ QCoro::Task<> RegisterPageState::requestCode()
             co_return;
         if (reply.value(QStringLiteral("success")) == QJsonValue(true)) {
             showMessage(QStringLiteral("验证码已发送到您的邮箱"));
-            m_countdown.start();
+            startCountdown();
         } else {
             QString text = replyText(reply, QStringLiteral("message"));
             if (text.isEmpty())
@@ -138,21 +154,13 @@ QCoro::Task<> RegisterPageState::registerAccount()
 }
 
 ResetPasswordPageState::ResetPasswordPageState(QObject *parent)
-    : AccountPageState(parent)
-{
-    connect(&m_countdown, &VerificationCountdown::remainingChanged, this, &ResetPasswordPageState::codeButtonChanged);
-    connect(this, &AccountPageState::busyChanged, this, &ResetPasswordPageState::codeButtonChanged);
-    connect(this, &AccountPageState::environmentChanged, this, [this] { m_countdown.setTimers(timers()); });
-}
+    : VerificationCodeFormState(QStringLiteral("s"), parent)
+{}
 
 ResetPasswordPageState::ResetPasswordPageState(PageEnvironment *environment, AccountPageServices services,
                                                QObject *parent)
-    : AccountPageState(environment, std::move(services), parent)
-{
-    connect(&m_countdown, &VerificationCountdown::remainingChanged, this, &ResetPasswordPageState::codeButtonChanged);
-    connect(this, &AccountPageState::busyChanged, this, &ResetPasswordPageState::codeButtonChanged);
-    m_countdown.setTimers(timers());
-}
+    : VerificationCodeFormState(QStringLiteral("s"), environment, std::move(services), parent)
+{}
 
 void ResetPasswordPageState::setTexts(QString email, QString code, QString newPassword, QString confirmation)
 {
@@ -161,12 +169,6 @@ void ResetPasswordPageState::setTexts(QString email, QString code, QString newPa
     m_newPassword = std::move(newPassword);
     m_confirmation = std::move(confirmation);
     emit textsChanged();
-}
-
-void ResetPasswordPageState::sendCode()
-{
-    if (codeButtonEnabled())
-        runDetached(requestCode(), QStringLiteral("ResetPasswordPage.sendCode"));
 }
 
 void ResetPasswordPageState::submit()
@@ -191,7 +193,7 @@ QCoro::Task<> ResetPasswordPageState::requestCode()
         const QString message = replyText(reply, QStringLiteral("message"));
         if (reply.value(QStringLiteral("success")) == QJsonValue(true)) {
             showMessage(message.isEmpty() ? QStringLiteral("验证码已发送至邮箱") : message);
-            m_countdown.start();
+            startCountdown();
         } else {
             showMessage(message.isEmpty() ? QStringLiteral("发送验证码失败") : message);
         }

@@ -6,10 +6,46 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+// A form with a verification-code button beside its code field: the
+// button's label and state follow the busy flag and the countdown, whose
+// seconds are followed by `unit`.
+class VerificationCodeFormState : public AccountPageState
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString codeButtonText READ codeButtonText NOTIFY codeButtonChanged)
+    Q_PROPERTY(bool codeButtonEnabled READ codeButtonEnabled NOTIFY codeButtonChanged)
+
+public:
+    VerificationCodeFormState(QString unit, QObject *parent);
+    VerificationCodeFormState(QString unit, PageEnvironment *environment, AccountPageServices services,
+                              QObject *parent);
+
+    QString codeButtonText() const { return m_countdown.label(m_unit); }
+    bool codeButtonEnabled() const { return !busy() && m_countdown.remaining() == 0; }
+    const VerificationCountdown &countdown() const { return m_countdown; }
+
+    // The code button; ignored while it cannot be pressed.
+    Q_INVOKABLE void sendCode();
+    virtual QCoro::Task<> requestCode() = 0;
+
+signals:
+    void codeButtonChanged();
+
+protected:
+    void startCountdown() { m_countdown.start(); }
+
+private:
+    void follow();
+
+    QString m_unit;
+    VerificationCountdown m_countdown;
+};
+
 // The registration page: a code for the e-mail address, then the five
 // fields and the account. Success signs the user in and leaves only the
 // main page on the stack.
-class RegisterPageState : public AccountPageState
+class RegisterPageState : public VerificationCodeFormState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -20,38 +56,29 @@ class RegisterPageState : public AccountPageState
     Q_PROPERTY(QString confirmation MEMBER m_confirmation NOTIFY textsChanged)
     Q_PROPERTY(bool passwordHidden MEMBER m_passwordHidden NOTIFY hiddenChanged)
     Q_PROPERTY(bool confirmationHidden MEMBER m_confirmationHidden NOTIFY hiddenChanged)
-    Q_PROPERTY(QString codeButtonText READ codeButtonText NOTIFY codeButtonChanged)
-    Q_PROPERTY(bool codeButtonEnabled READ codeButtonEnabled NOTIFY codeButtonChanged)
 
 public:
     explicit RegisterPageState(QObject *parent = nullptr);
     RegisterPageState(PageEnvironment *environment, AccountPageServices services, QObject *parent = nullptr);
 
     void setTexts(QString username, QString email, QString code, QString password, QString confirmation);
-    QString codeButtonText() const { return m_countdown.label(QStringLiteral("秒")); }
-    bool codeButtonEnabled() const { return !busy() && m_countdown.remaining() == 0; }
-    const VerificationCountdown &countdown() const { return m_countdown; }
-
-    Q_INVOKABLE void sendCode();
     Q_INVOKABLE void submit();
-    QCoro::Task<> requestCode();
+    QCoro::Task<> requestCode() override;
     QCoro::Task<> registerAccount();
 
 signals:
     void textsChanged();
     void hiddenChanged();
-    void codeButtonChanged();
 
 private:
     QString m_username, m_email, m_code, m_password, m_confirmation;
     bool m_passwordHidden = true;
     bool m_confirmationHidden = true;
-    VerificationCountdown m_countdown;
 };
 
 // The reset of a forgotten password with a code sent to the account's
 // address; success closes the page back to the sign-in page.
-class ResetPasswordPageState : public AccountPageState
+class ResetPasswordPageState : public VerificationCodeFormState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -61,33 +88,24 @@ class ResetPasswordPageState : public AccountPageState
     Q_PROPERTY(QString confirmation MEMBER m_confirmation NOTIFY textsChanged)
     Q_PROPERTY(bool newPasswordHidden MEMBER m_newPasswordHidden NOTIFY hiddenChanged)
     Q_PROPERTY(bool confirmationHidden MEMBER m_confirmationHidden NOTIFY hiddenChanged)
-    Q_PROPERTY(QString codeButtonText READ codeButtonText NOTIFY codeButtonChanged)
-    Q_PROPERTY(bool codeButtonEnabled READ codeButtonEnabled NOTIFY codeButtonChanged)
 
 public:
     explicit ResetPasswordPageState(QObject *parent = nullptr);
     ResetPasswordPageState(PageEnvironment *environment, AccountPageServices services, QObject *parent = nullptr);
 
     void setTexts(QString email, QString code, QString newPassword, QString confirmation);
-    QString codeButtonText() const { return m_countdown.label(QStringLiteral("s")); }
-    bool codeButtonEnabled() const { return !busy() && m_countdown.remaining() == 0; }
-    const VerificationCountdown &countdown() const { return m_countdown; }
-
-    Q_INVOKABLE void sendCode();
     Q_INVOKABLE void submit();
-    QCoro::Task<> requestCode();
+    QCoro::Task<> requestCode() override;
     QCoro::Task<> resetPassword();
 
 signals:
     void textsChanged();
     void hiddenChanged();
-    void codeButtonChanged();
 
 private:
     QString m_email, m_code, m_newPassword, m_confirmation;
     bool m_newPasswordHidden = true;
     bool m_confirmationHidden = true;
-    VerificationCountdown m_countdown;
 };
 
 // The signed-in user's password change; success closes the page.
