@@ -314,7 +314,7 @@ private slots:
         opener.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
         QCoro::Task<bool> answer =
             opener.openConfirm({QStringLiteral("确认删除"), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"),
-                            QStringLiteral("删除"), true});
+                                QStringLiteral("删除"), true});
         QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
         QCOMPARE(item("confirmMessage")->property("text").toString(), QStringLiteral("确定要删除文件 \"a.pdf\" 吗？"));
         QCOMPARE(item("confirmButton")->property("text").toString(), QStringLiteral("删除"));
