@@ -310,10 +310,16 @@ private slots:
         m_fx->fx.route("POST", kUpdateProfile, slow);
         m_fx->fx.route("GET", kProfile, 200, profileWithTheme(QStringLiteral("dark")));
         ThemeSelectionPageState page(m_fx->app.get(), m_fx->services());
-        page.chooseTheme(QStringLiteral("dark"));
+        bool done = false;
+        auto watcher = [](QCoro::Task<> inner, bool &flag) -> QCoro::Task<> {
+            co_await std::move(inner);
+            flag = true;
+        }(page.saveTheme(QStringLiteral("dark"), QStringLiteral("深色主题")), done);
         QVERIFY(page.busy());
-        page.chooseTheme(QStringLiteral("candy"));
-        QTRY_VERIFY(!page.busy());
+        page.chooseTheme(QStringLiteral("candy")); // a tap while the save runs
+        QTRY_VERIFY(!m_fx->shownMessage().isEmpty());
+        m_fx->fx.timers->advance(ThemeSelectionPageState::kCloseDelay.count());
+        QTRY_VERIFY(done);
         QCOMPARE(m_fx->requestCount(kUpdateProfile), 1);
         QCOMPARE(m_fx->lastBody(kUpdateProfile).value(QStringLiteral("theme")).toString(), QStringLiteral("dark"));
     }
