@@ -78,3 +78,56 @@ const DemoAccounts::User *DemoAccounts::user(qint64 id) const
                                  [id](const Account &account) { return account.user.id == id; });
     return it == m_accounts.cend() ? nullptr : &it->user;
 }
+
+DemoAccounts::User *DemoAccounts::editableUser(qint64 id)
+{
+    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                 [id](const Account &account) { return account.user.id == id; });
+    return it == m_accounts.end() ? nullptr : &it->user;
+}
+
+std::optional<qint64> DemoAccounts::userWithEmail(const QString &email) const
+{
+    for (const Account &account : m_accounts) {
+        if (account.user.email.compare(email, Qt::CaseInsensitive) == 0)
+            return account.user.id;
+    }
+    return std::nullopt;
+}
+
+bool DemoAccounts::nameTaken(const QString &username) const
+{
+    return std::any_of(m_accounts.cbegin(), m_accounts.cend(),
+                       [&](const Account &account) { return account.user.username == username; });
+}
+
+bool DemoAccounts::checkPassword(qint64 id, const QString &password) const
+{
+    const auto it = std::find_if(m_accounts.cbegin(), m_accounts.cend(),
+                                 [id](const Account &account) { return account.user.id == id; });
+    return it != m_accounts.cend() && sameDigest(digestOf(password, it->salt), it->digest);
+}
+
+void DemoAccounts::setPassword(qint64 id, const QString &password)
+{
+    for (Account &account : m_accounts) {
+        if (account.user.id == id) {
+            account.salt = randomBytes(16);
+            account.digest = digestOf(password, account.salt);
+        }
+    }
+}
+
+void DemoAccounts::remove(qint64 id)
+{
+    m_accounts.removeIf([id](const Account &account) { return account.user.id == id; });
+    m_tokens.removeIf([id](const QHash<QString, qint64>::iterator it) { return it.value() == id; });
+}
+
+qint64 DemoAccounts::nextId() const
+{
+    qint64 highest = 0;
+    for (const Account &account : m_accounts)
+        highest = std::max(highest, account.user.id);
+    return highest + 1;
+}

@@ -20,6 +20,10 @@ public:
         QString email;
         QString theme = QStringLiteral("light");
         QString createdAt;
+        std::optional<QString> avatarUrl;
+        std::optional<QString> phone;
+        std::optional<QString> chatBackground;
+        std::optional<QString> aiAvatarUrl;
     };
 
     void addUser(User user, const QString &password);
@@ -28,6 +32,14 @@ public:
     void signOut(const QString &token);
     std::optional<qint64> userOf(const QString &token) const;
     const User *user(qint64 id) const;
+    User *editableUser(qint64 id);
+    std::optional<qint64> userWithEmail(const QString &email) const;
+    bool nameTaken(const QString &username) const;
+    bool checkPassword(qint64 id, const QString &password) const;
+    void setPassword(qint64 id, const QString &password);
+    // The account and every token issued for it.
+    void remove(qint64 id);
+    qint64 nextId() const;
 
 private:
     struct Account

@@ -55,6 +55,11 @@ QString frameText(const QJsonObject &frame)
     return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
 }
 
+QJsonValue orNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 DemoServer::DemoServer(QObject *parent)
@@ -87,6 +92,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
     if (setup.tick.count() > 0)
         m_tick.start(setup.tick);
     addRoutes();
+    addAccountPageRoutes();
     seed();
 }
 
@@ -180,11 +186,11 @@ QJsonObject DemoServer::userJson(qint64 userId) const
         {QStringLiteral("username"), user->username},
         {QStringLiteral("nickname"), user->nickname},
         {QStringLiteral("email"), user->email},
-        {QStringLiteral("avatar_url"), QJsonValue::Null},
-        {QStringLiteral("phone"), QJsonValue::Null},
-        {QStringLiteral("chat_background"), QJsonValue::Null},
+        {QStringLiteral("avatar_url"), orNull(user->avatarUrl)},
+        {QStringLiteral("phone"), orNull(user->phone)},
+        {QStringLiteral("chat_background"), orNull(user->chatBackground)},
         {QStringLiteral("theme"), user->theme},
-        {QStringLiteral("ai_avatar_url"), QJsonValue::Null},
+        {QStringLiteral("ai_avatar_url"), orNull(user->aiAvatarUrl)},
         {QStringLiteral("created_at"), user->createdAt},
     };
 }

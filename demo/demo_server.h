@@ -61,6 +61,8 @@ signals:
     void requestServed(const QByteArray &method, const QString &path, int status);
     void socketSignedIn(qint64 userId);
     void reminderPushed(qint64 reminderId, int sockets);
+    // A verification code "sent" to an address: the demo shows it on its console.
+    void verificationCodeIssued(const QString &email, const QString &code);
 
 private:
     struct Call
@@ -86,6 +88,9 @@ private:
     void serve(const QByteArray &method, const QString &path, bool auth, Handler handler);
     Reply handle(const RecordedRequest &request, bool auth, const Handler &handler) const;
     void addRoutes();
+    // Registration, codes, passwords, profile updates, looks, pictures and the web pages (demo_account_pages.cpp).
+    void addAccountPageRoutes();
+    void servePicture(const QString &path, const QByteArray &bytes);
     void seed();
     QDateTime now() const;
     QJsonObject userJson(qint64 userId) const;
@@ -112,4 +117,7 @@ private:
     DemoSocial m_social;
     DemoFiles m_files;
     QTimer m_tick;
+    // Codes issued per code type and address; each is good for one use.
+    QHash<QString, QString> m_codes;
+    int m_pictures = 0;
 };

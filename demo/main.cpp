@@ -40,6 +40,11 @@ int main(int argc, char *argv[])
         std::printf("reminder %lld due, pushed to %d socket(s)\n", static_cast<long long>(id), sockets);
         std::fflush(stdout);
     });
+    // The demo sends no mail: a registration or reset code is shown here instead.
+    QObject::connect(&server, &DemoServer::verificationCodeIssued, [](const QString &email, const QString &code) {
+        std::printf("verification code for %s: %s\n", qPrintable(email), qPrintable(code));
+        std::fflush(stdout);
+    });
     if (!server.listen(quint16(port))) {
         std::fprintf(stderr, "marlow_demo_server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -51,6 +51,7 @@ Page {
         id: settingsPage
         SettingsPage {
             user: mainState.pageUser
+            environment: page.appState
             onThemeSaved: mainState.onSettingsPageThemeChanged()
             onMenuRequested: drawer.open()
         }

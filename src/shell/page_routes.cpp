@@ -51,4 +51,31 @@ Route chatPage(qint64 friendId, const QString &friendName)
     return SocialRoutes::chatPage(friendId, friendName);
 }
 
+Route profilePage(const User &user)
+{
+    return {QStringLiteral("ProfilePage"),
+            viewUrl(QStringLiteral("shell/ProfilePage.qml")),
+            {{QStringLiteral("user"), QVariant::fromValue(user)}}};
+}
+
+Route assistantLookPage()
+{
+    return {QStringLiteral("AIAvatarPage"), viewUrl(QStringLiteral("shell/AIAvatarPage.qml")), {}};
+}
+
+Route themeSelectionPage()
+{
+    return {QStringLiteral("ThemeSelectionPage"), viewUrl(QStringLiteral("shell/ThemeSelectionPage.qml")), {}};
+}
+
+Route chatBackgroundPage()
+{
+    return {QStringLiteral("ChatBackgroundPage"), viewUrl(QStringLiteral("shell/ChatBackgroundPage.qml")), {}};
+}
+
+Route changePasswordPage()
+{
+    return {QStringLiteral("ChangePasswordPage"), viewUrl(QStringLiteral("shell/ChangePasswordPage.qml")), {}};
+}
+
 } // namespace PageRoutes

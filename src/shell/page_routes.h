@@ -17,6 +17,12 @@ Route fileManagerPage();
 Route socialCenterPage();
 Route userGuidePage();
 Route chatPage(qint64 friendId, const QString &friendName);
+// The pages the settings open.
+Route profilePage(const User &user);
+Route assistantLookPage();
+Route themeSelectionPage();
+Route chatBackgroundPage();
+Route changePasswordPage();
 
 // The view of a page of the module, e.g. "shell/MainPage.qml".
 QUrl viewUrl(const QString &file);

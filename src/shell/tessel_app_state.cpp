@@ -1,5 +1,6 @@
 #include "tessel_app_state.h"
 
+#include "account_page_state.h"
 #include "chat_route.h"
 #include "core/api_service.h"
 #include "core/async.h"
@@ -152,6 +153,7 @@ void TesselAppState::watchWindow(QWindow *window)
 {
     m_windowSheets.setWindow(qobject_cast<QQuickWindow *>(window));
     m_dialogHost.setWindow(qobject_cast<QQuickWindow *>(window));
+    AccountPageServices::setWindow(qobject_cast<QQuickWindow *>(window));
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)

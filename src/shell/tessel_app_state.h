@@ -104,7 +104,7 @@ public:
     const Clock &clock() const override;
     void setClock(const Clock *clock) { m_clock = clock; }
     // The timers pages and the message bar wait on (Qt timers unless a test set its own).
-    std::shared_ptr<TimerFactory> timers() const;
+    std::shared_ptr<TimerFactory> timers() const override;
     void setTimers(std::shared_ptr<TimerFactory> timers);
 
     // Every main page's links, shortcuts, reminder presentation and unread totals.

@@ -4,25 +4,28 @@ import QtQuick.Controls.Material
 import Marlow
 
 // A form's text field: its label inside while empty and above once used, a
-// leading icon, an optional trailing control, and the Chinese selection menu.
+// leading icon, an optional trailing control, the message of a failed check
+// under it, and the Chinese selection menu.
 TextField {
     id: field
 
     property string label
     property string iconName
     property alias trailing: trailingHolder.data
-    readonly property bool labelRaised: activeFocus || text.length > 0
+    property string errorText
+    readonly property bool labelRaised: activeFocus || text.length > 0 || placeholderText.length > 0
 
     leftPadding: iconName === "" ? 12 : 44
     rightPadding: trailingHolder.children.length > 0 ? 48 : 12
     topPadding: 22
-    bottomPadding: 8
+    bottomPadding: errorText === "" ? 8 : 28
+    bottomInset: errorText === "" ? 0 : 20
     Accessible.name: label
 
     MaterialIcon {
         anchors.left: parent.left
         anchors.leftMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
+        y: (field.height - field.bottomInset - height) / 2
         visible: field.iconName !== ""
         name: field.iconName
         size: 22
@@ -31,7 +34,7 @@ TextField {
 
     Label {
         x: field.leftPadding
-        y: field.labelRaised ? 2 : (field.height - height) / 2
+        y: field.labelRaised ? 2 : (field.height - field.bottomInset - height) / 2
         text: field.label
         textFormat: Text.PlainText
         font.pixelSize: field.labelRaised ? 12 : 16
@@ -39,11 +42,22 @@ TextField {
         Behavior on y { NumberAnimation { duration: 120 } }
     }
 
+    Label {
+        objectName: "fieldError"
+        x: field.leftPadding
+        y: field.height - 18
+        visible: field.errorText !== ""
+        text: field.errorText
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: Theme.messageBarError
+    }
+
     Item {
         id: trailingHolder
         anchors.right: parent.right
         anchors.rightMargin: 4
-        anchors.verticalCenter: parent.verticalCenter
+        y: (field.height - field.bottomInset - height) / 2
         width: childrenRect.width
         height: childrenRect.height
     }

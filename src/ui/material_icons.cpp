@@ -106,6 +106,50 @@ const QHash<QString, char32_t> &socialCodepoints()
     return table;
 }
 
+// The account pages' icons: settings rows, forms, themes, the guide and the profile.
+const QHash<QString, char32_t> &accountCodepoints()
+{
+    static const QHash<QString, char32_t> table = {
+        {QStringLiteral("add_photo_alternate"), 0xe43e},
+        {QStringLiteral("attach_file"), 0xe226},
+        {QStringLiteral("brightness_auto"), 0xe1ab},
+        {QStringLiteral("calendar_today"), 0xe935},
+        {QStringLiteral("camera_alt"), 0xe3b0},
+        {QStringLiteral("check_circle"), 0xe86c},
+        {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("dark_mode"), 0xe51c},
+        {QStringLiteral("diamond"), 0xead5},
+        {QStringLiteral("email"), 0xe0be},
+        {QStringLiteral("emoji_events"), 0xea23},
+        {QStringLiteral("format_color_fill"), 0xe23a},
+        {QStringLiteral("grass"), 0xf205},
+        {QStringLiteral("help_outline"), 0xe8fd},
+        {QStringLiteral("hide_image"), 0xf022},
+        {QStringLiteral("info"), 0xe88e},
+        {QStringLiteral("light_mode"), 0xe518},
+        {QStringLiteral("lock_reset"), 0xeade},
+        {QStringLiteral("logout"), 0xe9ba},
+        {QStringLiteral("notifications_active"), 0xe7f7},
+        {QStringLiteral("open_in_new"), 0xe89e},
+        {QStringLiteral("palette"), 0xe40a},
+        {QStringLiteral("person_outline"), 0xe7ff},
+        {QStringLiteral("phone"), 0xe0cd},
+        {QStringLiteral("photo_library"), 0xe413},
+        {QStringLiteral("privacy_tip"), 0xf0dc},
+        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("save"), 0xe161},
+        {QStringLiteral("shield"), 0xe9e0},
+        {QStringLiteral("star"), 0xe838},
+        {QStringLiteral("star_half"), 0xe839},
+        {QStringLiteral("verified_user"), 0xe8e8},
+        {QStringLiteral("waves"), 0xe176},
+        {QStringLiteral("waving_hand"), 0xe766},
+        {QStringLiteral("wb_sunny"), 0xe430},
+        {QStringLiteral("workspace_premium"), 0xe7af},
+    };
+    return table;
+}
+
 } // namespace
 
 QString loadMaterialIconFont()
@@ -125,7 +169,8 @@ QString loadMaterialIconFont()
 
 QString materialIconGlyph(const QString &name)
 {
-    const char32_t codepoint = codepoints().value(name, socialCodepoints().value(name, 0));
+    const char32_t codepoint =
+        codepoints().value(name, socialCodepoints().value(name, accountCodepoints().value(name, 0)));
     if (codepoint == 0)
         return {};
     return QString::fromUcs4(&codepoint, 1);

@@ -5,13 +5,15 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 class ApiService;
 class Clock;
+class TimerFactory;
 class WindowDialogHost;
 
-// What the root hands every page it shows: the server client, the clock, and
-// the window's navigator, message bar and dialog host. A page sees only this, never the
+// What the root hands every page it shows: the server client, the clock and
+// timers, and the window's navigator, message bar and dialog host. A page sees only this, never the
 // root itself, so a feature page depends on nothing above the shared pieces.
 class PageEnvironment : public QObject
 {
@@ -26,6 +28,7 @@ public:
 
     virtual ApiService *api() const = 0;
     virtual const Clock &clock() const = 0;
+    virtual std::shared_ptr<TimerFactory> timers() const = 0;
     virtual Navigator *navigator() const = 0;
     virtual MessageBarQueue *messageBar() const = 0;
     // Where the page's dialogs open; none before the root has a window.

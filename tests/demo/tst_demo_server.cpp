@@ -699,6 +699,66 @@ private slots:
         awaitTask(api->recordButtonUsage(QStringLiteral("工作")));
         QCOMPARE(awaitTask(api->getButtonUsageStats()).value(QStringLiteral("工作")), 2);
     }
+
+    // The account pages' calls: registration with the code the demo shows, the password calls and the deletion.
+    void registrationPasswordsAndDeletion()
+    {
+        QSignalSpy codes(server.get(), &DemoServer::verificationCodeIssued);
+        const QString mail = QStringLiteral("new@example.org");
+        QCOMPARE(
+            awaitTask(api->sendVerificationCode(QStringLiteral("register"), mail)).value(QStringLiteral("success")),
+            QJsonValue(true));
+        QCOMPARE(codes.size(), 1);
+        const QString code = codes.constFirst().at(1).toString();
+        const QString wrongCode =
+            code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        QCOMPARE(failureOf(api->registerWithVerification(mail, QStringLiteral("pw1234"), QStringLiteral("newbie"),
+                                                         wrongCode)),
+                 QStringLiteral("Exception: 网络错误: Exception: 验证码错误或已过期"));
+        const User created =
+            awaitTask(api->registerWithVerification(mail, QStringLiteral("pw1234"), QStringLiteral("newbie"), code));
+        QCOMPARE(created.username, QStringLiteral("newbie"));
+        QVERIFY(api->token());
+        awaitTask(api->changePassword(QStringLiteral("pw5678"), QStringLiteral("pw1234")));
+        QCOMPARE(failureOf(api->changePassword(QStringLiteral("x12345"), QStringLiteral("wrong"))),
+                 QStringLiteral("Exception: 网络错误: Exception: 旧密码错误"));
+        awaitTask(api->sendVerificationCode(QStringLiteral("reset_password"), mail));
+        awaitTask(api->resetPassword(mail, QStringLiteral("pw9999"), codes.constLast().at(1).toString()));
+        awaitTask(api->login(QStringLiteral("newbie"), QStringLiteral("pw9999")));
+        awaitTask(api->deleteAccount(QStringLiteral("DELETE"), QStringLiteral("pw9999")));
+        QVERIFY(!api->token());
+        QVERIFY(failureOf(api->login(QStringLiteral("newbie"), QStringLiteral("pw9999")))
+                != QStringLiteral("<no failure>"));
+    }
+
+    // The profile's theme, phone, background and the assistant's look, and pictures served back.
+    void profileLooksAndPictures()
+    {
+        signInAsDemo();
+        QCOMPARE(awaitTask(api->updateUserTheme(QStringLiteral("ocean"))).theme,
+                 std::optional<QString>(QStringLiteral("ocean")));
+        awaitTask(api->updateUserProfile(QStringLiteral("138"), QStringLiteral("/up/bg.jpg")));
+        awaitTask(api->updateAIAvatar(QStringLiteral("preset:tech")));
+        User user = awaitTask(api->getUserProfile());
+        QCOMPARE(user.phone, std::optional<QString>(QStringLiteral("138")));
+        QCOMPARE(user.chatBackground, std::optional<QString>(QStringLiteral("/up/bg.jpg")));
+        QCOMPARE(user.aiAvatarUrl, std::optional<QString>(QStringLiteral("preset:tech")));
+        awaitTask(api->updateUserProfile(std::nullopt, QString()));
+        QVERIFY(!awaitTask(api->getUserProfile()).chatBackground);
+
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("p.jpg"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("picture bytes");
+        file.close();
+        const QString path = awaitTask(api->uploadImage(picture)).value(QStringLiteral("file_path")).toString();
+        QVERIFY(path.startsWith(QLatin1Char('/')));
+        const QString avatar = awaitTask(api->uploadAvatar(picture));
+        QCOMPARE(awaitTask(api->getUserProfile()).avatarUrl, std::optional<QString>(avatar));
+        const HttpResponse served = awaitTask(api->send("GET", path, false, std::nullopt));
+        QCOMPARE(served.body, QByteArray("picture bytes"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DemoServerTest)

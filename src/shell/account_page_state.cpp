@@ -1,0 +1,126 @@
+#include "account_page_state.h"
+
+#include "chat/main_chat_page_state.h"
+#include "core/api_error.h"
+#include "core/log_service.h"
+#include "platform/image_picker.h"
+#include "platform/preference_store.h"
+#include "platform/transfer_folder.h"
+#include "platform/url_opener.h"
+#include "ui/window_dialog_host.h"
+#include "ui/window_file_picker.h"
+
+namespace {
+std::unique_ptr<AccountPageServices> &servicesSlot()
+{
+    static std::unique_ptr<AccountPageServices> slot;
+    return slot;
+}
+} // namespace
+
+AccountPageServices &AccountPageServices::instance()
+{
+    std::unique_ptr<AccountPageServices> &slot = servicesSlot();
+    if (!slot) {
+        // The chat's store: its background and looks are what these pages set.
+        auto files = std::make_shared<WindowFilePicker>(&dialogHost());
+        slot = std::make_unique<AccountPageServices>(
+            AccountPageServices{ChatPageEnvironment::instance().preferences(), std::make_shared<DesktopUrlOpener>(),
+                                std::make_shared<DesktopImagePicker>(files, std::make_shared<TransferFolder>())});
+    }
+    return *slot;
+}
+
+void AccountPageServices::configure(AccountPageServices services)
+{
+    servicesSlot() = std::make_unique<AccountPageServices>(std::move(services));
+}
+
+WindowDialogHost &AccountPageServices::dialogHost()
+{
+    static WindowDialogHost host;
+    return host;
+}
+
+void AccountPageServices::setWindow(QQuickWindow *window)
+{
+    dialogHost().setWindow(window);
+}
+
+AccountPageState::AccountPageState(QObject *parent)
+    : QObject(parent)
+{}
+
+AccountPageState::AccountPageState(PageEnvironment *environment, AccountPageServices services, QObject *parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_services(std::move(services))
+{}
+
+void AccountPageState::setEnvironment(PageEnvironment *environment)
+{
+    if (m_environment == environment)
+        return;
+    const bool first = !m_environment;
+    m_environment = environment;
+    if (!m_services.preferences)
+        m_services = AccountPageServices::instance();
+    emit environmentChanged();
+    if (first && environment)
+        environmentReady();
+}
+
+ApiService *AccountPageState::api() const
+{
+    return m_environment ? m_environment->api() : nullptr;
+}
+
+Navigator *AccountPageState::navigator() const
+{
+    return m_environment ? m_environment->navigator() : nullptr;
+}
+
+std::shared_ptr<TimerFactory> AccountPageState::timers() const
+{
+    return m_environment ? m_environment->timers() : TimerFactory::system();
+}
+
+void AccountPageState::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+bool AccountPageState::applyFieldErrors(AccountForms::FieldErrors errors)
+{
+    if (m_fieldErrors != errors) {
+        m_fieldErrors = std::move(errors);
+        emit fieldErrorsChanged();
+    }
+    return m_fieldErrors.isEmpty();
+}
+
+void AccountPageState::showMessage(const QString &text, MessageBarQueue::Tone tone, std::chrono::milliseconds duration)
+{
+    if (m_environment)
+        m_environment->messageBar()->show(text, tone, duration);
+}
+
+void AccountPageState::pushPage(const Route &route)
+{
+    if (!navigator())
+        return;
+    try {
+        navigator()->push(route);
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ [AccountPage] 打开页面失败: ") + describeFailure(error));
+    }
+}
+
+void AccountPageState::goBack()
+{
+    if (navigator())
+        navigator()->pop();
+}

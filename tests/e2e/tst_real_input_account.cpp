@@ -1,0 +1,81 @@
+// A new user registers by real clicks and typing: the registration page
+// from the sign-in page, a code for the address, the five fields, and the
+// main page once the server has created the account.
+
+#include "real_input_fixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestRealInputAccount : public QObject
+{
+    Q_OBJECT
+
+    RealInputFixture m_ui;
+
+private slots:
+    void initTestCase() { m_ui.setUp(); }
+    void init() { m_ui.startSignedOut(); }
+    void cleanup() { m_ui.tearDown(); }
+
+    void registerWithAnEmailedCode()
+    {
+        m_ui.server().addRoute("POST", QStringLiteral("/ai/api/verification/send-code"),
+                               ScriptedResponse::json(200, R"({"success":true})"));
+        m_ui.server().addRoute(
+            "POST", QStringLiteral("/ai/api/auth/register-with-verification"),
+            ScriptedResponse::json(200, R"({"success":true,"token":"new-token","user_id":42,"username":"新用户"})"));
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("立即注册"));
+        QVERIFY2(m_ui.field(QStringLiteral("用户名 *")), qPrintable(m_ui.describe()));
+        m_ui.typeInto(QStringLiteral("用户名 *"), QStringLiteral("新用户"), QStringLiteral("新用户"));
+        m_ui.typeInto(QStringLiteral("邮箱 *"), QStringLiteral("new@example.org"), QStringLiteral("new@example.org"));
+        if (QTest::currentTestFailed())
+            return;
+
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("发送验证码"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_ui.server().requests(QStringLiteral("/ai/api/verification/send-code")).isEmpty(); },
+            RealInputFixture::kReactMs));
+        const QJsonObject codeBody =
+            QJsonDocument::fromJson(
+                m_ui.server().requests(QStringLiteral("/ai/api/verification/send-code")).constFirst().body)
+                .object();
+        QCOMPARE(codeBody.value(QStringLiteral("contact_value")).toString(), QStringLiteral("new@example.org"));
+        QCOMPARE(codeBody.value(QStringLiteral("code_type")).toString(), QStringLiteral("register"));
+        // The button counts down in its own label (a slow build may show it past 60 already).
+        QVERIFY2(m_ui.waitForText(QStringLiteral("秒")), qPrintable(m_ui.describe()));
+
+        m_ui.typeInto(QStringLiteral("验证码 *"), QStringLiteral("123456"), QStringLiteral("123456"));
+        m_ui.clickInto(QStringLiteral("密码 *"));
+        QVERIFY(m_ui.x().type(QStringLiteral(" secret")));
+        m_ui.clickInto(QStringLiteral("确认密码 *"));
+        QVERIFY(m_ui.x().type(QStringLiteral(" secret")));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.saveScreenshot(QStringLiteral("register"));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("注册"));
+
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !m_ui.server().requests(QStringLiteral("/ai/api/auth/register-with-verification")).isEmpty();
+            },
+            RealInputFixture::kReactMs));
+        const QJsonObject body =
+            QJsonDocument::fromJson(
+                m_ui.server().requests(QStringLiteral("/ai/api/auth/register-with-verification")).constFirst().body)
+                .object();
+        QCOMPARE(body.value(QStringLiteral("username")).toString(), QStringLiteral("新用户"));
+        QCOMPARE(body.value(QStringLiteral("email")).toString(), QStringLiteral("new@example.org"));
+        QCOMPARE(body.value(QStringLiteral("verification_code")).toString(), QStringLiteral("123456"));
+        // The password goes as typed, its leading blank included.
+        QCOMPARE(body.value(QStringLiteral("password")).toString(), QStringLiteral(" secret"));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("注册成功！")), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.field(QStringLiteral("输入消息...")), qPrintable(m_ui.describe()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealInputAccount)
+#include "tst_real_input_account.moc"
