@@ -32,6 +32,7 @@ public:
     {}
     ApiService *api() const override { return m_fx.api.get(); }
     const Clock &clock() const override { return m_fx.clock; }
+    std::shared_ptr<TimerFactory> timers() const override { return m_fx.timers; }
     Navigator *navigator() const override { return const_cast<Navigator *>(&m_navigator); }
     MessageBarQueue *messageBar() const override { return const_cast<MessageBarQueue *>(&m_bar); }
 
