@@ -18,14 +18,16 @@ TextField {
     leftPadding: iconName === "" ? 12 : 44
     rightPadding: trailingHolder.children.length > 0 ? 48 : 12
     topPadding: 22
-    bottomPadding: errorText === "" ? 8 : 28
-    bottomInset: errorText === "" ? 0 : 20
+    // Room for the message under the line; the style's underline follows the bottom padding.
+    // (Not an inset: any inset set makes the control stretch the underline over the field.)
+    readonly property int errorSpace: errorText === "" ? 0 : 20
+    bottomPadding: 8 + errorSpace
     Accessible.name: label
 
     MaterialIcon {
         anchors.left: parent.left
         anchors.leftMargin: 12
-        y: (field.height - field.bottomInset - height) / 2
+        y: (field.height - field.errorSpace - height) / 2
         visible: field.iconName !== ""
         name: field.iconName
         size: 22
@@ -34,7 +36,7 @@ TextField {
 
     Label {
         x: field.leftPadding
-        y: field.labelRaised ? 2 : (field.height - field.bottomInset - height) / 2
+        y: field.labelRaised ? 2 : (field.height - field.errorSpace - height) / 2
         text: field.label
         textFormat: Text.PlainText
         font.pixelSize: field.labelRaised ? 12 : 16
@@ -57,7 +59,7 @@ TextField {
         id: trailingHolder
         anchors.right: parent.right
         anchors.rightMargin: 4
-        y: (field.height - field.bottomInset - height) / 2
+        y: (field.height - field.errorSpace - height) / 2
         width: childrenRect.width
         height: childrenRect.height
     }
