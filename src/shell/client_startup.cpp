@@ -10,7 +10,6 @@
 #include "platform/preference_store.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_schedule_hooks.h"
-#include "social/social_page_environment.h"
 #include "tessel_app_state.h"
 #include "ui/assistant_avatar_looks.h"
 
@@ -20,7 +19,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTimeZone>
 #include <QTranslator>
 
@@ -92,11 +90,7 @@ bool ClientStartup::load()
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, &m_engine, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-    if (m_engine.rootObjects().isEmpty())
-        return false;
-    // The social pages' dialogs open in the one window.
-    SocialPageEnvironment::shared()->setWindow(qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst()));
-    return true;
+    return !m_engine.rootObjects().isEmpty();
 }
 
 void ClientStartup::start()

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/timer_factory.h"
 #include "reminders/reminder_dialog_queue.h"
+#include "social/social_page_environment.h"
 
 #include <QQuickWindow>
 
@@ -151,9 +152,12 @@ void TesselAppState::showFirstPage()
 
 void TesselAppState::watchWindow(QWindow *window)
 {
-    m_windowSheets.setWindow(qobject_cast<QQuickWindow *>(window));
-    m_dialogHost.setWindow(qobject_cast<QQuickWindow *>(window));
-    AccountPageServices::setWindow(qobject_cast<QQuickWindow *>(window));
+    // Every feature's dialogs open in the root's one window.
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    m_windowSheets.setWindow(quickWindow);
+    m_dialogHost.setWindow(quickWindow);
+    AccountPageServices::setWindow(quickWindow);
+    SocialPageEnvironment::shared()->setWindow(quickWindow);
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)
