@@ -59,10 +59,14 @@ Dialog {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: choice.text
                     font.pixelSize: 14
                 }
                 Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: choice.value
                     textFormat: Text.PlainText
                     font.pixelSize: 16
@@ -72,7 +76,8 @@ Dialog {
         }
     }
 
-    contentItem: Flickable {
+    // The view names items inside its content; nothing needs the assignment deferred.
+    contentItem: Flickable { // qmllint disable deferred-property-id
         id: scroller
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
@@ -108,6 +113,7 @@ Dialog {
             Label {
                 Layout.alignment: Qt.AlignRight
                 text: dialog.dialogState ? dialog.dialogState.counterText : ""
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.placeholderText
             }
@@ -198,7 +204,7 @@ Dialog {
                             objectName: "chatReminderChooseAll"
                             visible: dialog.dialogState !== null && dialog.dialogState.hasFriends
                             flat: true
-                            text: dialog.dialogState ? dialog.dialogState.chooseAllText : ""
+                            text: dialog.dialogState ? dialog.dialogState.chooseAllText : "全选"
                             Accessible.name: text
                             onClicked: dialog.dialogState.toggleAll()
                         }

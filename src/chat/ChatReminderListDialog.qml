@@ -33,7 +33,8 @@ Dialog {
     }
     onClosed: if (dialogState) dialogState.dismiss()
 
-    contentItem: Item {
+    // The view names items inside its content; nothing needs the assignment deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: dialog.dialogState && dialog.dialogState.empty ? emptyLabel.implicitHeight + 32
                                                                        : list.contentHeight
         Label {

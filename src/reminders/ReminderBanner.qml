@@ -104,7 +104,8 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    // The view names items inside its content; nothing needs the assignment deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         Card {
             objectName: "bannerPreview"
             visible: popup.hasPreview
@@ -136,7 +137,7 @@ Popup {
             MouseArea {
                 anchors.fill: parent
                 Accessible.role: Accessible.Button
-                Accessible.name: primaryCard.text
+                Accessible.name: "提醒 " + primaryCard.text
                 onClicked: popup.banner.open()
             }
             RoundButton {

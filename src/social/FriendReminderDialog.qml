@@ -52,10 +52,14 @@ Dialog {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: choice.text
                     font.pixelSize: 14
                 }
                 Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: choice.value
                     textFormat: Text.PlainText
                     font.pixelSize: 16
@@ -93,6 +97,7 @@ Dialog {
         Label {
             Layout.alignment: Qt.AlignRight
             text: dialog.dialogState ? dialog.dialogState.counterText : ""
+            textFormat: Text.PlainText
             font.pixelSize: 12
             color: Theme.placeholderText
         }

@@ -116,7 +116,8 @@ private slots:
         saveShot(QStringLiteral("resume-banner"));
 
         // Typing still goes to the page under it.
-        QTest::keyClicks(m_window.get(), QStringLiteral("ok"));
+        QTest::keyClick(m_window.get(), Qt::Key_O);
+        QTest::keyClick(m_window.get(), Qt::Key_K);
         QCOMPARE(pageField->property("text").toString(), QStringLiteral("ok"));
         QQuickItem *close = inDialog(QStringLiteral("bannerClose"));
         QVERIFY(close);
