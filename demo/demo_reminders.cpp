@@ -114,6 +114,31 @@ const DemoReminder &DemoReminderBook::add(qint64 userId, QString content, const 
     return m_reminders.constLast();
 }
 
+bool DemoReminderBook::update(qint64 userId, qint64 id, QString content, const QDateTime &time, QString timeText,
+                              QString repeatType, const QDateTime &now)
+{
+    DemoReminder *reminder = find(userId, id);
+    if (!reminder)
+        return false;
+    reminder->content = std::move(content);
+    reminder->remindTime = time;
+    reminder->remindTimeText = std::move(timeText);
+    reminder->repeatType = repeatType.trimmed().toLower();
+    if (reminder->repeatType.isEmpty())
+        reminder->repeatType = QStringLiteral("once");
+    reminder->triggered = false;
+    reminder->completed = false;
+    reminder->nextDue = repeats(reminder->repeatType) ? occurrenceFrom(*reminder, now, false) : time;
+    return true;
+}
+
+bool DemoReminderBook::remove(qint64 userId, qint64 id)
+{
+    return m_reminders.removeIf([&](const DemoReminder &reminder) {
+        return reminder.userId == userId && reminder.id == id;
+    }) > 0;
+}
+
 QList<DemoReminder> DemoReminderBook::listOf(qint64 userId) const
 {
     QList<DemoReminder> list;

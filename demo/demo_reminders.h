@@ -50,6 +50,11 @@ public:
     QList<DemoReminder> unconfirmedOf(qint64 userId) const;
     // False when the user has no such reminder.
     bool confirm(qint64 userId, qint64 id);
+    // A new content, time and repeat type, due again from `now`; false when
+    // the user has no such reminder.
+    bool update(qint64 userId, qint64 id, QString content, const QDateTime &time, QString timeText, QString repeatType,
+                const QDateTime &now);
+    bool remove(qint64 userId, qint64 id);
     bool contains(qint64 userId, qint64 id) const;
     // The reminder comes again `minutes` from now, or tomorrow at its own time
     // of day; a one-off reminder takes that as its new time. None when the

@@ -238,6 +238,7 @@ void DemoServer::addRoutes()
     });
     serve("POST", QStringLiteral("/api/reminder/snooze"), true,
           [this](const Call &call) { return snoozeReminder(call); });
+    addChatReminderRoutes();
 
     for (DemoSocial::Route &route : m_social.routes()) {
         serve(route.method, route.path, true, [this, handler = std::move(route.handler)](const Call &call) {

@@ -99,6 +99,8 @@ private:
     Reply chat(const Call &call);
     Reply addReminder(const Call &call);
     Reply snoozeReminder(const Call &call);
+    // The chat's reminder edits, deletes and reminders for friends (demo_chat_reminders.cpp).
+    void addChatReminderRoutes();
 
     void acceptSockets();
     void onFrame(QWebSocket *socket, const QString &frame);
@@ -120,4 +122,5 @@ private:
     // Codes issued per code type and address; each is good for one use.
     QHash<QString, QString> m_codes;
     int m_pictures = 0;
+    qint64 m_friendReminders = 0; // reminders the demo user set for friends
 };

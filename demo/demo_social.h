@@ -54,6 +54,8 @@ public:
     void seed(qint64 userId, const QString &username);
     // The calls under /api/social/ (friends, users, messages, report).
     QList<Route> routes();
+    // Whether a reminder may go from `userId` to `friendId`.
+    bool isFriendOf(qint64 userId, qint64 friendId) const { return areFriends(userId, friendId); }
     // The pictures the seeded messages show: path and PNG bytes.
     QList<QPair<QString, QByteArray>> files() const;
     // Answers and acceptances that fell due since the last call, made real;

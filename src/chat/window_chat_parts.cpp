@@ -1,10 +1,13 @@
 #include "window_chat_parts.h"
 
 #include "category_edit_sheet.h"
+#include "chat_reminder_flows.h"
 #include "item_reminder_dialog.h"
 #include "main_chat_page_state.h"
 #include "quick_button_dialogs.h"
 #include "quick_buttons.h"
+#include "reminders/local_reminder_scheduler_service.h"
+#include "reminders/reminder_service.h"
 #include "task_text_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/date_picker.h"
@@ -34,6 +37,23 @@ ChatPageParts windowChatParts(MainChatPageState &page)
     parts.dialogs.confirm = confirm;
     parts.dialogs.addRecord = std::make_shared<WindowAddRecordDialogOpener>(host, bar);
     parts.dialogs.editSheet = std::make_shared<WindowCategoryEditSheetOpener>(host, std::move(sheet));
+
+    // The chat's own reminders and the hand-off of those a reply found.
+    ChatReminderFlowsSetup reminders;
+    reminders.api = api;
+    reminders.messageBar = bar;
+    reminders.clock = clock;
+    reminders.preferences = ChatPageEnvironment::instance().preferences();
+    reminders.schedule = &LocalReminderSchedulerService::instance();
+    reminders.addSystemReminder = [](QDateTime due, std::optional<QString> repeat, QString title) {
+        return ReminderService::instance().addSystemReminder(std::move(due), std::move(repeat), std::move(title));
+    };
+    reminders.dialogs = std::make_shared<WindowChatReminderDialogs>(host);
+    reminders.confirm = confirm;
+    reminders.datePicker = std::make_shared<WindowDatePickerOpener>(host);
+    reminders.timeWheel = std::make_shared<WindowTimeWheelOpener>(host);
+    reminders.pageShown = [page = QPointer<MainChatPageState>(&page)] { return !page.isNull(); };
+    parts.reminders = std::make_shared<ChatReminderFlows>(std::move(reminders));
 
     auto quickDialogs = std::make_shared<WindowQuickButtonDialogs>(host);
     parts.quickButtons = std::make_shared<QuickButtonsState>(

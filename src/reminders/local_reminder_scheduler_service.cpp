@@ -163,13 +163,13 @@ QCoro::Task<> LocalReminderSchedulerService::syncPersistedReminders(QList<QJsonO
     co_await syncRecords(std::move(reminders));
 }
 
-QCoro::Task<> LocalReminderSchedulerService::scheduleDetectedReminders(QList<DetectedReminder> reminders)
+QCoro::Task<bool> LocalReminderSchedulerService::scheduleDetectedReminders(QList<DetectedReminder> reminders)
 {
     QPointer<LocalReminderSchedulerService> self(this);
     SerialTurnQueue::Turn turn = co_await m_turns.next();
     if (!turn || !self)
-        co_return;
-    co_await scheduleDetected(std::move(reminders));
+        co_return false;
+    co_return co_await scheduleDetected(std::move(reminders));
 }
 
 QCoro::Task<> LocalReminderSchedulerService::restoreForBackground()
@@ -219,15 +219,15 @@ QCoro::Task<> LocalReminderSchedulerService::syncRecords(QList<QJsonObject> remi
                              reminders.size(), std::move(tracked));
 }
 
-QCoro::Task<> LocalReminderSchedulerService::scheduleDetected(QList<DetectedReminder> reminders)
+QCoro::Task<bool> LocalReminderSchedulerService::scheduleDetected(QList<DetectedReminder> reminders)
 {
     QPointer<LocalReminderSchedulerService> self(this);
     if (mode() != QLatin1String(kAppMode))
-        co_return;
+        co_return false;
     followZone();
     co_await m_notifications->initialize();
     if (!self)
-        co_return;
+        co_return false;
     NotificationMap tracked = loadTracked();
     const ReminderTime now = ReminderTime::now(*m_clock);
     std::vector<ReminderCandidate> candidates = m_occurrences.trackedToCandidates(tracked.asTracked());
@@ -239,6 +239,7 @@ QCoro::Task<> LocalReminderSchedulerService::scheduleDetected(QList<DetectedRemi
     CandidateSelection selection = ReminderOccurrences::selectEarliest(std::move(candidates));
     co_await applyCandidates(std::move(selection.candidates), selection.candidateCount, kDetectedSyncLabel,
                              reminders.size(), std::move(tracked));
+    co_return bool(self);
 }
 
 QCoro::Task<> LocalReminderSchedulerService::restore()

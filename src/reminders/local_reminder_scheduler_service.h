@@ -63,8 +63,9 @@ public:
     // Reconciles the schedule with a given list of server reminder maps.
     QCoro::Task<> syncPersistedReminders(QList<QJsonObject> reminders);
     // Adds the occurrences of reminders found in a chat reply to the tracked
-    // ones, without a fetch; does nothing outside the "app" mode.
-    QCoro::Task<> scheduleDetectedReminders(QList<DetectedReminder> reminders);
+    // ones, without a fetch; does nothing outside the "app" mode. True when
+    // the schedule took them (false in any other mode).
+    QCoro::Task<bool> scheduleDetectedReminders(QList<DetectedReminder> reminders);
     // The application goes to the background: rebuilds the schedule from the
     // cached list, or from the server when nothing is cached.
     QCoro::Task<> restoreForBackground();
@@ -82,7 +83,7 @@ private:
 
     QCoro::Task<> fetchAndSync();
     QCoro::Task<> syncRecords(QList<QJsonObject> reminders);
-    QCoro::Task<> scheduleDetected(QList<DetectedReminder> reminders);
+    QCoro::Task<bool> scheduleDetected(QList<DetectedReminder> reminders);
     QCoro::Task<> restore();
     QCoro::Task<> applyCandidates(std::vector<ReminderCandidate> selected, qsizetype candidateCount,
                                   QString sourceLabel, qsizetype sourceCount, NotificationMap tracked);

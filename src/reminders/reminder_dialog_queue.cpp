@@ -7,6 +7,7 @@
 #include "core/log_service.h"
 #include "platform/clock.h"
 #include "reminder_action_sheet.h"
+#include "reminder_presentation.h"
 #include "reminder_record.h"
 #include "ui/message_bar_queue.h"
 
@@ -332,10 +333,128 @@ QCoro::Task<> ReminderDialogQueue::suspendForegroundReminderNotifications(QStrin
     }
 }
 
-QCoro::Task<> ReminderDialogQueue::replayPendingRemindersAsTopBanners(QString)
+QCoro::Task<> ReminderDialogQueue::replayPendingRemindersAsTopBanners(QString reason)
 {
-    co_return;
+    QPointer<ReminderDialogQueue> self(this);
+    if (m_isReplayingResumeBanners) {
+        print(QStringLiteral("⏭️ [MainPage] 顶部补提醒正在加载，跳过重复触发"));
+        co_return;
+    }
+    m_isReplayingResumeBanners = true;
+    print(QStringLiteral("🔔 [MainPage] 开始补发顶部提醒: ") + reason);
+    try {
+        // Both lists load together; each gives an empty list on its own failure.
+        QCoro::Task<QList<QJsonObject>> personalCall = m_setup.api->getUnconfirmedPersonalReminders();
+        QCoro::Task<QList<QJsonObject>> friendCall = m_setup.api->getUnconfirmedFriendReminders();
+        const QList<QJsonObject> personal = co_await std::move(personalCall);
+        const QList<QJsonObject> friends = co_await std::move(friendCall);
+        if (!self)
+            co_return;
+        QList<QJsonObject> banners;
+        for (const QJsonObject &record : personal)
+            banners << ReminderPresentation::forBanner(record, false).json();
+        for (const QJsonObject &record : friends)
+            banners << ReminderPresentation::forBanner(record, true).json();
+        if (!isPageShown() || banners.isEmpty()) {
+            print(QStringLiteral("ℹ️ [MainPage] 当前没有需要补发的未确认提醒"));
+        } else {
+            std::stable_sort(banners.begin(), banners.end(), reminderbanner::comesBefore);
+            for (const QJsonObject &banner : std::as_const(banners))
+                enqueueResumeReminderBanner(banner);
+            print(QStringLiteral("✅ [MainPage] 已加入顶部补提醒队列: %1 条").arg(banners.size()));
+        }
+    } catch (const std::exception &error) {
+        print(QStringLiteral("❌ [MainPage] 顶部补提醒失败: ") + describeFailure(error));
+    }
+    if (self)
+        m_isReplayingResumeBanners = false;
+}
+
+void ReminderDialogQueue::enqueueResumeReminderBanner(const QJsonObject &banner)
+{
+    const auto same = [&](const QJsonObject &other) { return reminderbanner::isSame(banner, other); };
+    if (std::any_of(m_resumeBannerQueue.cbegin(), m_resumeBannerQueue.cend(), same)
+        || std::any_of(m_queue.cbegin(), m_queue.cend(), same) || (m_activeResumeBanner && same(*m_activeResumeBanner)))
+        return;
+    m_resumeBannerQueue.append(banner);
+    std::stable_sort(m_resumeBannerQueue.begin(), m_resumeBannerQueue.end(), reminderbanner::comesBefore);
+    if (m_bannerState)
+        m_bannerState->setPreview(bannerPreview());
+    drainResumeReminderBannerQueue();
+}
+
+std::optional<QJsonObject> ReminderDialogQueue::bannerPreview() const
+{
+    if (m_resumeBannerQueue.isEmpty())
+        return std::nullopt;
+    return m_resumeBannerQueue.constFirst();
+}
+
+void ReminderDialogQueue::drainResumeReminderBannerQueue()
+{
+    if (!isPageShown() || m_activeResumeBanner || m_resumeBannerQueue.isEmpty())
+        return;
+    m_activeResumeBanner = m_resumeBannerQueue.takeFirst();
+    showResumeReminderBannerOverlay();
+}
+
+void ReminderDialogQueue::showResumeReminderBannerOverlay()
+{
+    const std::shared_ptr<ReminderBannerOpener> banners = m_setup.banners;
+    if (!isPageShown() || !m_activeResumeBanner || !banners || !banners->canOpen())
+        return;
+    removeResumeReminderBannerOverlay();
+    auto state = std::make_unique<ReminderBannerState>(*m_activeResumeBanner, bannerPreview());
+    m_bannerState = state.get();
+    runDetached(awaitBanner(banners->openBanner(std::move(state)), m_bannerGeneration),
+                QStringLiteral("ReminderBanner.show"));
+}
+
+QCoro::Task<> ReminderDialogQueue::awaitBanner(QCoro::Task<std::optional<QVariant>> shown, int generation)
+{
+    QPointer<ReminderDialogQueue> self(this);
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    // An entry this presenter removed itself answers nothing.
+    if (!self || generation != m_bannerGeneration)
+        co_return;
+    if (answer && answer->toString() == QLatin1String(ReminderBannerState::kOpen))
+        openActiveResumeReminderBanner();
+    else
+        dismissActiveResumeReminderBanner();
 }
 
 void ReminderDialogQueue::removeResumeReminderBannerOverlay()
-{}
+{
+    ++m_bannerGeneration;
+    if (QPointer<ReminderBannerState> state = std::exchange(m_bannerState, nullptr))
+        state->dismiss();
+}
+
+void ReminderDialogQueue::dismissActiveResumeReminderBanner()
+{
+    removeResumeReminderBannerOverlay();
+    if (!isPageShown() || !m_activeResumeBanner)
+        return;
+    // Not confirmed: it stays unconfirmed on the server and comes back at the next replay.
+    m_activeResumeBanner.reset();
+    const QPointer<ReminderDialogQueue> self(this);
+    afterNextFrame([self] {
+        if (self)
+            self->drainResumeReminderBannerQueue();
+    });
+}
+
+void ReminderDialogQueue::openActiveResumeReminderBanner()
+{
+    if (!m_activeResumeBanner)
+        return;
+    removeResumeReminderBannerOverlay();
+    const QJsonObject banner = *std::exchange(m_activeResumeBanner, std::nullopt);
+    const QPointer<ReminderDialogQueue> self(this);
+    afterNextFrame([self, banner] {
+        if (!self)
+            return;
+        self->enqueueReminderDialog(banner);
+        self->drainResumeReminderBannerQueue();
+    });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/timer_factory.h"
+#include "reminder_banners.h"
 #include "reminder_presentation.h"
 #include "reminder_presenter.h"
 #include "reminder_schedule_hooks.h"
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -26,7 +28,11 @@ class ReminderSheetOpener;
 // action sheet at a time, refuses a reminder shown or waiting already, carries
 // out the sheet's answer, and resynchronises the local schedule after a
 // snooze at most once every 8 seconds (a refused resync runs once when the
-// 8 seconds are over). The resume banners are not part of it yet.
+// 8 seconds are over). It also shows the reminders still unconfirmed on the
+// server, after the first frame and on every resume, as banners at the top
+// of the window: one at a time, by due time, none twice (not while it waits
+// here or in the dialog queue); a tap on one hands it to the dialog queue,
+// closing it confirms nothing.
 class ReminderDialogQueue final : public QObject, public ReminderPresenter
 {
     Q_OBJECT
@@ -50,6 +56,7 @@ public:
         const Clock *clock = nullptr;                     // the system clock when null
         std::shared_ptr<TimerFactory> timers;             // Qt timers when null
         ReminderScheduleHooks schedule;
+        std::shared_ptr<ReminderBannerOpener> banners; // no banners when null
     };
 
     explicit ReminderDialogQueue(Setup setup, QObject *parent = nullptr);
@@ -59,9 +66,14 @@ public:
     void enqueueReminderDialog(const QJsonObject &reminder);
     QCoro::Task<> suspendForegroundReminderNotifications(QString reason) override;
     QCoro::Task<> restoreBackgroundReminderNotifications() override;
-    // The resume banners are not built yet: these do nothing.
+    // Fetches both unconfirmed lists and queues them as banners; a replay
+    // while one runs is skipped.
     QCoro::Task<> replayPendingRemindersAsTopBanners(QString reason) override;
     void removeResumeReminderBannerOverlay() override;
+    void enqueueResumeReminderBanner(const QJsonObject &banner);
+    // The close button and a tap on the active banner.
+    void dismissActiveResumeReminderBanner();
+    void openActiveResumeReminderBanner();
 
     // After a snooze: one resync at a time, starts at least 8 seconds apart.
     QCoro::Task<> syncLocalReminderSchedule();
@@ -70,6 +82,10 @@ public:
     qsizetype queuedCount() const { return m_queue.size(); }
     bool isSyncingReminderSchedule() const { return m_isSyncingReminderSchedule; }
     bool hasTrailingSync() const { return bool(m_trailingSync); }
+    bool isReplayingResumeBanners() const { return m_isReplayingResumeBanners; }
+    const std::optional<QJsonObject> &activeResumeBanner() const { return m_activeResumeBanner; }
+    const QList<QJsonObject> &resumeBannerQueue() const { return m_resumeBannerQueue; }
+    bool hasResumeBannerOverlay() const { return !m_bannerState.isNull(); }
 
 private:
     void drainReminderDialogQueue();
@@ -82,6 +98,10 @@ private:
     void showMessage(const QString &text);
     bool isPageShown() const;
     void afterNextFrame(std::function<void()> step);
+    void drainResumeReminderBannerQueue();
+    void showResumeReminderBannerOverlay();
+    QCoro::Task<> awaitBanner(QCoro::Task<std::optional<QVariant>> shown, int generation);
+    std::optional<QJsonObject> bannerPreview() const;
 
     Setup m_setup;
     QList<QJsonObject> m_queue;
@@ -94,4 +114,9 @@ private:
     std::optional<qint64> m_lastReminderScheduleSyncAt; // µs since the epoch
     bool m_syncAgainAfterRunning = false;
     std::unique_ptr<TimerHandle> m_trailingSync;
+    bool m_isReplayingResumeBanners = false;
+    QList<QJsonObject> m_resumeBannerQueue;
+    std::optional<QJsonObject> m_activeResumeBanner;
+    QPointer<ReminderBannerState> m_bannerState; // the overlay entry
+    int m_bannerGeneration = 0;                  // which entry an answer belongs to
 };

@@ -215,6 +215,8 @@ std::unique_ptr<ReminderPresenter> TesselAppState::makeReminderPresenter(MainPag
     setup.clock = &clock();
     setup.timers = timers();
     setup.schedule = forwardingScheduleHooks();
+    // The banners of unconfirmed reminders, above every page of the window.
+    setup.banners = std::make_shared<WindowReminderBannerOpener>(&m_dialogHost);
     return std::make_unique<ReminderDialogQueue>(std::move(setup));
 }
 

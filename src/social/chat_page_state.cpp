@@ -517,7 +517,7 @@ void ChatPageState::handleTopMenuAction(const QString &action)
     if (!m_started)
         return;
     if (action == QLatin1String("reminder")) {
-        m_setup.social->friendReminders->openFriendReminder(m_friendId, m_friendName);
+        m_setup.social->friendReminders->openFriendReminder(m_setup, m_friendId, m_friendName);
     } else if (action == QLatin1String("report")) {
         const std::optional<qint64> id = social::latestIncomingMessageId(m_messages->messages(), m_friendId);
         if (!id)

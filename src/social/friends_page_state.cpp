@@ -251,7 +251,7 @@ void FriendsPageState::showFriendReminder(int row)
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     if (const std::optional<qint64> id = social::friendIdOf(record))
-        m_setup.social->friendReminders->openFriendReminder(*id, social::friendNameOf(record));
+        m_setup.social->friendReminders->openFriendReminder(m_setup, *id, social::friendNameOf(record));
 }
 
 void FriendsPageState::deleteFriend(int row)

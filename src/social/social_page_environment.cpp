@@ -2,6 +2,7 @@
 
 #include "core/log_service.h"
 #include "core/speech_input.h"
+#include "friend_reminder_dialog.h"
 #include "platform/haptics.h"
 #include "platform/timer_factory.h"
 #include "social_page_setup.h"
@@ -20,12 +21,6 @@ public:
     {
         print(QStringLiteral("📥 [ChatPage] 下载功能尚未开放"));
     }
-};
-
-class InertFriendReminders final : public FriendReminderOpener
-{
-public:
-    void openFriendReminder(qint64, QString) override { print(QStringLiteral("⏰ 好友提醒尚未开放")); }
 };
 
 class InertFriendRequests final : public FriendRequestsSheet
@@ -53,11 +48,13 @@ SocialPageEnvironment::SocialPageEnvironment()
     })
     , makeSpeech([] { return makeInertSpeechInput(); })
     , files(std::make_shared<InertPrivateChatFiles>())
-    , friendReminders(std::make_shared<InertFriendReminders>())
+    , friendReminders()
     , friendRequests(std::make_shared<InertFriendRequests>())
     , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
     , m_windowConfirm(std::make_shared<WindowConfirmOpener>())
+    , m_reminderHost(std::make_shared<WindowDialogHost>())
 {
+    friendReminders = std::make_shared<WindowFriendReminderOpener>(m_reminderHost);
     dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
                             m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
 }
@@ -84,6 +81,7 @@ void SocialPageEnvironment::setWindow(QQuickWindow *window)
 {
     m_windowDialogs->setWindow(window);
     m_windowConfirm->setWindow(window);
+    m_reminderHost->setWindow(window);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)

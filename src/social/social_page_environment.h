@@ -29,12 +29,15 @@ public:
     virtual void downloadMessageFile(ChatPageState &page, std::optional<qint64> fileId, QString fileName) = 0;
 };
 
-// "设置提醒" for a friend, from the chat's menu and the friends list.
+struct SocialPageSetup;
+
+// "设置提醒" for a friend, from the chat's menu and the friends list: the
+// dialog opens over the window and reports through the page's message bar.
 class FriendReminderOpener
 {
 public:
     virtual ~FriendReminderOpener() = default;
-    virtual void openFriendReminder(qint64 friendId, QString friendName) = 0;
+    virtual void openFriendReminder(const SocialPageSetup &page, qint64 friendId, QString friendName) = 0;
 };
 
 // "查看" of the friend-request banner.
@@ -117,4 +120,5 @@ public:
 private:
     std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
     std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
+    std::shared_ptr<WindowDialogHost> m_reminderHost; // the friend-reminder dialog and its pickers
 };

@@ -385,6 +385,32 @@ private slots:
         QCOMPARE(awaitTask(api->confirmPersonalReminder(999)).value(QStringLiteral("success")), QJsonValue(false));
     }
 
+    void chatRemindersAreEditedDeletedAndSetForFriends()
+    {
+        signInAsDemo();
+        const std::optional<qint64> id =
+            awaitTask(api->addReminder(QStringLiteral("交电费"), QStringLiteral("2025-03-07 18:30"), "once"));
+        QVERIFY(id);
+        awaitTask(api->updateReminder(QStringLiteral("交水费"), *id, QStringLiteral("2025-03-08 09:00"), "weekly"));
+        const std::optional<QJsonObject> changed = reminderWithId(awaitTask(api->getReminders()), *id);
+        QVERIFY(changed);
+        QCOMPARE(changed->value(QStringLiteral("content")).toString(), QStringLiteral("交水费"));
+        QCOMPARE(changed->value(QStringLiteral("remind_time")).toString(), QStringLiteral("2025-03-08 09:00"));
+        QCOMPARE(changed->value(QStringLiteral("repeat_type")).toString(), QStringLiteral("weekly"));
+        awaitTask(api->deleteReminder(*id));
+        QVERIFY(!reminderWithId(awaitTask(api->getReminders()), *id));
+        QVERIFY(!failureOf(api->deleteReminder(*id)).isEmpty());
+
+        // A friend (小红, 2) gets it; someone who is not one (王五's request is pending) does not.
+        const QJsonObject sent = awaitTask(
+            api->createFriendReminder(QStringLiteral("开会"), 2, QStringLiteral("2025-03-07 08:05"), "daily"));
+        QCOMPARE(sent.value(QStringLiteral("success")), QJsonValue(true));
+        QVERIFY(sent.value(QStringLiteral("reminder_id")).isDouble());
+        const QJsonObject refused = awaitTask(
+            api->createFriendReminder(QStringLiteral("开会"), 999, QStringLiteral("2025-03-07 08:05"), "once"));
+        QCOMPARE(refused.value(QStringLiteral("success")), QJsonValue(false));
+    }
+
     void filesAreListedUploadedDownloadedAndDeleted()
     {
         signInAsDemo();

@@ -442,11 +442,13 @@ private slots:
 
         // Reminders found in a chat reply are not scheduled either.
         m_center->calls.clear();
-        const QString detected = captureConsole([this] {
-            awaitTask(m_scheduler->scheduleDetectedReminders(
+        bool taken = true;
+        const QString detected = captureConsole([this, &taken] {
+            taken = awaitTask(m_scheduler->scheduleDetectedReminders(
                 {DetectedReminder{QStringLiteral("开会"), local(3600), std::nullopt, std::nullopt}}));
         });
         QVERIFY2(detected.isEmpty(), qPrintable(detected));
+        QVERIFY(!taken); // the chat must not count it as scheduled
         QVERIFY(!m_prefs->value(kTrackedKey));
         QCOMPARE(pending(), QSet<qint32>{kForeignId});
         QCOMPARE(m_prefs->value(kModeKey), std::optional<QString>(mode));
@@ -461,8 +463,11 @@ private slots:
 
         const DetectedReminder found{QStringLiteral("  开会 "), local(3600).left(16), QStringLiteral(" Once"),
                                      std::nullopt};
-        const QString printed = captureConsole([&] { awaitTask(m_scheduler->scheduleDetectedReminders({found})); });
+        bool taken = false;
+        const QString printed =
+            captureConsole([&] { taken = awaitTask(m_scheduler->scheduleDetectedReminders({found})); });
 
+        QVERIFY(taken);
         QCOMPARE(listRequests(), fetches);
         const qint64 contentId = [] {
             const QString text = QStringLiteral("detected:开会:")
@@ -697,7 +702,7 @@ private slots:
         m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), slow);
         captureConsole([this] {
             QCoro::Task<> syncing = m_scheduler->syncFromServer();
-            QCoro::Task<> adding = m_scheduler->scheduleDetectedReminders(
+            QCoro::Task<bool> adding = m_scheduler->scheduleDetectedReminders(
                 {DetectedReminder{QStringLiteral("开会"), local(3600), std::nullopt, 42}});
             awaitTask(std::move(adding));
             awaitTask(std::move(syncing));

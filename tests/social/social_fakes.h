@@ -118,7 +118,10 @@ public:
     {
         downloads.append({fileId, name});
     }
-    void openFriendReminder(qint64 friendId, QString name) override { reminders.append({friendId, name}); }
+    void openFriendReminder(const SocialPageSetup &, qint64 friendId, QString name) override
+    {
+        reminders.append({friendId, name});
+    }
     void openFriendRequests(FriendsPageState &) override { ++requestSheets; }
 };
 

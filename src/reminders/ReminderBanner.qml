@@ -1,0 +1,166 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Marlow
+
+// The banner of an unconfirmed reminder at the top of the window, above
+// every page and not modal: the window stays usable and keeps its focus. A
+// dimmed preview of the next one lies behind it. A tap on the card opens
+// the reminder's action sheet; "关闭" only moves on to the next.
+Popup {
+    id: popup
+    objectName: "reminderBanner"
+
+    property ReminderBannerState banner: null
+    readonly property bool hasPreview: banner !== null && banner.hasPreview
+
+    parent: Overlay.overlay
+    modal: false
+    dim: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    x: 10
+    y: 6
+    width: (parent ? parent.width : 400) - 20
+    height: hasPreview ? 146 : 126
+    padding: 0
+    background: null
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 220 }
+    }
+
+    Connections {
+        target: popup.banner
+        function onCloseRequested() { popup.close() }
+    }
+    onClosed: if (banner) banner.dismiss()
+
+    component Card: Rectangle {
+        id: card
+        property bool primary: true
+        property string text
+        property string meta
+
+        radius: 18
+        color: Qt.rgba(0x2B / 255, 0x2B / 255, 0x2B / 255, primary ? 0.92 : 0.82)
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+        implicitHeight: column.implicitHeight + 28
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: "提醒"
+                    color: Qt.rgba(1, 1, 1, 0.52)
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+                // The close button sits in the card's own slot, given by the banner.
+                Item {
+                    id: closeSlot
+                    objectName: "bannerCloseSlot"
+                    visible: card.primary
+                    implicitWidth: 28
+                    implicitHeight: 28
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                text: card.text
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: card.primary ? 17 : 16
+                font.weight: Font.DemiBold
+                maximumLineCount: card.primary ? 4 : 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                lineHeight: 1.28
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: card.meta !== ""
+                text: card.meta
+                textFormat: Text.PlainText
+                color: Qt.rgba(1, 1, 1, 0.56)
+                font.pixelSize: 12
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    // The view names items inside its content; nothing needs the assignment deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
+        Card {
+            objectName: "bannerPreview"
+            visible: popup.hasPreview
+            primary: false
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            y: 18
+            height: 126
+            opacity: 0.55
+            scale: 0.985
+            transformOrigin: Item.Top
+            text: popup.banner ? popup.banner.previewText : ""
+            meta: popup.banner ? popup.banner.previewMeta : ""
+        }
+
+        Card {
+            id: primaryCard
+            objectName: "bannerCard"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 126
+            text: popup.banner ? popup.banner.text : ""
+            meta: popup.banner ? popup.banner.meta : ""
+
+            // A tap on the card, outside the close button.
+            MouseArea {
+                anchors.fill: parent
+                Accessible.role: Accessible.Button
+                Accessible.name: "提醒 " + primaryCard.text
+                onClicked: popup.banner.open()
+            }
+            RoundButton {
+                objectName: "bannerClose"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
+                width: 28
+                height: 28
+                padding: 0
+                focusPolicy: Qt.NoFocus
+                Accessible.name: "关闭"
+                background: Rectangle {
+                    radius: 14
+                    color: Qt.rgba(1, 1, 1, 0.12)
+                }
+                contentItem: MaterialIcon {
+                    name: "close"
+                    size: 18
+                    color: "white"
+                }
+                onClicked: popup.banner.dismiss()
+            }
+        }
+    }
+}

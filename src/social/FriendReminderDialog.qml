@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Marlow
+
+// "给 … 设置提醒": the text, the day and the time (each opens its picker),
+// "取消" and "创建". While the reminder is being made nothing closes it.
+Dialog {
+    id: dialog
+    objectName: "friendReminderDialog"
+
+    property FriendReminderDialogState dialogState: null
+    readonly property bool submitting: dialogState !== null && dialogState.submitting
+
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(440, (parent ? parent.width : 440) - 32)
+    padding: 20
+    topPadding: 8
+    title: dialogState ? dialogState.title : ""
+    closePolicy: submitting ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: dialog.Material.dialogColor
+        radius: Theme.cardRadius / 2
+    }
+
+    Connections {
+        target: dialog.dialogState
+        function onCloseRequested() { dialog.close() }
+        function onContentReplaced() { field.text = dialog.dialogState.content }
+    }
+    onClosed: if (dialogState) dialogState.dismiss()
+    onOpened: field.forceActiveFocus()
+
+    component ChoiceRow: ItemDelegate {
+        id: choice
+        property string iconName
+        property string value
+
+        Layout.fillWidth: true
+        Accessible.name: text + " " + value
+        contentItem: RowLayout {
+            spacing: 12
+            MaterialIcon {
+                name: choice.iconName
+                size: 22
+                color: Theme.brand
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
+                    text: choice.text
+                    font.pixelSize: 14
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
+                    text: choice.value
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.weight: Font.Medium
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        width: dialog.availableWidth
+        spacing: 8
+
+        Label {
+            text: "提醒内容"
+            font.pixelSize: 13
+            color: Theme.placeholderText
+        }
+        TextArea {
+            id: field
+            objectName: "friendReminderContent"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 3 * font.pixelSize * 1.5 + 24
+            placeholderText: "例如：记得明天开会"
+            Accessible.name: "提醒内容"
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            selectByMouse: true
+            persistentSelection: true
+            onTextChanged: if (dialog.dialogState) dialog.dialogState.content = text
+
+            TextLimiter { limit: 200 }
+            SelectionMenu {}
+        }
+        Label {
+            Layout.alignment: Qt.AlignRight
+            text: dialog.dialogState ? dialog.dialogState.counterText : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: Theme.placeholderText
+        }
+
+        ChoiceRow {
+            objectName: "friendReminderDate"
+            text: "日期"
+            iconName: "calendar_today"
+            value: dialog.dialogState ? dialog.dialogState.dateText : ""
+            onClicked: dialog.dialogState.pickDate()
+        }
+        ChoiceRow {
+            objectName: "friendReminderTime"
+            text: "时间"
+            iconName: "alarm"
+            value: dialog.dialogState ? dialog.dialogState.timeText : ""
+            onClicked: dialog.dialogState.pickTime()
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 4
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "friendReminderCancel"
+            text: "取消"
+            flat: true
+            enabled: !dialog.submitting
+            Accessible.name: text
+            onClicked: dialog.close()
+        }
+        Button {
+            Layout.rightMargin: 12
+            objectName: "friendReminderCreate"
+            text: dialog.submitting ? "" : "创建"
+            flat: true
+            enabled: !dialog.submitting
+            Accessible.name: "创建"
+            onClicked: dialog.dialogState.create()
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: dialog.submitting
+                running: visible
+            }
+        }
+    }
+}

@@ -1,0 +1,170 @@
+#include "friend_reminder_dialog.h"
+
+#include "core/api_service.h"
+#include "core/async.h"
+#include "platform/clock.h"
+#include "social_page_setup.h"
+#include "ui/date_picker.h"
+#include "ui/message_bar_queue.h"
+#include "ui/text_limit.h"
+#include "ui/time_wheel.h"
+#include "ui/window_dialog_host.h"
+
+#include <QJsonObject>
+
+namespace {
+
+const QUrl kFriendReminderView(QStringLiteral("qrc:/qt/qml/Marlow/social/FriendReminderDialog.qml"));
+
+} // namespace
+
+FriendReminderDialogState::FriendReminderDialogState(qint64 friendId, QString friendName, FriendReminderSetup setup,
+                                                     std::shared_ptr<DialogAnswer> answer, QObject *parent)
+    : DialogState(std::move(answer), parent)
+    , m_friendId(friendId)
+    , m_friendName(std::move(friendName))
+    , m_setup(std::move(setup))
+    , m_messageBar(m_setup.messageBar)
+{
+    // An hour from now: within a day's last hour that is the next day.
+    const QDateTime start = now().addSecs(3600);
+    m_date = start.date();
+    m_time = QTime(start.time().hour(), start.time().minute());
+}
+
+QDateTime FriendReminderDialogState::now() const
+{
+    const Clock &clock = m_setup.clock ? *m_setup.clock : Clock::system();
+    return QDateTime::fromMSecsSinceEpoch(clock.currentMSecsSinceEpoch(), m_setup.zone);
+}
+
+void FriendReminderDialogState::show(const QString &text, bool failure)
+{
+    if (m_messageBar)
+        m_messageBar->show(text, failure ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal);
+}
+
+QString FriendReminderDialogState::title() const
+{
+    return QStringLiteral("给 ") + m_friendName + QStringLiteral(" 设置提醒");
+}
+
+void FriendReminderDialogState::setContent(const QString &content)
+{
+    if (!TextLimit::keepWithin(m_content, content, kLimit))
+        return;
+    emit contentChanged();
+    if (m_content != content)
+        emit contentReplaced();
+}
+
+QString FriendReminderDialogState::counterText() const
+{
+    return TextLimit::counterText(m_content, kLimit);
+}
+
+QString FriendReminderDialogState::remindTimeText() const
+{
+    return QDateTime(m_date, m_time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void FriendReminderDialogState::setSubmitting(bool submitting)
+{
+    if (m_submitting == submitting)
+        return;
+    m_submitting = submitting;
+    emit submittingChanged();
+}
+
+void FriendReminderDialogState::pickDate()
+{
+    runDetached(choose(true), QStringLiteral("FriendReminderDialog.pickDate"));
+}
+
+void FriendReminderDialogState::pickTime()
+{
+    runDetached(choose(false), QStringLiteral("FriendReminderDialog.pickTime"));
+}
+
+QCoro::Task<> FriendReminderDialogState::choose(bool date)
+{
+    QPointer<FriendReminderDialogState> self(this);
+    if (date) {
+        const std::shared_ptr<DatePickerOpener> picker = m_setup.datePicker;
+        if (!picker || !picker->canOpen())
+            co_return;
+        const QDateTime tapped = now();
+        const DatePickerRequest request{m_date, tapped.date(), tapped.addSecs(kPickerSpanSeconds).date(),
+                                        tapped.date()};
+        const std::optional<QDate> picked = co_await picker->openDatePicker(request);
+        if (self && picked && !answered()) {
+            m_date = *picked;
+            emit dateChanged();
+        }
+        co_return;
+    }
+    const std::shared_ptr<TimeWheelOpener> wheel = m_setup.timeWheel;
+    if (!wheel || !wheel->canOpen())
+        co_return;
+    const std::optional<QTime> picked = co_await wheel->openTimeWheel(m_time);
+    if (self && picked && !answered()) {
+        m_time = QTime(picked->hour(), picked->minute());
+        emit timeChanged();
+    }
+}
+
+void FriendReminderDialogState::create()
+{
+    runDetached(createReminder(), QStringLiteral("FriendReminderDialog.create"));
+}
+
+QCoro::Task<> FriendReminderDialogState::createReminder()
+{
+    QPointer<FriendReminderDialogState> self(this);
+    if (m_submitting)
+        co_return;
+    const QString content = m_content.trimmed();
+    if (content.isEmpty()) {
+        show(QStringLiteral("请输入提醒内容"), false);
+        co_return;
+    }
+    setSubmitting(true);
+    const QJsonObject result = co_await m_setup.api->createFriendReminder(content, m_friendId, remindTimeText());
+    // An answer after the dialog went is dropped.
+    if (!self || answered())
+        co_return;
+    setSubmitting(false);
+    if (result.value(QStringLiteral("success")).toBool()) {
+        finish(QVariant(true));
+        show(QStringLiteral("好友提醒已创建"), false);
+        co_return;
+    }
+    const QJsonValue message = result.value(QStringLiteral("message"));
+    show(message.isString() && !message.toString().isEmpty() ? message.toString() : QStringLiteral("创建失败"), true);
+}
+
+WindowFriendReminderOpener::WindowFriendReminderOpener(std::shared_ptr<WindowDialogHost> host)
+    : m_host(std::move(host))
+{}
+
+void WindowFriendReminderOpener::openFriendReminder(const SocialPageSetup &page, qint64 friendId, QString friendName)
+{
+    if (!m_host || !m_host->canOpen())
+        return;
+    FriendReminderSetup setup{page.api,
+                              page.messageBar,
+                              page.clock,
+                              QTimeZone::systemTimeZone(),
+                              std::make_shared<WindowDatePickerOpener>(m_host.get()),
+                              std::make_shared<WindowTimeWheelOpener>(m_host.get())};
+    runDetached(show(std::move(setup), friendId, std::move(friendName)), QStringLiteral("FriendReminderDialog.show"));
+}
+
+QCoro::Task<> WindowFriendReminderOpener::show(FriendReminderSetup setup, qint64 friendId, QString friendName)
+{
+    const std::shared_ptr<WindowDialogHost> host = m_host;
+    auto state = std::make_unique<FriendReminderDialogState>(friendId, std::move(friendName), std::move(setup));
+    QCoro::Task<std::optional<QVariant>> shown =
+        host->open(kFriendReminderView, QStringLiteral("dialogState"), std::move(state));
+    co_await std::move(shown);
+}

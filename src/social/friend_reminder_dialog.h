@@ -1,0 +1,107 @@
+#pragma once
+
+#include "social_page_environment.h"
+#include "ui/dialog_state.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class ApiService;
+class Clock;
+class DatePickerOpener;
+class MessageBarQueue;
+class TimeWheelOpener;
+class WindowDialogHost;
+
+struct FriendReminderSetup
+{
+    ApiService *api = nullptr;
+    MessageBarQueue *messageBar = nullptr;
+    const Clock *clock = nullptr;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    std::shared_ptr<DatePickerOpener> datePicker;
+    std::shared_ptr<TimeWheelOpener> timeWheel;
+};
+
+// One open "给 … 设置提醒": a text of at most 200 characters and a day and
+// minute (an hour from now at first), sent as a one-time reminder for the
+// friend. It answers true once the server made it; a refusal keeps it open
+// with its text. While the call runs it cannot be closed.
+class FriendReminderDialogState : public DialogState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the friend reminder opener")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
+    Q_PROPERTY(QString counterText READ counterText NOTIFY contentChanged)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY dateChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeChanged)
+    Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
+
+public:
+    static constexpr int kLimit = 200;
+    static constexpr qint64 kPickerSpanSeconds = 365 * 86400;
+
+    FriendReminderDialogState(qint64 friendId, QString friendName, FriendReminderSetup setup,
+                              std::shared_ptr<DialogAnswer> answer = nullptr, QObject *parent = nullptr);
+
+    qint64 friendId() const { return m_friendId; }
+    QString title() const;
+    QString content() const { return m_content; }
+    void setContent(const QString &content);
+    QString counterText() const;
+    QString dateText() const { return m_date.toString(QStringLiteral("yyyy-MM-dd")); }
+    QString timeText() const { return m_time.toString(QStringLiteral("HH:mm")); }
+    bool submitting() const { return m_submitting; }
+    // "2025-03-07 09:05:00": the chosen local day and minute.
+    QString remindTimeText() const;
+
+    Q_INVOKABLE void pickDate();
+    Q_INVOKABLE void pickTime();
+    // "创建".
+    Q_INVOKABLE void create();
+    QCoro::Task<> choose(bool date);
+    QCoro::Task<> createReminder();
+
+signals:
+    void contentChanged();
+    void contentReplaced();
+    void dateChanged();
+    void timeChanged();
+    void submittingChanged();
+
+private:
+    QDateTime now() const;
+    void show(const QString &text, bool failure);
+    void setSubmitting(bool submitting);
+
+    qint64 m_friendId;
+    QString m_friendName;
+    FriendReminderSetup m_setup;
+    QPointer<MessageBarQueue> m_messageBar;
+    QString m_content;
+    QDate m_date;
+    QTime m_time;
+    bool m_submitting = false;
+};
+
+// The dialog over the application window, with the window's pickers.
+class WindowFriendReminderOpener final : public FriendReminderOpener
+{
+public:
+    explicit WindowFriendReminderOpener(std::shared_ptr<WindowDialogHost> host);
+    void openFriendReminder(const SocialPageSetup &page, qint64 friendId, QString friendName) override;
+
+private:
+    QCoro::Task<> show(FriendReminderSetup setup, qint64 friendId, QString friendName);
+
+    std::shared_ptr<WindowDialogHost> m_host;
+};
