@@ -505,6 +505,7 @@ QCoro::Task<> ApiService::saveToken(QString token)
 
 QCoro::Task<> ApiService::clearToken()
 {
+    emit tokenCleared();
     const std::shared_ptr<CredentialStore> credentials = m_credentials;
     const std::shared_ptr<PreferenceStore> preferences = m_preferences;
     const QString key = QString::fromLatin1(kTokenKey);
