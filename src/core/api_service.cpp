@@ -609,8 +609,9 @@ QString ApiService::buildProtectedFileUrl(const QString &path) const
 
 QString ApiService::fileDownloadUrl(qint64 fileId) const
 {
+    // Encoded as the protected address encodes it: a "+" or "&" in a token would break the query.
     return m_baseText + QStringLiteral("/api/file/") + QString::number(fileId) + QStringLiteral("/download?token=")
-           + m_token.value_or(QString());
+           + QString::fromLatin1(QUrl::toPercentEncoding(m_token.value_or(QString()), "!*'()"));
 }
 
 std::optional<QString> ApiService::fullAvatarUrl(const std::optional<QString> &path) const
