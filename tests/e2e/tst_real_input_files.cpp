@@ -48,6 +48,21 @@ class TestRealInputFiles : public QObject
 
     RealInputFixture m_ui;
 
+    // Signs in by typing and opens "文件管理" from the drawer by clicks.
+    void signInAndOpenTheFileManager()
+    {
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass word"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
+        if (QTest::currentTestFailed())
+            return;
+        const auto entry = m_ui.waitForText(QStringLiteral("文件管理"));
+        QVERIFY2(entry, qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().click(centreOf(*entry)));
+    }
+
 private slots:
     void initTestCase() { m_ui.setUp(); }
     void init() { m_ui.startSignedOut(); }
@@ -61,17 +76,9 @@ private slots:
             ScriptedResponse::json(200, R"({"stats":{"total_files":2,"total_size":2560,"today_uploads":0}})"));
         m_ui.server().addRoute("POST", QStringLiteral("/ai/api/file/delete"),
                                ScriptedResponse::json(200, R"({"success":true})"));
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass word"));
+        signInAndOpenTheFileManager();
         if (QTest::currentTestFailed())
             return;
-
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
-        if (QTest::currentTestFailed())
-            return;
-        const auto entry = m_ui.waitForText(QStringLiteral("文件管理"));
-        QVERIFY2(entry, qPrintable(m_ui.describe()));
-        QVERIFY(m_ui.x().click(centreOf(*entry)));
         QVERIFY2(m_ui.waitForText(QStringLiteral("会议记录.docx")), qPrintable(m_ui.describe()));
         QVERIFY(m_ui.waitForText(QStringLiteral("大小: 2.0 KB")));
 
@@ -109,16 +116,9 @@ private slots:
                                ScriptedResponse::json(200, R"({"stats":{"total_files":3}})"));
         m_ui.server().addRoute("GET", QStringLiteral("/ai/uploads/sea.png"), picture(Qt::darkBlue));
         m_ui.server().addRoute("GET", QStringLiteral("/ai/uploads/hill.png"), picture(Qt::darkGreen));
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass word"));
+        signInAndOpenTheFileManager();
         if (QTest::currentTestFailed())
             return;
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
-        if (QTest::currentTestFailed())
-            return;
-        const auto entry = m_ui.waitForText(QStringLiteral("文件管理"));
-        QVERIFY2(entry, qPrintable(m_ui.describe()));
-        QVERIFY(m_ui.x().click(centreOf(*entry)));
 
         const auto row = m_ui.waitForText(QStringLiteral("山顶.png"));
         QVERIFY2(row, qPrintable(m_ui.describe()));

@@ -8,6 +8,7 @@
 #include "files/file_manager_dialogs.h"
 #include "files/file_manager_page_state.h"
 #include "files/image_viewer_page_state.h"
+#include "files_test_environment.h"
 #include "platform/image_picker.h"
 #include "platform/share_sheet.h"
 #include "platform/transfer_folder.h"
@@ -28,37 +29,6 @@ const QByteArray kFiles = R"([
   {"id":3,"original_name":"report.pdf","mime_type":"application/pdf"},
   {"id":"x","original_name":"broken.bin"}
 ])";
-
-class TestEnvironment final : public PageEnvironment
-{
-public:
-    explicit TestEnvironment(ApiFixture &fx)
-        : m_fx(fx)
-    {}
-    ApiService *api() const override { return m_fx.api.get(); }
-    const Clock &clock() const override { return m_fx.clock; }
-    std::shared_ptr<TimerFactory> timers() const override { return m_fx.timers; }
-    Navigator *navigator() const override { return const_cast<Navigator *>(&m_navigator); }
-    MessageBarQueue *messageBar() const override { return const_cast<MessageBarQueue *>(&m_bar); }
-
-    // Every message shown, in order.
-    QStringList messages() const
-    {
-        QStringList texts;
-        if (m_bar.current())
-            texts << m_bar.current()->text;
-        for (const MessageBarQueue::Message &message : m_bar.pending())
-            texts << message.text;
-        return texts;
-    }
-
-    Navigator &navigatorRef() { return m_navigator; }
-
-private:
-    ApiFixture &m_fx;
-    Navigator m_navigator;
-    MessageBarQueue m_bar{m_fx.timers};
-};
 
 // The file manager's own dialogs, answered from a script: the upload's
 // source (files unless told), the description (skipped unless told) and the
@@ -102,7 +72,7 @@ class TestFileManagerPageState : public QObject
 
 private:
     std::unique_ptr<ApiFixture> m_fx;
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FilesTestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeFilePicker> m_picker;
     std::shared_ptr<FakeConfirmOpener> m_confirm;
@@ -143,7 +113,7 @@ private slots:
         m_fx = std::make_unique<ApiFixture>();
         QVERIFY(m_fx->start());
         m_fx->signIn(QStringLiteral("SeCrEt"));
-        m_env = std::make_unique<TestEnvironment>(*m_fx);
+        m_env = std::make_unique<FilesTestEnvironment>(*m_fx);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_picker = std::make_shared<FakeFilePicker>();

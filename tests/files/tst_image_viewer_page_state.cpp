@@ -5,6 +5,7 @@
 #include "api_fixture.h"
 #include "files/file_manager_page_state.h"
 #include "files/image_viewer_page_state.h"
+#include "files_test_environment.h"
 #include "platform/transfer_folder.h"
 #include "ui_fakes.h"
 
@@ -14,34 +15,6 @@
 #include <QTest>
 
 namespace {
-
-class TestEnvironment final : public PageEnvironment
-{
-public:
-    explicit TestEnvironment(ApiFixture &fx)
-        : m_fx(fx)
-    {}
-    ApiService *api() const override { return m_fx.api.get(); }
-    const Clock &clock() const override { return m_fx.clock; }
-    std::shared_ptr<TimerFactory> timers() const override { return m_fx.timers; }
-    Navigator *navigator() const override { return const_cast<Navigator *>(&m_navigator); }
-    MessageBarQueue *messageBar() const override { return const_cast<MessageBarQueue *>(&m_bar); }
-
-    QStringList messages() const
-    {
-        QStringList texts;
-        if (m_bar.current())
-            texts << m_bar.current()->text;
-        for (const MessageBarQueue::Message &message : m_bar.pending())
-            texts << message.text;
-        return texts;
-    }
-
-private:
-    ApiFixture &m_fx;
-    Navigator m_navigator;
-    MessageBarQueue m_bar{m_fx.timers};
-};
 
 QVariantList recordsOf(const QByteArray &json)
 {
@@ -63,7 +36,7 @@ class TestImageViewerPageState : public QObject
 
 private:
     std::unique_ptr<ApiFixture> m_fx;
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FilesTestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeShareSheet> m_share;
     std::shared_ptr<FakeDownloader> m_downloader;
@@ -81,7 +54,7 @@ private slots:
         m_fx = std::make_unique<ApiFixture>();
         QVERIFY(m_fx->start());
         m_fx->signIn(QStringLiteral("SeCrEt+1"));
-        m_env = std::make_unique<TestEnvironment>(*m_fx);
+        m_env = std::make_unique<FilesTestEnvironment>(*m_fx);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_share = std::make_shared<FakeShareSheet>();
