@@ -505,6 +505,7 @@ QCoro::Task<> ApiService::saveToken(QString token)
 
 QCoro::Task<> ApiService::clearToken()
 {
+    emit tokenCleared();
     const std::shared_ptr<CredentialStore> credentials = m_credentials;
     const std::shared_ptr<PreferenceStore> preferences = m_preferences;
     const QString key = QString::fromLatin1(kTokenKey);
@@ -608,8 +609,9 @@ QString ApiService::buildProtectedFileUrl(const QString &path) const
 
 QString ApiService::fileDownloadUrl(qint64 fileId) const
 {
+    // Encoded as the protected address encodes it: a "+" or "&" in a token would break the query.
     return m_baseText + QStringLiteral("/api/file/") + QString::number(fileId) + QStringLiteral("/download?token=")
-           + m_token.value_or(QString());
+           + QString::fromLatin1(QUrl::toPercentEncoding(m_token.value_or(QString()), "!*'()"));
 }
 
 std::optional<QString> ApiService::fullAvatarUrl(const std::optional<QString> &path) const

@@ -276,6 +276,11 @@ public:
     // Sign-out waits for the server's reply on a shorter time-out of its own.
     void setLogoutTimeout(std::chrono::milliseconds timeout) { m_logoutTimeout = timeout; }
 
+    // The sign-in token's end (sign-out, a deleted account): what was kept
+    // for that sign-in goes (the picture cache listens).
+signals:
+    void tokenCleared();
+
 private:
     // The checked part of a call: status, parse, flag. Throws ApiError::raised on a refusal.
     QCoro::Task<QJsonValue> runChecked(CallRow row, std::optional<OrderedJson> body);

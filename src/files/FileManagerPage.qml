@@ -338,7 +338,18 @@ Page {
                     visible: !fileState.selectionMode
                     spacing: 0
                     ToolButton {
+                        objectName: "shareButton_" + row.index
+                        Layout.preferredHeight: 40
+                        enabled: row.hasId
+                        Accessible.name: "分享给好友 " + row.name
+                        ToolTip.visible: hovered
+                        ToolTip.text: "分享给好友"
+                        contentItem: MaterialIcon { name: "share"; color: page.pageColor }
+                        onClicked: fileState.shareToFriend(row.index)
+                    }
+                    ToolButton {
                         objectName: "downloadButton_" + row.index
+                        Layout.preferredHeight: 40
                         enabled: row.hasId
                         Accessible.name: "下载 " + row.name
                         contentItem: MaterialIcon { name: "file_download"; color: Theme.positive }
@@ -346,6 +357,7 @@ Page {
                     }
                     ToolButton {
                         objectName: "deleteButton_" + row.index
+                        Layout.preferredHeight: 40
                         enabled: row.hasId
                         Accessible.name: "删除 " + row.name
                         contentItem: MaterialIcon { name: "delete"; color: Theme.danger }

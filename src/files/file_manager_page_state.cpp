@@ -6,14 +6,18 @@
 #include "core/json_read.h"
 #include "core/log_service.h"
 #include "core/theme_palette.h"
+#include "file_manager_dialogs.h"
 #include "file_rules.h"
+#include "image_viewer_page_state.h"
 #include "platform/downloader.h"
 #include "platform/file_picker.h"
+#include "platform/image_picker.h"
 #include "platform/share_sheet.h"
 #include "platform/transfer_folder.h"
 #include "platform/url_opener.h"
 #include "ui/confirm_dialog.h"
 #include "ui/page_environment.h"
+#include "ui/server_pictures.h"
 #include "ui/share_dialog.h"
 #include "ui/window_dialog_host.h"
 #include "ui/window_file_picker.h"
@@ -60,6 +64,11 @@ FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
     parts.share = DialogShareSheet::inWindow(host, parts.files, std::make_shared<DesktopUrlOpener>());
     parts.downloader = std::make_shared<HttpDownloader>();
     parts.folder = runFolder();
+    parts.images = std::make_shared<DesktopImagePicker>(parts.files, parts.folder);
+    auto dialogs = std::make_shared<WindowFileManagerDialogs>(host);
+    parts.source = dialogs;
+    parts.description = dialogs;
+    parts.friends = dialogs;
     return parts;
 }
 
@@ -82,10 +91,10 @@ void FileManagerPageState::setEnvironment(PageEnvironment *environment)
     if (m_environment == environment)
         return;
     m_environment = environment;
-    if (m_environment && m_environment->api()) {
-        QPointer<ApiService> api(m_environment->api());
-        m_model->setAddressRule([api](const QString &path) { return api ? api->buildProtectedFileUrl(path) : path; });
-    }
+    // Thumbnails come through the picture cache, by the user's id and the
+    // path; until the id is known a row shows its icon.
+    m_model->setAddressRule(
+        [this](const QString &path) { return m_userId ? ServerPictures::address(*m_userId, path) : QString(); });
     emit environmentChanged();
     start();
 }
@@ -242,6 +251,35 @@ void FileManagerPageState::activate(int row)
 {
     if (m_selectionMode)
         toggleSelected(row);
+    else
+        openImageViewer(row);
+}
+
+void FileManagerPageState::openImageViewer(int row)
+{
+    const QList<QJsonObject> &shown = m_model->records();
+    if (row < 0 || row >= shown.size()
+        || !FileRules::text(shown.at(row), QStringLiteral("mime_type")).startsWith(QLatin1String("image/")))
+        return;
+    // The shown pictures, starting at the first one with the tapped row's id.
+    const QJsonValue id = shown.at(row).value(QStringLiteral("id"));
+    QList<QJsonObject> images;
+    int start = -1;
+    for (const QJsonObject &record : shown) {
+        if (!FileRules::text(record, QStringLiteral("mime_type")).startsWith(QLatin1String("image/")))
+            continue;
+        if (start < 0 && record.value(QStringLiteral("id")) == id)
+            start = int(images.size());
+        images << record;
+    }
+    Navigator *navigator = m_environment ? m_environment->navigator() : nullptr;
+    if (!navigator)
+        return;
+    try {
+        navigator->push(FileRoutes::imageViewerPage(images, std::max(start, 0), m_userId));
+    } catch (const RouteError &error) {
+        print(QStringLiteral("打开图片失败: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 void FileManagerPageState::showMessage(const QString &text, bool error) const
@@ -299,6 +337,10 @@ QCoro::Task<> FileManagerPageState::loadTheme()
             co_return;
         m_theme = user.theme.value_or(QString());
         emit pageColorChanged();
+        if (user.id && user.id != m_userId) {
+            m_userId = user.id;
+            applyFilter();
+        }
     } catch (const ApiError &error) {
         print(QStringLiteral("加载用户主题失败: ") + error.description());
     }
@@ -518,37 +560,54 @@ void FileManagerPageState::uploadFiles()
 QCoro::Task<> FileManagerPageState::upload()
 {
     ensureParts();
-    if (!m_parts.files)
+    if (!m_parts.source || !m_parts.files || !m_parts.images || !m_parts.description)
         co_return;
     QPointer<FileManagerPageState> self(this);
     const FileManagerParts parts = m_parts;
     ApiService *api = m_environment->api();
-    QStringList chosen;
+    QList<PickedImage> chosen;
+    std::optional<QString> description;
     try {
-        OpenFilesRequest request;
-        request.title = QStringLiteral("选择文件");
-        chosen = co_await parts.files->openFiles(std::move(request));
+        const std::optional<UploadSource> source = co_await parts.source->openUploadSource();
+        if (!self || !source)
+            co_return;
+        if (*source == UploadSource::Library) {
+            chosen = co_await parts.images->pickFromLibrary(true, std::nullopt);
+        } else if (*source == UploadSource::Camera) {
+            const std::optional<PickedImage> photo = co_await parts.images->takePhoto(std::nullopt);
+            if (photo)
+                chosen << *photo;
+        } else {
+            OpenFilesRequest request;
+            request.title = QStringLiteral("选择文件");
+            const QStringList paths = co_await parts.files->openFiles(std::move(request));
+            for (const QString &path : paths)
+                chosen << PickedImage{QFileInfo(path).fileName(), path};
+        }
+        if (!self || chosen.isEmpty())
+            co_return;
+        description = co_await parts.description->openDescription();
     } catch (const std::exception &error) {
         if (self)
             showMessage(QStringLiteral("文件选择失败: ") + describeFailure(error), true);
         co_return;
     }
-    if (!self || chosen.isEmpty())
+    if (!self)
         co_return;
     const int count = int(chosen.size());
     beginTransfer(QStringLiteral("准备上传 ") + QString::number(count) + QStringLiteral(" 个文件..."), true);
     int done = 0;
     try {
-        for (const QString &path : std::as_const(chosen)) {
+        for (const PickedImage &file : std::as_const(chosen)) {
             if (m_cancelled)
                 break;
-            setProgress(QStringLiteral("正在上传 %1/%2: %3").arg(done + 1).arg(count).arg(QFileInfo(path).fileName()),
+            setProgress(QStringLiteral("正在上传 %1/%2: %3").arg(done + 1).arg(count).arg(file.name),
                         double(done) / count);
             UploadProgress progress = [self, done, count](qint64 sent, qint64 total) {
                 if (self && total > 0)
                     self->setProgress(QString(), (done + double(sent) / double(total)) / count);
             };
-            co_await api->uploadFile(path, QString(), progress);
+            co_await api->uploadFile(file.path, description.value_or(QString()), progress);
             if (!self)
                 co_return;
             ++done;
@@ -570,4 +629,51 @@ QCoro::Task<> FileManagerPageState::upload()
                                               + QStringLiteral(" 个文件"),
                                           MessageBarQueue::Tone::Success);
     co_await load();
+}
+
+void FileManagerPageState::shareToFriend(int row)
+{
+    if (row >= 0 && row < m_model->records().size())
+        runDetached(sendToFriend(m_model->records().at(row)), QStringLiteral("分享文件给好友"));
+}
+
+QCoro::Task<> FileManagerPageState::sendToFriend(QJsonObject record)
+{
+    ensureParts();
+    if (!m_parts.friends)
+        co_return;
+    QPointer<FileManagerPageState> self(this);
+    const FileManagerParts parts = m_parts;
+    ApiService *api = m_environment->api();
+    try {
+        const QList<QJsonObject> list = co_await api->getFriendsList();
+        if (!self)
+            co_return;
+        if (list.isEmpty()) {
+            showMessage(QStringLiteral("您还没有好友，无法分享文件"), false);
+            co_return;
+        }
+        QList<FriendChoice> friends;
+        for (const QJsonObject &friendRecord : list)
+            friends << friendChoiceOf(friendRecord);
+        const std::optional<FriendChoice> chosen = co_await parts.friends->openFriendPicker(friends, pageColor());
+        if (!self || !chosen)
+            co_return;
+        if (!chosen->id)
+            throw ApiError::fault(QStringLiteral("好友 ID 不是整数"));
+        const std::optional<qint64> fileId = FileListModel::idOf(record);
+        if (!fileId)
+            throw ApiError::fault(QStringLiteral("文件 ID 不是整数"));
+        const QString content = QStringLiteral("分享了文件: ") + shownName(record, QStringLiteral("文件"));
+        const QString type = FileRules::text(record, QStringLiteral("mime_type")).startsWith(QLatin1String("image/"))
+                                 ? QStringLiteral("image")
+                                 : QStringLiteral("file");
+        co_await api->sendPrivateMessage(content, *chosen->id, type, *fileId);
+        if (self)
+            m_environment->messageBar()->show(QStringLiteral("已分享给 ") + chosen->name,
+                                              MessageBarQueue::Tone::Success);
+    } catch (const std::exception &error) {
+        if (self)
+            showMessage(QStringLiteral("分享失败: ") + describeFailure(error), true);
+    }
 }

@@ -15,7 +15,11 @@
 
 class ConfirmOpener;
 class Downloader;
+class FileDescriptionOpener;
 class FilePicker;
+class FriendPickerOpener;
+class ImagePicker;
+class UploadSourceOpener;
 class ShareSheet;
 class TransferFolder;
 class WindowDialogHost;
@@ -29,6 +33,10 @@ struct FileManagerParts
     std::shared_ptr<ShareSheet> share;
     std::shared_ptr<Downloader> downloader;
     std::shared_ptr<TransferFolder> folder;
+    std::shared_ptr<ImagePicker> images;
+    std::shared_ptr<UploadSourceOpener> source;
+    std::shared_ptr<FileDescriptionOpener> description;
+    std::shared_ptr<FriendPickerOpener> friends;
 
     // The desktop's, on the dialogs of `host` (whose window is set).
     static FileManagerParts desktop(WindowDialogHost *host);
@@ -106,19 +114,24 @@ public:
     Q_INVOKABLE void setSelectionMode(bool on);
     Q_INVOKABLE void toggleSelected(int row);
     Q_INVOKABLE void selectAll();
+    // A tap on a row: toggles it in selection mode, else opens a picture in the viewer.
     Q_INVOKABLE void activate(int row);
     Q_INVOKABLE void deleteFile(int row);
     Q_INVOKABLE void downloadFile(int row);
     Q_INVOKABLE void downloadSelected();
     Q_INVOKABLE void uploadFiles();
+    Q_INVOKABLE void shareToFriend(int row);
     Q_INVOKABLE void cancelTransfer();
 
     // Awaitable forms of the actions, for flows and tests.
     QCoro::Task<> load();
+    // The user's theme and id (the id keys the picture cache).
+    QCoro::Task<> loadTheme();
     QCoro::Task<> deleteRecord(QJsonObject record);
     QCoro::Task<> downloadRecord(QJsonObject record);
     QCoro::Task<> downloadSelection();
     QCoro::Task<> upload();
+    QCoro::Task<> sendToFriend(QJsonObject record);
 
 signals:
     void environmentChanged();
@@ -132,6 +145,7 @@ signals:
 
 private:
     void start();
+    void openImageViewer(int row);
     void ensureParts();
     void applyFilter();
     void setSelected(QSet<qint64> ids);
@@ -139,7 +153,6 @@ private:
     void beginTransfer(QString text, bool cancellable);
     void setProgress(QString text, double fraction);
     void endTransfer();
-    QCoro::Task<> loadTheme();
     // Where the downloads of one action go; names taken within it get " (2)".
     QString downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const;
 
@@ -159,6 +172,7 @@ private:
     bool m_selectionMode = false;
     QSet<qint64> m_selected;
     QString m_theme;
+    std::optional<qint64> m_userId; // from the profile; keys the picture cache
     bool m_transferring = false;
     QString m_transferText;
     double m_fraction = 0;

@@ -103,6 +103,15 @@ QString fileSizeText(const QJsonValue &value)
     return fixed(double(n) / kGiB, 1) + QStringLiteral(" GB");
 }
 
+QString imageSizeText(qint64 bytes)
+{
+    if (bytes < kKiB)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < kMiB)
+        return fixed(double(bytes) / kKiB, 1) + QStringLiteral(" KB");
+    return fixed(double(bytes) / kMiB, 1) + QStringLiteral(" MB");
+}
+
 QString storageSizeText(const QJsonValue &value)
 {
     const qint64 n = byteCount(value);

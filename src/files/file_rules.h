@@ -25,6 +25,9 @@ QString text(const QJsonObject &record, const QString &key);
 qint64 byteCount(const QJsonValue &value);
 // One file's size: "0 B" for absent, bytes below 1024, else KB, MB, GB with one decimal.
 QString fileSizeText(const QJsonValue &value);
+// A picture's size in the viewer: bytes below 1024, else KB or MB with one
+// decimal (no GB: 2 GiB is "2048.0 MB").
+QString imageSizeText(qint64 bytes);
 // The total storage: KB or MB with one decimal, GB with two; never bytes.
 QString storageSizeText(const QJsonValue &value);
 

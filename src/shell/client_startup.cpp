@@ -12,6 +12,7 @@
 #include "reminders/reminder_schedule_hooks.h"
 #include "tessel_app_state.h"
 #include "ui/assistant_avatar_looks.h"
+#include "ui/server_pictures.h"
 
 #include <QCoroTask>
 #include <QFont>
@@ -85,6 +86,8 @@ ClientStartup::~ClientStartup() = default;
 bool ClientStartup::load()
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine.addImageProvider(QString::fromLatin1(ServerPictures::kProviderId),
+                              new ServerPictureProvider(&ServerPictures::instance()));
     m_engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_appState.get())}});
     QObject::connect(
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, &m_engine, [] { QCoreApplication::exit(1); },

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 using Status = CredentialStore::ReadResult::Status;
 
@@ -629,11 +630,31 @@ private slots:
         QCOMPARE(m_fx->api->buildProtectedFileUrl(path), expected.arg(m_fx->server.port()));
     }
 
-    void downloadAddressKeepsTheTokenAsItIs()
+    void downloadAddressCarriesTheTokenWhole_data()
     {
-        m_fx->signIn(QStringLiteral("a+b/c"));
-        QCOMPARE(m_fx->api->fileDownloadUrl(42),
-                 QStringLiteral("http://127.0.0.1:%1/ai/api/file/42/download?token=a+b/c").arg(m_fx->server.port()));
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("plain") << "abc123"
+                               << "token=abc123";
+        QTest::newRow("plus and slash") << "a+b/c"
+                                        << "token=a%2Bb%2Fc";
+        QTest::newRow("ampersand and equals") << "x&y=z"
+                                              << "token=x%26y%3Dz";
+        QTest::newRow("kept marks") << "x!*'()~-_."
+                                    << "token=x!*'()~-_.";
+    }
+
+    void downloadAddressCarriesTheTokenWhole()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, query);
+        m_fx->signIn(token);
+        const QString address = m_fx->api->fileDownloadUrl(42);
+        QCOMPARE(address,
+                 QStringLiteral("http://127.0.0.1:%1/ai/api/file/42/download?").arg(m_fx->server.port()) + query);
+        // What a server reads back out of the query is the token itself.
+        const QUrlQuery read(QUrl(address).query(QUrl::FullyEncoded));
+        QCOMPARE(read.allQueryItemValues(QStringLiteral("token"), QUrl::FullyDecoded), QStringList{token});
     }
 
     void fullAvatarUrl_data()

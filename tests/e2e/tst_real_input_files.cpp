@@ -1,10 +1,13 @@
 // The file manager in the real client, by real input only: opened from the
-// drawer, the list searched by typing, and a file deleted through its row's
-// button and the question, checked against what the server received and
-// what the window shows.
+// drawer, the list searched by typing, a file deleted through its row's
+// button and the question, and a picture opened in the viewer and paged with
+// the keys, checked against what the server received and what the window
+// shows.
 
 #include "real_input_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -19,6 +22,24 @@ QPoint centreOf(const AtSpiClient::Node &node)
     return node.extents.center();
 }
 
+const QByteArray kPictures = R"([{"id":1,"original_name":"海边.png","mime_type":"image/png","file_size":900,)"
+                             R"("file_path":"uploads/sea.png","created_at":"2024-10-08 09:30:00"},)"
+                             R"({"id":2,"original_name":"说明.pdf","mime_type":"application/pdf","file_size":512},)"
+                             R"({"id":3,"original_name":"山顶.png","mime_type":"image/png","file_size":900,)"
+                             R"("file_path":"uploads/hill.png"}])";
+
+ScriptedResponse picture(Qt::GlobalColor colour)
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(colour);
+    ScriptedResponse response;
+    QBuffer buffer(&response.body);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    response.contentType = "image/png";
+    return response;
+}
+
 } // namespace
 
 class TestRealInputFiles : public QObject
@@ -26,6 +47,21 @@ class TestRealInputFiles : public QObject
     Q_OBJECT
 
     RealInputFixture m_ui;
+
+    // Signs in by typing and opens "文件管理" from the drawer by clicks.
+    void signInAndOpenTheFileManager()
+    {
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass word"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
+        if (QTest::currentTestFailed())
+            return;
+        const auto entry = m_ui.waitForText(QStringLiteral("文件管理"));
+        QVERIFY2(entry, qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().click(centreOf(*entry)));
+    }
 
 private slots:
     void initTestCase() { m_ui.setUp(); }
@@ -40,17 +76,9 @@ private slots:
             ScriptedResponse::json(200, R"({"stats":{"total_files":2,"total_size":2560,"today_uploads":0}})"));
         m_ui.server().addRoute("POST", QStringLiteral("/ai/api/file/delete"),
                                ScriptedResponse::json(200, R"({"success":true})"));
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass word"));
+        signInAndOpenTheFileManager();
         if (QTest::currentTestFailed())
             return;
-
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
-        if (QTest::currentTestFailed())
-            return;
-        const auto entry = m_ui.waitForText(QStringLiteral("文件管理"));
-        QVERIFY2(entry, qPrintable(m_ui.describe()));
-        QVERIFY(m_ui.x().click(centreOf(*entry)));
         QVERIFY2(m_ui.waitForText(QStringLiteral("会议记录.docx")), qPrintable(m_ui.describe()));
         QVERIFY(m_ui.waitForText(QStringLiteral("大小: 2.0 KB")));
 
@@ -79,6 +107,54 @@ private slots:
         // The list is loaded again after the delete.
         QVERIFY(QTest::qWaitFor([&] { return m_ui.server().requests(QStringLiteral("/ai/api/files")).size() >= 2; },
                                 RealInputFixture::kReactMs));
+    }
+
+    void openAPictureAndPageWithTheKeys()
+    {
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/files"), ScriptedResponse::json(200, kPictures));
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/file/stats"),
+                               ScriptedResponse::json(200, R"({"stats":{"total_files":3}})"));
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/uploads/sea.png"), picture(Qt::darkBlue));
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/uploads/hill.png"), picture(Qt::darkGreen));
+        signInAndOpenTheFileManager();
+        if (QTest::currentTestFailed())
+            return;
+
+        const auto row = m_ui.waitForText(QStringLiteral("山顶.png"));
+        QVERIFY2(row, qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().click(centreOf(*row)));
+        // The second picture of the two, shown first.
+        QVERIFY2(m_ui.waitForText(QStringLiteral("2 / 2")), qPrintable(m_ui.describe()));
+        // The picture came from the server with the token in the request only.
+        QVERIFY(
+            QTest::qWaitFor([&] { return !m_ui.server().requests(QStringLiteral("/ai/uploads/hill.png")).isEmpty(); },
+                            RealInputFixture::kReactMs));
+        QVERIFY(m_ui.server()
+                    .requests(QStringLiteral("/ai/uploads/hill.png"))
+                    .constFirst()
+                    .path.endsWith(QStringLiteral("token=e2e-token")));
+        m_ui.saveScreenshot(QStringLiteral("files-viewer"));
+
+        QVERIFY(m_ui.x().key(QStringLiteral("Left")));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("1 / 2")), qPrintable(m_ui.describe()));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !m_ui.server().requests(QStringLiteral("/ai/uploads/sea.png")).isEmpty(); },
+                            RealInputFixture::kReactMs));
+        // No wrap past the first.
+        QVERIFY(m_ui.x().key(QStringLiteral("Left")));
+        QTest::qWait(500);
+        QVERIFY2(m_ui.waitForText(QStringLiteral("1 / 2"), 100), qPrintable(m_ui.describe()));
+
+        // Each picture was fetched once: paging back and forth is served from the cache.
+        QVERIFY(m_ui.x().key(QStringLiteral("Right")));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("2 / 2")), qPrintable(m_ui.describe()));
+        QCOMPARE(m_ui.server().requests(QStringLiteral("/ai/uploads/hill.png")).size(), 1);
+
+        QVERIFY(m_ui.x().key(QStringLiteral("Escape")));
+        QVERIFY2(QTest::qWaitFor([&] { return !m_ui.waitForText(QStringLiteral("2 / 2"), 100); },
+                                 RealInputFixture::kReactMs),
+                 qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("说明.pdf")), qPrintable(m_ui.describe()));
     }
 };
 

@@ -1,16 +1,22 @@
 // The file manager's state against the test server, with doubles of its
 // dialogs and of the downloader: loading and bad records, the filter and the
-// selection, deleting, downloads with their names, and batch uploads with
-// cancel and a failure in the middle.
+// selection, deleting, downloads with their names, batch uploads from each
+// source with their description, cancel and a failure in the middle, sending
+// a file to a friend, and opening the picture viewer.
 
 #include "api_fixture.h"
+#include "files/file_manager_dialogs.h"
 #include "files/file_manager_page_state.h"
+#include "files/image_viewer_page_state.h"
+#include "files_test_environment.h"
+#include "platform/image_picker.h"
 #include "platform/share_sheet.h"
 #include "platform/transfer_folder.h"
 #include "ui_fakes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,33 +30,38 @@ const QByteArray kFiles = R"([
   {"id":"x","original_name":"broken.bin"}
 ])";
 
-class TestEnvironment final : public PageEnvironment
+// The file manager's own dialogs, answered from a script: the upload's
+// source (files unless told), the description (skipped unless told) and the
+// friend (the first one listed unless told; -1 closes the picker).
+class ScriptedFileDialogs final : public UploadSourceOpener, public FileDescriptionOpener, public FriendPickerOpener
 {
 public:
-    explicit TestEnvironment(ApiFixture &fx)
-        : m_fx(fx)
-    {}
-    ApiService *api() const override { return m_fx.api.get(); }
-    const Clock &clock() const override { return m_fx.clock; }
-    std::shared_ptr<TimerFactory> timers() const override { return m_fx.timers; }
-    Navigator *navigator() const override { return const_cast<Navigator *>(&m_navigator); }
-    MessageBarQueue *messageBar() const override { return const_cast<MessageBarQueue *>(&m_bar); }
-
-    // Every message shown, in order.
-    QStringList messages() const
+    QCoro::Task<std::optional<UploadSource>> openUploadSource() override
     {
-        QStringList texts;
-        if (m_bar.current())
-            texts << m_bar.current()->text;
-        for (const MessageBarQueue::Message &message : m_bar.pending())
-            texts << message.text;
-        return texts;
+        ++sourceSheets;
+        co_return source;
+    }
+    QCoro::Task<std::optional<QString>> openDescription() override
+    {
+        ++descriptionDialogs;
+        co_return description;
+    }
+    QCoro::Task<std::optional<FriendChoice>> openFriendPicker(QList<FriendChoice> friends, QColor colour) override
+    {
+        pickerLists << friends;
+        pickerColour = colour;
+        if (friendIndex < 0 || friendIndex >= friends.size())
+            co_return std::nullopt;
+        co_return friends.at(friendIndex);
     }
 
-private:
-    ApiFixture &m_fx;
-    Navigator m_navigator;
-    MessageBarQueue m_bar{m_fx.timers};
+    std::optional<UploadSource> source = UploadSource::Files;
+    std::optional<QString> description;
+    int friendIndex = 0;
+    int sourceSheets = 0;
+    int descriptionDialogs = 0;
+    QList<QList<FriendChoice>> pickerLists;
+    QColor pickerColour;
 };
 
 } // namespace
@@ -61,12 +72,14 @@ class TestFileManagerPageState : public QObject
 
 private:
     std::unique_ptr<ApiFixture> m_fx;
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FilesTestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeFilePicker> m_picker;
     std::shared_ptr<FakeConfirmOpener> m_confirm;
     std::shared_ptr<FakeShareSheet> m_share;
     std::shared_ptr<FakeDownloader> m_downloader;
+    std::shared_ptr<FakeImagePicker> m_images;
+    std::shared_ptr<ScriptedFileDialogs> m_dialogs;
     std::unique_ptr<FileManagerPageState> m_state;
 
     void routeList(const QByteArray &files = kFiles)
@@ -100,7 +113,7 @@ private slots:
         m_fx = std::make_unique<ApiFixture>();
         QVERIFY(m_fx->start());
         m_fx->signIn(QStringLiteral("SeCrEt"));
-        m_env = std::make_unique<TestEnvironment>(*m_fx);
+        m_env = std::make_unique<FilesTestEnvironment>(*m_fx);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_picker = std::make_shared<FakeFilePicker>();
@@ -109,8 +122,11 @@ private slots:
         m_share->outcomes << ShareOutcome::Saved;
         m_downloader = std::make_shared<FakeDownloader>();
         m_state = std::make_unique<FileManagerPageState>();
+        m_images = std::make_shared<FakeImagePicker>();
+        m_dialogs = std::make_shared<ScriptedFileDialogs>();
         m_state->setParts({m_picker, m_confirm, m_share, m_downloader,
-                           std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers")))});
+                           std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers"))), m_images,
+                           m_dialogs, m_dialogs, m_dialogs});
         m_state->setEnvironment(m_env.get());
         routeList();
         awaitTask(m_state->load());
@@ -135,8 +151,19 @@ private slots:
         QCOMPARE(m_state->storageText(), QStringLiteral("1.00 GB"));
         QCOMPARE(m_state->todayUploadsText(), QStringLiteral("0"));
         QVERIFY(!m_state->isLoading());
-        // A thumbnail's address is the protected one; the row's text never holds it.
-        QVERIFY(model->data(model->index(1), FileListModel::ThumbnailUrlRole).toString().endsWith("token=SeCrEt"));
+        // Until the user's id is known a picture has no thumbnail address.
+        QCOMPARE(model->data(model->index(1), FileListModel::ThumbnailUrlRole).toString(), QString());
+    }
+
+    void thumbnailsComeThroughTheCacheWithoutTheToken()
+    {
+        m_fx->route("GET", QStringLiteral("/api/user/profile"), 200, R"({"id":7,"username":"li","theme":"light"})");
+        awaitTask(m_state->loadTheme());
+        FileListModel *model = m_state->files();
+        // By the user's id and the server path; nothing of the token.
+        QCOMPARE(model->data(model->index(1), FileListModel::ThumbnailUrlRole).toString(),
+                 QStringLiteral("image://serverpictures/7/uploads%2Fcat.png"));
+        QCOMPARE(model->data(model->index(0), FileListModel::ThumbnailUrlRole).toString(), QString());
     }
 
     void theFilterStaysThroughAReload()
@@ -154,16 +181,29 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("401") << 401 << "登录已过期，请重新登录";
-        QTest::newRow("500") << 500 << "加载失败: Exception: 网络错误: Exception: 获取文件列表失败";
+        QTest::addColumn<QStringList>("routesAfter");
+        const QStringList all{"FirstPage", "FileManagerPage", "ImageViewerPage"};
+        QTest::newRow("401: back to the first route") << 401 << "登录已过期，请重新登录" << QStringList{"FirstPage"};
+        QTest::newRow("500: the pages stay")
+            << 500 << "加载失败: Exception: 网络错误: Exception: 获取文件列表失败" << all;
     }
 
     void anExpiredLoginSaysSoAndAnotherFailureNamesItself()
     {
         QFETCH(int, status);
         QFETCH(QString, message);
+        QFETCH(QStringList, routesAfter);
+        // The pages as the window stacks them: a first page, the file manager, the viewer above it.
+        Navigator &navigator = m_env->navigatorRef();
+        const QUrl first(QStringLiteral("qrc:/qt/qml/Marlow/shell/PlansPage.qml"));
+        navigator.clearAndPush({QStringLiteral("FirstPage"), first, {}});
+        navigator.push({QStringLiteral("FileManagerPage"),
+                        QUrl(QStringLiteral("qrc:/qt/qml/Marlow/files/FileManagerPage.qml")),
+                        {}});
+        navigator.push(FileRoutes::imageViewerPage({}, 0, 7));
         m_fx->route("GET", QStringLiteral("/api/files"), status, "{}");
         awaitTask(m_state->load());
+        QCOMPARE(navigator.routeNames(), routesAfter);
         QCOMPARE(m_env->messages(), QStringList{message});
         QCOMPARE(m_state->files()->rowCount(), 4); // the earlier list stays
         QVERIFY(!m_state->isLoading());
@@ -336,6 +376,193 @@ private slots:
         m_picker->failWith = QStringLiteral("没有可显示文件对话框的窗口");
         awaitTask(m_state->upload());
         QCOMPARE(m_env->messages(), QStringList{"文件选择失败: 没有可显示文件对话框的窗口"});
+    }
+
+    void eachSourceUploadsWithTheBatchDescription_data()
+    {
+        // The source is -1 for the sheet closed; a null description is "跳过".
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("uploaded");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("library, described")
+            << int(UploadSource::Library) << QStringLiteral("季度") << QStringList{"one.png", "two.jpg"} << "季度"
+            << QStringList{"成功上传 2 个文件"};
+        QTest::newRow("camera, skipped") << int(UploadSource::Camera) << QString() << QStringList{"photo.jpg"} << ""
+                                         << QStringList{"成功上传 1 个文件"};
+        QTest::newRow("files, described") << int(UploadSource::Files) << QStringLiteral("合同") << QStringList{"a.txt"}
+                                          << "合同" << QStringList{"成功上传 1 个文件"};
+        QTest::newRow("sheet closed: nothing asked, nothing sent")
+            << -1 << QString() << QStringList() << "" << QStringList();
+    }
+
+    void eachSourceUploadsWithTheBatchDescription()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, description);
+        QFETCH(QStringList, uploaded);
+        QFETCH(QString, sent);
+        QFETCH(QStringList, messages);
+        m_dialogs->source = source < 0 ? std::nullopt : std::optional(UploadSource(source));
+        m_dialogs->description = description.isNull() ? std::nullopt : std::optional(description);
+        m_images->libraryAnswers << QList<PickedImage>{
+            {QStringLiteral("one.png"), writeFile(QStringLiteral("one.png"))},
+            {QStringLiteral("two.jpg"), writeFile(QStringLiteral("two.jpg"))}};
+        m_images->photoAnswers << PickedImage{QStringLiteral("photo.jpg"), writeFile(QStringLiteral("photo.jpg"))};
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt"))};
+        m_fx->route("POST", QStringLiteral("/api/file/upload"), 200, R"({"success":true})");
+        awaitTask(m_state->upload());
+
+        QStringList names;
+        for (const RecordedRequest &request : m_fx->server.requests(QStringLiteral("/ai/api/file/upload"))) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            names << body.value(QStringLiteral("original_name")).toString();
+            QCOMPARE(body.value(QStringLiteral("description")).toString(), sent);
+        }
+        QCOMPARE(names, uploaded);
+        QCOMPARE(m_env->messages(), messages);
+        // The pictures go up as they are; the description is asked once per batch.
+        for (const auto &[several, limited] : std::as_const(m_images->libraryRequests)) {
+            QVERIFY(several);
+            QVERIFY(!limited);
+        }
+        QCOMPARE(m_dialogs->descriptionDialogs, uploaded.isEmpty() ? 0 : 1);
+    }
+
+    void aPickerFailureOrNoPhotoStopsBeforeTheDescription_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no camera") << QString::fromUtf8(DesktopImagePicker::kNoCamera)
+                                   << QStringList{"文件选择失败: 没有可用的摄像头"};
+        QTest::newRow("no photo taken") << QString() << QStringList();
+    }
+
+    void aPickerFailureOrNoPhotoStopsBeforeTheDescription()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, messages);
+        m_dialogs->source = UploadSource::Camera;
+        m_images->failWith = failure;
+        awaitTask(m_state->upload());
+        QCOMPARE(m_env->messages(), messages);
+        QCOMPARE(m_dialogs->descriptionDialogs, 0);
+        QVERIFY(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).isEmpty());
+        QVERIFY(!m_state->transferring());
+    }
+
+    void friendsAreReadWithTheirFallbacks_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<qint64>("id"); // -1: none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("friend keys") << QByteArray(R"({"friend_id":5,"id":9,"friend_username":"bob","username":"x"})")
+                                     << qint64(5) << "bob"
+                                     << "B";
+        QTest::newRow("plain keys, id as text") << QByteArray(R"({"id":"9","username":"小明"})") << qint64(9) << "小明"
+                                                << "小";
+        QTest::newRow("nothing readable") << QByteArray(R"({"friend_id":1.5,"username":3})") << qint64(-1) << "未知用户"
+                                          << "未";
+        QTest::newRow("empty name") << QByteArray(R"({"id":2,"username":""})") << qint64(2) << ""
+                                    << "";
+        QTest::newRow("a character beyond the basic plane stays whole")
+            << QByteArray(R"({"id":3,"username":"😀ann"})") << qint64(3) << "😀ann"
+            << "😀";
+    }
+
+    void friendsAreReadWithTheirFallbacks()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(qint64, id);
+        QFETCH(QString, name);
+        QFETCH(QString, initial);
+        const FriendChoice choice = friendChoiceOf(QJsonDocument::fromJson(record).object());
+        QCOMPARE(choice.id, id < 0 ? std::nullopt : std::optional(id));
+        QCOMPARE(choice.name, name);
+        QCOMPARE(friendInitial(choice.name), initial);
+    }
+
+    void sendingAFileToAFriend_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QByteArray>("friends");
+        QTest::addColumn<int>("friendIndex");
+        QTest::addColumn<int>("sendStatus");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QStringList>("messages");
+        const QByteArray two =
+            R"({"success":true,"friends":[{"friend_id":5,"friend_username":"bob"},{"id":"x","username":"eve"}]})";
+        QTest::newRow("a picture goes as an image")
+            << 1 << two << 0 << 200
+            << QByteArray(R"({"receiver_id":5,"content":"分享了文件: cat.png","message_type":"image","file_id":2})")
+            << QStringList{"已分享给 bob"};
+        QTest::newRow("a document goes as a file")
+            << 0 << two << 0 << 200
+            << QByteArray(R"({"receiver_id":5,"content":"分享了文件: report.pdf","message_type":"file","file_id":1})")
+            << QStringList{"已分享给 bob"};
+        QTest::newRow("no friends") << 0 << QByteArray(R"({"success":true,"friends":[]})") << 0 << 200 << QByteArray()
+                                    << QStringList{"您还没有好友，无法分享文件"};
+        QTest::newRow("picker closed") << 0 << two << -1 << 200 << QByteArray() << QStringList();
+        QTest::newRow("a friend without an integer id")
+            << 0 << two << 1 << 200 << QByteArray() << QStringList{"分享失败: 好友 ID 不是整数"};
+        QTest::newRow("the message refused")
+            << 0 << two << 0 << 500
+            << QByteArray(R"({"receiver_id":5,"content":"分享了文件: report.pdf","message_type":"file","file_id":1})")
+            << QStringList{"分享失败: Exception: 网络错误: Exception: 发送消息失败"};
+    }
+
+    void sendingAFileToAFriend()
+    {
+        QFETCH(int, row);
+        QFETCH(QByteArray, friends);
+        QFETCH(int, friendIndex);
+        QFETCH(int, sendStatus);
+        QFETCH(QByteArray, sent);
+        QFETCH(QStringList, messages);
+        m_fx->route("GET", QStringLiteral("/api/social/friends/list"), 200, friends);
+        m_fx->route("POST", QStringLiteral("/api/social/messages/send"), sendStatus,
+                    sendStatus == 200 ? R"({"success":true,"data":{}})" : "{}");
+        m_dialogs->friendIndex = friendIndex;
+        awaitTask(m_state->sendToFriend(m_state->files()->records().at(row)));
+        const QList<RecordedRequest> sends = m_fx->server.requests(QStringLiteral("/ai/api/social/messages/send"));
+        QCOMPARE(sends.size(), sent.isEmpty() ? 0 : 1);
+        if (!sent.isEmpty())
+            QCOMPARE(sends.first().body, sent);
+        QCOMPARE(m_env->messages(), messages);
+        if (!m_dialogs->pickerLists.isEmpty())
+            QCOMPARE(m_dialogs->pickerColour, m_state->pageColor());
+    }
+
+    void aTapOnAPictureOpensTheShownPictures()
+    {
+        const QByteArray files = R"([
+          {"id":1,"original_name":"a.png","mime_type":"image/png","file_path":"u/a.png"},
+          {"id":2,"original_name":"notes.txt","mime_type":"text/plain"},
+          {"id":3,"original_name":"b.jpg","mime_type":"image/jpeg","file_path":"u/b.jpg"},
+          {"id":4,"original_name":"c.gif","mime_type":"image/gif","file_path":"u/c.gif"}
+        ])";
+        routeList(files);
+        awaitTask(m_state->load());
+        Navigator &navigator = m_env->navigatorRef();
+        m_state->activate(1); // not a picture
+        QCOMPARE(navigator.depth(), 0);
+        m_state->activate(2);
+        QCOMPARE(navigator.routeNames(), QStringList{"ImageViewerPage"});
+        const Route shown = *navigator.top();
+        const QVariantList images = shown.properties.value(QStringLiteral("images")).toList();
+        QStringList names;
+        for (const QVariant &image : images)
+            names << image.toMap().value(QStringLiteral("original_name")).toString();
+        QCOMPARE(names, (QStringList{"a.png", "b.jpg", "c.gif"}));
+        QCOMPARE(shown.properties.value(QStringLiteral("initialIndex")).toInt(), 1);
+
+        // In selection mode a tap selects instead.
+        m_state->setSelectionMode(true);
+        m_state->activate(0);
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(m_state->selectedIds(), QSet<qint64>{1});
     }
 };
 
