@@ -2,8 +2,11 @@
 
 #include "core/log_service.h"
 #include "core/speech_input.h"
+#include "core/speech_service.h"
 #include "platform/haptics.h"
+#include "platform/speech_recognizer.h"
 #include "platform/timer_factory.h"
+#include "private_chat_files.h"
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
 
@@ -11,16 +14,6 @@
 #include <QGuiApplication>
 
 namespace {
-
-class InertPrivateChatFiles final : public PrivateChatFiles
-{
-public:
-    void openAttachmentSheet(ChatPageState &) override { print(QStringLiteral("📎 [ChatPage] 附件功能尚未开放")); }
-    void downloadMessageFile(ChatPageState &, std::optional<qint64>, QString) override
-    {
-        print(QStringLiteral("📥 [ChatPage] 下载功能尚未开放"));
-    }
-};
 
 class InertFriendReminders final : public FriendReminderOpener
 {
@@ -51,8 +44,9 @@ SocialPageEnvironment::SocialPageEnvironment()
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     })
-    , makeSpeech([] { return makeInertSpeechInput(); })
-    , files(std::make_shared<InertPrivateChatFiles>())
+    , makeSpeech([this]() -> std::shared_ptr<ChatSpeechInput> {
+        return std::make_shared<SpeechService>(SpeechRecognizer::desktop(), timers);
+    })
     , friendReminders(std::make_shared<InertFriendReminders>())
     , friendRequests(std::make_shared<InertFriendRequests>())
     , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
@@ -60,6 +54,7 @@ SocialPageEnvironment::SocialPageEnvironment()
 {
     dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
                             m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
+    files = PrivateChatTransfers::desktop(&m_filesHost);
 }
 
 std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
@@ -84,6 +79,7 @@ void SocialPageEnvironment::setWindow(QQuickWindow *window)
 {
     m_windowDialogs->setWindow(window);
     m_windowConfirm->setWindow(window);
+    m_filesHost.setWindow(window);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)
