@@ -2,6 +2,7 @@
 
 #include "core/api_error.h"
 #include "core/api_service.h"
+#include "core/json_read.h"
 #include "core/async.h"
 #include "main_chat_page_state.h"
 #include "platform/file_picker.h"
@@ -19,14 +20,10 @@ namespace {
 const QUrl kDescriptionView(QStringLiteral("qrc:/qt/qml/Marlow/chat/AttachmentDescriptionDialog.qml"));
 const ImageLimits kPictureLimits{1920, 1920, 85};
 
+// Only an integer names a file.
 std::optional<qint64> integerOf(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
+    return jsonread::isInteger(value) ? std::optional<qint64>(value.toInteger()) : std::nullopt;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "chat_page_state.h"
 #include "core/api_error.h"
 #include "core/api_service.h"
+#include "core/json_read.h"
 #include "core/async.h"
 #include "core/log_service.h"
 #include "platform/downloader.h"
@@ -34,14 +35,10 @@ public:
     {}
 };
 
+// Only an integer names a file.
 std::optional<qint64> integerOf(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
+    return jsonread::isInteger(value) ? std::optional<qint64>(value.toInteger()) : std::nullopt;
 }
 
 void showOn(QPointer<ChatPageState> page, const QString &text, bool failure = false)

@@ -29,11 +29,6 @@ QByteArray resumedBody(const QString &text, bool heldAgain = false)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject bodyOf(const RecordedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 ChatResponse heldReply(const QString &action, bool resetAvailable = false)
 {
     ChatResponse reply;
