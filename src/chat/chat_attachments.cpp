@@ -2,8 +2,8 @@
 
 #include "core/api_error.h"
 #include "core/api_service.h"
-#include "core/json_read.h"
 #include "core/async.h"
+#include "core/json_read.h"
 #include "main_chat_page_state.h"
 #include "platform/file_picker.h"
 #include "platform/image_picker.h"
