@@ -93,6 +93,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
         m_tick.start(setup.tick);
     addRoutes();
     addAccountPageRoutes();
+    addHeldReplyRoutes();
     seed();
 }
 
@@ -313,6 +314,8 @@ DemoServer::Reply DemoServer::chat(const Call &call)
         body.insert(QStringLiteral("add_action"), true);
         body.insert(QStringLiteral("subcategory_name"), *answer.emptyCategory);
     }
+    if (const std::optional<QJsonObject> held = m_heldReplies.hold(call.userId, *message, body))
+        return {200, *held};
     return {200, body};
 }
 
@@ -429,4 +432,23 @@ int DemoServer::sendToUser(qint64 userId, const QString &frame)
             socket->sendTextMessage(frame);
     }
     return int(sockets.size());
+}
+
+void DemoServer::addHeldReplyRoutes()
+{
+    const auto reply = [](const DemoHeldReplies::Answer &answer) { return Reply(answer.status, answer.body); };
+    serve("POST", QStringLiteral("/api/security/set-code"), true,
+          [this, reply](const Call &call) { return reply(m_heldReplies.setCode(call.userId, call.body)); });
+    serve("POST", QStringLiteral("/api/security/verify-and-resume"), true,
+          [this, reply](const Call &call) { return reply(m_heldReplies.verifyAndResume(call.userId, call.body)); });
+    serve("POST", QStringLiteral("/api/security/request-reset-code"), true, [this, reply](const Call &call) {
+        QString issued;
+        const DemoHeldReplies::Answer answer = m_heldReplies.requestResetCode(call.userId, &issued);
+        if (!issued.isEmpty())
+            if (const DemoAccounts::User *user = m_accounts.user(call.userId))
+                emit verificationCodeIssued(user->email, issued);
+        return reply(answer);
+    });
+    serve("POST", QStringLiteral("/api/security/reset-code"), true,
+          [this, reply](const Call &call) { return reply(m_heldReplies.resetCode(call.userId, call.body)); });
 }

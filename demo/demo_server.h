@@ -4,6 +4,7 @@
 #include "demo_assistant.h"
 #include "demo_categories.h"
 #include "demo_files.h"
+#include "demo_held_replies.h"
 #include "demo_reminders.h"
 #include "demo_social.h"
 #include "test_http_server.h"
@@ -90,6 +91,8 @@ private:
     void addRoutes();
     // Registration, codes, passwords, profile updates, looks, pictures and the web pages (demo_account_pages.cpp).
     void addAccountPageRoutes();
+    // The security code in front of held replies.
+    void addHeldReplyRoutes();
     void servePicture(const QString &path, const QByteArray &bytes);
     void seed();
     QDateTime now() const;
@@ -118,6 +121,7 @@ private:
     DemoAssistant m_assistant;
     DemoSocial m_social;
     DemoFiles m_files;
+    DemoHeldReplies m_heldReplies;
     QTimer m_tick;
     // Codes issued per code type and address; each is good for one use.
     QHash<QString, QString> m_codes;

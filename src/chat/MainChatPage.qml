@@ -209,6 +209,31 @@ Page {
             onClicked: chatState.expandQuickButtons()
         }
 
+        // The upload under way: the file's name over a thin line.
+        ColumnLayout {
+            objectName: "uploadProgress"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            visible: chatState.uploading
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: chatState.uploadName
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font.pixelSize: 12
+                color: Theme.placeholderText
+            }
+            ProgressBar {
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: chatState.uploadFraction
+                Accessible.name: "上传进度"
+            }
+        }
+
         // The input bar.
         Rectangle {
             Layout.fillWidth: true

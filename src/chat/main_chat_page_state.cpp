@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -373,6 +374,20 @@ void MainChatPageState::showMessage(const QString &text, bool failure, int durat
     if (m_setup.messageBar)
         m_setup.messageBar->show(text, failure ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal,
                                  std::chrono::milliseconds(durationMs));
+}
+
+void MainChatPageState::setUploadProgress(const QString &name, double fraction)
+{
+    m_upload = Upload{name, std::clamp(fraction, 0.0, 1.0)};
+    emit uploadProgressChanged();
+}
+
+void MainChatPageState::clearUploadProgress()
+{
+    if (!m_upload)
+        return;
+    m_upload.reset();
+    emit uploadProgressChanged();
 }
 
 void MainChatPageState::showSnackBar(const QString &text)

@@ -83,6 +83,10 @@ class MainChatPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString userAvatarUrl READ userAvatarUrl NOTIFY currentUserChanged)
     Q_PROPERTY(QString assistantLook READ assistantLook NOTIFY assistantLookChanged)
     Q_PROPERTY(bool waitingForFrame READ waitingForFrame NOTIFY waitingForFrameChanged)
+    // The attachment being uploaded: its name and the share sent, 0 to 1.
+    Q_PROPERTY(bool uploading READ uploading NOTIFY uploadProgressChanged)
+    Q_PROPERTY(QString uploadName READ uploadName NOTIFY uploadProgressChanged)
+    Q_PROPERTY(double uploadFraction READ uploadFraction NOTIFY uploadProgressChanged)
 
 public:
     enum class QuickButtonState { Visible, Collapsed };
@@ -195,6 +199,12 @@ public:
     Q_INVOKABLE void onFrameSwapped();
     // The message bar at the bottom of the window.
     void showSnackBar(const QString &text);
+    bool uploading() const { return m_upload.has_value(); }
+    QString uploadName() const { return m_upload ? m_upload->name : QString(); }
+    double uploadFraction() const { return m_upload ? m_upload->fraction : 0; }
+    // The attachments report their upload here; the line goes when it is cleared.
+    void setUploadProgress(const QString &name, double fraction);
+    void clearUploadProgress();
 
     QCoro::Task<> refreshUserProfile();
     QCoro::Task<> startListening();
@@ -219,6 +229,7 @@ signals:
     void backgroundChanged();
     void assistantLookChanged();
     void waitingForFrameChanged();
+    void uploadProgressChanged();
     // After the next frame: the list asks scrollActionFor and moves.
     void scrollToEndRequested();
 
@@ -269,4 +280,10 @@ private:
     QString m_historyDraft;
     FrameQueue m_frames{this, [this] { emit waitingForFrameChanged(); }};
     QMetaObject::Connection m_lookSubscription;
+    struct Upload
+    {
+        QString name;
+        double fraction = 0;
+    };
+    std::optional<Upload> m_upload;
 };

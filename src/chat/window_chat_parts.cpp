@@ -1,17 +1,25 @@
 #include "window_chat_parts.h"
 
 #include "category_edit_sheet.h"
+#include "chat_attachments.h"
 #include "chat_reminder_flows.h"
+#include "core/speech_service.h"
 #include "item_reminder_dialog.h"
 #include "main_chat_page_state.h"
+#include "platform/image_picker.h"
+#include "platform/speech_recognizer.h"
+#include "platform/timer_factory.h"
+#include "platform/transfer_folder.h"
 #include "quick_button_dialogs.h"
 #include "quick_buttons.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_service.h"
+#include "security_dialogs.h"
 #include "task_text_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/date_picker.h"
 #include "ui/time_wheel.h"
+#include "ui/window_file_picker.h"
 
 ChatPageParts windowChatParts(MainChatPageState &page)
 {
@@ -58,5 +66,20 @@ ChatPageParts windowChatParts(MainChatPageState &page)
     auto quickDialogs = std::make_shared<WindowQuickButtonDialogs>(host);
     parts.quickButtons = std::make_shared<QuickButtonsState>(
         api, bar, QuickButtonsState::Dialogs{confirm, quickDialogs, quickDialogs, quickDialogs, quickDialogs});
+
+    parts.speech = std::make_shared<SpeechService>(SpeechRecognizer::desktop(), TimerFactory::system());
+
+    ChatSecurityFlow::Setup security{std::make_shared<WindowSecurityDialogOpener>(host, api), api, bar};
+    parts.security = std::make_shared<ChatSecurityFlow>(std::move(security), page);
+
+    ChatAttachmentFlow::Setup attachments;
+    attachments.api = api;
+    attachments.messageBar = bar;
+    attachments.sheet = std::make_shared<WindowAttachmentSheetOpener>(host);
+    attachments.description = std::make_shared<WindowAttachmentDescriptionOpener>(host);
+    attachments.files = std::make_shared<WindowFilePicker>(host);
+    attachments.folder = TransferFolder::forRun();
+    attachments.images = std::make_shared<DesktopImagePicker>(attachments.files, attachments.folder);
+    parts.attachments = std::make_shared<ChatAttachmentFlow>(std::move(attachments));
     return parts;
 }

@@ -30,16 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The run's one transfer folder; earlier runs' folders go when it is first made.
-std::shared_ptr<TransferFolder> runFolder()
-{
-    static const std::shared_ptr<TransferFolder> folder = [] {
-        TransferFolder::removeEarlierRuns(TransferFolder::defaultParent());
-        return std::make_shared<TransferFolder>();
-    }();
-    return folder;
-}
-
 QString shownName(const QJsonObject &record, const QString &fallback)
 {
     const QJsonValue name = record.value(QStringLiteral("original_name"));
@@ -63,7 +53,7 @@ FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
     parts.confirm = std::move(confirm);
     parts.share = DialogShareSheet::inWindow(host, parts.files, std::make_shared<DesktopUrlOpener>());
     parts.downloader = std::make_shared<HttpDownloader>();
-    parts.folder = runFolder();
+    parts.folder = TransferFolder::forRun();
     parts.images = std::make_shared<DesktopImagePicker>(parts.files, parts.folder);
     auto dialogs = std::make_shared<WindowFileManagerDialogs>(host);
     parts.source = dialogs;

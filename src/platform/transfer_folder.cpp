@@ -176,3 +176,23 @@ bool TransferFolder::restrictToOwner(const QString &filePath)
 {
     return QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
 }
+
+std::shared_ptr<TransferFolder> TransferFolder::forRun()
+{
+    static const std::shared_ptr<TransferFolder> folder = [] {
+        removeEarlierRuns(defaultParent());
+        return std::make_shared<TransferFolder>();
+    }();
+    return folder;
+}
+
+bool TransferFolder::removeCopy(const QString &filePath)
+{
+    if (filePath.isEmpty() || !m_dir)
+        return false;
+    const QString folder = QDir(m_dir->path()).canonicalPath();
+    const QFileInfo file(filePath);
+    if (folder.isEmpty() || file.canonicalPath() != folder)
+        return false;
+    return QFile::remove(file.absoluteFilePath());
+}

@@ -43,6 +43,9 @@ public:
 
     // "transfers" in the user's cache folder.
     static QString defaultParent();
+    // The run's one folder under defaultParent(), shared by every feature;
+    // earlier runs' folders go when it is first asked for.
+    static std::shared_ptr<TransferFolder> forRun();
     // Removes what earlier runs left under `parent`; the folder of a run that
     // is still going (its lock is held) stays. Call once at start.
     static void removeEarlierRuns(const QString &parent);
@@ -51,6 +54,10 @@ public:
     QString path();
     // Where a file named `name` goes in this run's folder, by the local name rule.
     QString filePath(const QString &name, const QString &fallback);
+
+    // Removes `filePath` when it lies directly in this run's folder (a copy
+    // made for an upload); a file anywhere else is left alone. Gives whether it went.
+    bool removeCopy(const QString &filePath);
 
     // Owner read and write only, never executable: what every file written here gets.
     static bool restrictToOwner(const QString &filePath);

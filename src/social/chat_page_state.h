@@ -76,6 +76,8 @@ public:
 
     // What the page does when it opens; a view's state starts once it is complete.
     void start();
+    // What the page works with (its attachments use the same).
+    const Setup &setup() const { return m_setup; }
 
     PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);

@@ -3,6 +3,7 @@
 # the run's social environment, and the views.
 target_sources(marlow_social PRIVATE
   social/chat_page_state.h social/chat_page_state.cpp
+  social/private_chat_files.h social/private_chat_files.cpp
   social/private_message_model.h social/private_message_model.cpp
   social/report_dialog.h social/report_dialog.cpp
   social/social_dialogs.h social/social_dialogs.cpp
@@ -16,5 +17,6 @@ qt_target_qml_sources(marlow_qml QML_FILES
   social/FullTextDialog.qml
   social/MessageActionSheet.qml
   social/PrivateMessageBubble.qml
+  social/TransferProgressDialog.qml
   social/ReportDialog.qml
 )

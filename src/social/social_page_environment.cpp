@@ -2,9 +2,12 @@
 
 #include "core/log_service.h"
 #include "core/speech_input.h"
+#include "core/speech_service.h"
 #include "friend_reminder_dialog.h"
 #include "platform/haptics.h"
+#include "platform/speech_recognizer.h"
 #include "platform/timer_factory.h"
+#include "private_chat_files.h"
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
 
@@ -12,16 +15,6 @@
 #include <QGuiApplication>
 
 namespace {
-
-class InertPrivateChatFiles final : public PrivateChatFiles
-{
-public:
-    void openAttachmentSheet(ChatPageState &) override { print(QStringLiteral("📎 [ChatPage] 附件功能尚未开放")); }
-    void downloadMessageFile(ChatPageState &, std::optional<qint64>, QString) override
-    {
-        print(QStringLiteral("📥 [ChatPage] 下载功能尚未开放"));
-    }
-};
 
 class InertFriendRequests final : public FriendRequestsSheet
 {
@@ -46,17 +39,18 @@ SocialPageEnvironment::SocialPageEnvironment()
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     })
-    , makeSpeech([] { return makeInertSpeechInput(); })
-    , files(std::make_shared<InertPrivateChatFiles>())
-    , friendReminders()
+    , makeSpeech([this]() -> std::shared_ptr<ChatSpeechInput> {
+        return std::make_shared<SpeechService>(SpeechRecognizer::desktop(), timers);
+    })
     , friendRequests(std::make_shared<InertFriendRequests>())
     , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
     , m_windowConfirm(std::make_shared<WindowConfirmOpener>())
-    , m_reminderHost(std::make_shared<WindowDialogHost>())
+    , m_dialogHost(std::make_shared<WindowDialogHost>())
 {
-    friendReminders = std::make_shared<WindowFriendReminderOpener>(m_reminderHost);
+    friendReminders = std::make_shared<WindowFriendReminderOpener>(m_dialogHost);
     dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
                             m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
+    files = PrivateChatTransfers::desktop(m_dialogHost.get());
 }
 
 std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
@@ -81,7 +75,7 @@ void SocialPageEnvironment::setWindow(QQuickWindow *window)
 {
     m_windowDialogs->setWindow(window);
     m_windowConfirm->setWindow(window);
-    m_reminderHost->setWindow(window);
+    m_dialogHost->setWindow(window);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)

@@ -93,8 +93,8 @@ private:
 // What the social pages of the run share beyond what the root hands each of
 // them (its PageEnvironment): timers, haptics, the clipboard, the time zone
 // of the time texts, speech input, the dialogs, and the seams of the
-// attachments, friend reminders and friend requests (inert until they are
-// built). Made on first use with the window's dialogs; tests make their own.
+// friend reminders and friend requests (inert until they are built), and
+// the attachments. Made on first use with the window's dialogs; tests make their own.
 class SocialPageEnvironment
 {
 public:
@@ -120,5 +120,5 @@ public:
 private:
     std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
     std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
-    std::shared_ptr<WindowDialogHost> m_reminderHost; // the friend-reminder dialog and its pickers
+    std::shared_ptr<WindowDialogHost> m_dialogHost; // the friend-reminder dialog, the attachments' sheets, pickers and share dialog
 };

@@ -757,6 +757,40 @@ private slots:
                 != QStringLiteral("<no failure>"));
     }
 
+    // A reply about private notes is held behind the security code: created, proved, then reset by e-mail.
+    void heldRepliesAndTheSecurityCode()
+    {
+        signInAsDemo();
+        const ChatResponse first = awaitTask(api->sendMessage(QStringLiteral("看看我的日记")));
+        QVERIFY(first.needsVerification);
+        QCOMPARE(first.securityAction, std::optional<QString>(QStringLiteral("create_code")));
+        QVERIFY(!first.resetAvailable);
+        QCOMPARE(failureOf(api->setSecurityCode(QStringLiteral("12345"), QStringLiteral("12345"))),
+                 QStringLiteral("Exception: 网络错误: Exception: 安全验证码需为6位及以上数字"));
+        awaitTask(api->setSecurityCode(QStringLiteral("246810"), QStringLiteral("246810")));
+        QCOMPARE(failureOf(api->verifySecurityCodeAndResume(QStringLiteral("000000"))),
+                 QStringLiteral("Exception: 网络错误: Exception: 安全验证码错误"));
+        const ChatResponse released = awaitTask(api->verifySecurityCodeAndResume(QStringLiteral("246810")));
+        QVERIFY(!released.needsVerification);
+        QVERIFY(released.response.startsWith(QStringLiteral("这是你的私密内容：")));
+
+        const ChatResponse second = awaitTask(api->sendMessage(QStringLiteral("私密的事")));
+        QCOMPARE(second.securityAction, std::optional<QString>(QStringLiteral("verify_code")));
+        QVERIFY(second.resetAvailable);
+        QSignalSpy codes(server.get(), &DemoServer::verificationCodeIssued);
+        awaitTask(api->requestSecurityResetCode());
+        QCOMPARE(codes.size(), 1);
+        const QString mailed = codes.constFirst().at(1).toString();
+        QCOMPARE(codes.constFirst().at(0).toString(), QStringLiteral("demo@example.org"));
+        const ChatResponse reset =
+            awaitTask(api->resetSecurityCode(mailed, QStringLiteral("13579246"), QStringLiteral("13579246")));
+        QVERIFY(reset.response.startsWith(QStringLiteral("这是你的私密内容：")));
+        awaitTask(api->sendMessage(QStringLiteral("日记")));
+        QVERIFY(awaitTask(api->verifySecurityCodeAndResume(QStringLiteral("13579246")))
+                    .response.startsWith(QStringLiteral("这是你的私密内容：")));
+        QVERIFY(!awaitTask(api->sendMessage(QStringLiteral("你好"))).needsVerification);
+    }
+
     // The profile's theme, phone, background and the assistant's look, and pictures served back.
     void profileLooksAndPictures()
     {

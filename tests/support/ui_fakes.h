@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/attachment_sheet.h"
 #include "ui/confirm_dialog.h"
 #include "ui/share_dialog.h"
 
@@ -54,4 +55,20 @@ public:
     QList<ShareOutcome> outcomes;
     QString failWith;
     QList<QPair<QStringList, QString>> shares;
+};
+
+// Each attachment sheet gets the next scripted entry; none left: closed.
+class FakeAttachmentSheet final : public AttachmentSheetOpener
+{
+public:
+    bool canOpen() const override { return available; }
+    QCoro::Task<std::optional<AttachmentSource>> openAttachmentSheet() override
+    {
+        ++opened;
+        co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+
+    bool available = true;
+    QList<std::optional<AttachmentSource>> answers;
+    int opened = 0;
 };
