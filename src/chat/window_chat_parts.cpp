@@ -1,10 +1,12 @@
 #include "window_chat_parts.h"
 
 #include "category_edit_sheet.h"
+#include "core/siri_shortcut_service.h"
 #include "item_reminder_dialog.h"
 #include "main_chat_page_state.h"
 #include "quick_button_dialogs.h"
 #include "quick_buttons.h"
+#include "siri_shortcut_donor.h"
 #include "task_text_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/date_picker.h"
@@ -38,5 +40,8 @@ ChatPageParts windowChatParts(MainChatPageState &page)
     auto quickDialogs = std::make_shared<WindowQuickButtonDialogs>(host);
     parts.quickButtons = std::make_shared<QuickButtonsState>(
         api, bar, QuickButtonsState::Dialogs{confirm, quickDialogs, quickDialogs, quickDialogs, quickDialogs});
+
+    if (std::shared_ptr<HostChannel> shortcuts = SiriShortcutService::runChannel())
+        parts.shortcuts = std::make_shared<SiriShortcutDonor>(std::move(shortcuts));
     return parts;
 }
