@@ -3,6 +3,8 @@
 #include "core/api_error.h"
 #include "core/log_service.h"
 #include "core/server_address.h"
+#include "platform/launch_request.h"
+#include "platform/single_instance.h"
 #include "shell/client_startup.h"
 
 #include <QGuiApplication>
@@ -40,6 +42,11 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     ClientStartup::nameApplication(app);
 
+    // One client per settings folder: a later start hands its link or shortcut over and ends.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.claim(LaunchRequest::fromArguments(app.arguments())) == SingleInstance::Claim::HandedOver)
+        return 0;
+
     const QString serverText = ServerAddress::chooseText(app.arguments(), qEnvironmentVariable("MARLOW_SERVER"),
                                                          QStringLiteral(MARLOW_DEFAULT_SERVER));
     QString serverError;
@@ -53,6 +60,7 @@ int main(int argc, char *argv[])
     ClientStartup client(app, *server);
     if (!client.load())
         return 1;
+    client.listenTo(instance);
     client.start();
     return app.exec();
 }

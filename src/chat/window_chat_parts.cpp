@@ -3,6 +3,7 @@
 #include "category_edit_sheet.h"
 #include "chat_attachments.h"
 #include "chat_reminder_flows.h"
+#include "core/siri_shortcut_service.h"
 #include "core/speech_service.h"
 #include "item_reminder_dialog.h"
 #include "main_chat_page_state.h"
@@ -15,6 +16,7 @@
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_service.h"
 #include "security_dialogs.h"
+#include "siri_shortcut_donor.h"
 #include "task_text_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/date_picker.h"
@@ -81,5 +83,8 @@ ChatPageParts windowChatParts(MainChatPageState &page)
     attachments.folder = TransferFolder::forRun();
     attachments.images = std::make_shared<DesktopImagePicker>(attachments.files, attachments.folder);
     parts.attachments = std::make_shared<ChatAttachmentFlow>(std::move(attachments));
+
+    if (std::shared_ptr<HostChannel> shortcuts = SiriShortcutService::runChannel())
+        parts.shortcuts = std::make_shared<SiriShortcutDonor>(std::move(shortcuts));
     return parts;
 }

@@ -3,11 +3,14 @@
 #include "core/api_service.h"
 #include "core/log_service.h"
 #include "core/notification_service.h"
+#include "core/siri_shortcut_service.h"
 #include "core/websocket_service.h"
 #include "core/widget_data_manager.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/launch_request.h"
 #include "platform/preference_store.h"
+#include "platform/single_instance.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_schedule_hooks.h"
 #include "tessel_app_state.h"
@@ -20,6 +23,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTimeZone>
 #include <QTranslator>
 
@@ -79,9 +83,32 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
         {[] { return LocalReminderSchedulerService::instance().syncFromServer(); },
          [] { return LocalReminderSchedulerService::instance().restoreForBackground(); },
          [] { return LocalReminderSchedulerService::instance().suspendForForeground(); }});
+
+    // The link or shortcut of this start, and the shortcut channel the pages share.
+    m_launch = std::make_unique<LaunchRequests>(LaunchRequest::fromArguments(app.arguments()));
+    auto shortcuts = std::make_shared<DesktopShortcutChannel>(m_launch.get());
+    SiriShortcutService::setRunChannel(shortcuts);
+    m_appState->setLaunchSources(m_launch.get(), shortcuts);
 }
 
-ClientStartup::~ClientStartup() = default;
+ClientStartup::~ClientStartup()
+{
+    SiriShortcutService::setRunChannel(nullptr);
+}
+
+void ClientStartup::listenTo(SingleInstance &instance)
+{
+    QObject::connect(&instance, &SingleInstance::requestReceived, m_launch.get(), &LaunchRequests::deliver);
+    QObject::connect(m_launch.get(), &LaunchRequests::raiseRequested, &m_engine, [this] {
+        const QList<QObject *> roots = m_engine.rootObjects();
+        auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+}
 
 bool ClientStartup::load()
 {

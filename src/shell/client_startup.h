@@ -6,7 +6,9 @@
 #include <QQmlApplicationEngine>
 #include <memory>
 
+class LaunchRequests;
 class QGuiApplication;
+class SingleInstance;
 class TesselAppState;
 
 // Everything the client sets up before its event loop once the server
@@ -30,11 +32,14 @@ public:
     bool load();
     // The saved-login check, then the first page.
     void start();
+    // What later starts hand over reaches the pages, and brings the window forward.
+    void listenTo(SingleInstance &instance);
 
     QQmlApplicationEngine &engine() { return m_engine; }
 
 private:
     PortalAppearanceSource m_appearance;
+    std::unique_ptr<LaunchRequests> m_launch;
     std::unique_ptr<TesselAppState> m_appState;
     QQmlApplicationEngine m_engine;
 };

@@ -7,12 +7,14 @@
 #include "core/log_service.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
+#include "deep_link_service.h"
 #include "main_page_state.h"
 #include "notification_router.h"
 #include "page_routes.h"
 #include "platform/app_lifecycle_source.h"
 #include "platform/appearance_source.h"
 #include "platform/clock.h"
+#include "platform/launch_request.h"
 #include "platform/timer_factory.h"
 #include "reminders/reminder_dialog_queue.h"
 #include "social/social_page_environment.h"
@@ -197,7 +199,17 @@ MainPageParts TesselAppState::makeMainPageParts(MainPageState &page) const
         return m_mainPageParts(page);
     MainPageParts parts = makeInertMainPageParts(page);
     parts.reminders = makeReminderPresenter(page);
+    if (m_launchLinks)
+        parts.deepLinks = std::make_unique<DeepLinkService>(m_launchLinks);
+    if (m_shortcutChannel)
+        parts.shortcuts = std::make_unique<SiriShortcutSource>(m_shortcutChannel);
     return parts;
+}
+
+void TesselAppState::setLaunchSources(LaunchRequests *links, std::shared_ptr<HostChannel> shortcuts)
+{
+    m_launchLinks = links;
+    m_shortcutChannel = std::move(shortcuts);
 }
 
 std::unique_ptr<ReminderPresenter> TesselAppState::makeReminderPresenter(MainPageState &page) const

@@ -19,6 +19,8 @@ class AppearanceSource;
 class AppLifecycleSource;
 class Clock;
 class DesktopLifecycleSource;
+class HostChannel;
+class LaunchRequests;
 class NotificationRouter;
 class NotificationService;
 class TimerFactory;
@@ -112,6 +114,8 @@ public:
     // The reminder dialog queue of one main page.
     std::unique_ptr<ReminderPresenter> makeReminderPresenter(MainPageState &page) const;
     void setMainPagePartsFactory(MainPagePartsFactory factory) { m_mainPageParts = std::move(factory); }
+    // The desktop's links and shortcut channel for every main page; without them the pages get none.
+    void setLaunchSources(LaunchRequests *links, std::shared_ptr<HostChannel> shortcuts);
 
 signals:
     void firstPageChanged();
@@ -151,4 +155,6 @@ private:
     ReminderSheetOpener *m_sheets = &m_windowSheets;
     ReminderScheduleHooks m_reminderSchedule;
     NotificationRouter *m_router = nullptr;
+    QPointer<LaunchRequests> m_launchLinks;
+    std::shared_ptr<HostChannel> m_shortcutChannel;
 };

@@ -89,6 +89,7 @@ void RealInputFixture::startClient()
     env.insert(QStringLiteral("DISPLAY"), m_x.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("MARLOW_SERVER"));
+    m_clientEnvironment = env;
     m_client = std::make_unique<QProcess>();
     m_client->setProcessEnvironment(env);
     m_client->setProcessChannelMode(QProcess::MergedChannels);
@@ -96,6 +97,20 @@ void RealInputFixture::startClient()
     m_client->setArguments({QStringLiteral("--server"), m_server.baseUrl().toString()});
     m_client->start();
     QVERIFY2(m_client->waitForStarted(10000), qPrintable(m_client->errorString()));
+}
+
+std::unique_ptr<QProcess> RealInputFixture::startAnother(const QStringList &arguments, const QString &configHome)
+{
+    QProcessEnvironment env = m_clientEnvironment;
+    if (!configHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setProgram(QStringLiteral(MARLOW_EXECUTABLE));
+    process->setArguments(QStringList{QStringLiteral("--server"), m_server.baseUrl().toString()} + arguments);
+    process->start();
+    return process;
 }
 
 std::optional<AtSpiClient::Node> RealInputFixture::waitFor(const QString &role, const QString &name, int timeoutMs)

@@ -55,6 +55,11 @@ public:
     // Types into both fields of the sign-in page and clicks "登录".
     void signIn(const QString &username, const QString &password);
 
+    // A further start of the client with the running one's environment and
+    // server, and `arguments` after them; with `configHome`, another settings
+    // folder than the running one's. Started, not waited for.
+    std::unique_ptr<QProcess> startAnother(const QStringList &arguments, const QString &configHome = {});
+
     // Every showing node, one per line, for failure messages.
     QString describe() const;
     // Saved under MARLOW_SCREENSHOT_DIR when that is set.
@@ -68,5 +73,6 @@ private:
     TestHttpServer m_server;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_client;
+    QProcessEnvironment m_clientEnvironment;
     QList<AtSpiClient::Node> m_nodes;
 };

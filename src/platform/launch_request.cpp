@@ -1,0 +1,94 @@
+#include "launch_request.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+constexpr QLatin1StringView kShortcutOption("--shortcut");
+constexpr QLatin1StringView kLinkWord("link ");
+constexpr QLatin1StringView kShortcutWord("shortcut ");
+constexpr QLatin1StringView kRaiseWord("raise");
+
+// Options of ours that take the next argument as their value.
+bool takesValue(const QString &argument)
+{
+    return argument == QLatin1String("--server") || argument == kShortcutOption;
+}
+
+} // namespace
+
+LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
+{
+    LaunchRequest request;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == kShortcutOption && i + 1 < arguments.size()) {
+            request.shortcut = arguments.at(i + 1);
+        } else if (argument.startsWith(kShortcutOption + QLatin1Char('='))) {
+            request.shortcut = argument.mid(kShortcutOption.size() + 1);
+            continue;
+        }
+        if (takesValue(argument)) {
+            ++i;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1Char('-')) && !request.link)
+            request.link = argument;
+    }
+    return request;
+}
+
+QByteArray LaunchRequest::toLine() const
+{
+    if (link)
+        return QString(kLinkWord + *link).toUtf8();
+    if (shortcut)
+        return QString(kShortcutWord + *shortcut).toUtf8();
+    return QByteArray(kRaiseWord.data(), kRaiseWord.size());
+}
+
+std::optional<LaunchRequest> LaunchRequest::fromLine(const QByteArray &line)
+{
+    if (line.size() + 1 > kMaxLineBytes || line.contains('\n') || line.contains('\0'))
+        return std::nullopt;
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString text = decode(line);
+    if (decode.hasError())
+        return std::nullopt;
+    LaunchRequest request;
+    if (text == kRaiseWord)
+        return request;
+    if (text.startsWith(kLinkWord) && text.size() > kLinkWord.size()) {
+        request.link = text.mid(kLinkWord.size());
+        return request;
+    }
+    if (text.startsWith(kShortcutWord) && text.size() > kShortcutWord.size()) {
+        request.shortcut = text.mid(kShortcutWord.size());
+        return request;
+    }
+    return std::nullopt;
+}
+
+LaunchRequests::LaunchRequests(LaunchRequest launching, QObject *parent)
+    : QObject(parent)
+    , m_launching(std::move(launching))
+{}
+
+std::optional<QString> LaunchRequests::takeLaunchingLink()
+{
+    return std::exchange(m_launching.link, std::nullopt);
+}
+
+std::optional<QString> LaunchRequests::takeLaunchingShortcut()
+{
+    return std::exchange(m_launching.shortcut, std::nullopt);
+}
+
+void LaunchRequests::deliver(const LaunchRequest &request)
+{
+    emit raiseRequested();
+    if (request.link)
+        emit linkArrived(*request.link);
+    if (request.shortcut)
+        emit shortcutArrived(*request.shortcut);
+}
