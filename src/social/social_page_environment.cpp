@@ -2,10 +2,15 @@
 
 #include "core/log_service.h"
 #include "core/speech_input.h"
+#include "friend_requests_sheet.h"
+#include "guestbook_dialogs.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "platform/timer_factory.h"
+#include "platform/transfer_folder.h"
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
+#include "ui/window_file_picker.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,12 +33,6 @@ public:
     void openFriendReminder(qint64, QString) override { print(QStringLiteral("⏰ 好友提醒尚未开放")); }
 };
 
-class InertFriendRequests final : public FriendRequestsSheet
-{
-public:
-    void openFriendRequests(FriendsPageState &) override {}
-};
-
 std::shared_ptr<SocialPageEnvironment> &slot()
 {
     static std::shared_ptr<SocialPageEnvironment> environment;
@@ -54,12 +53,18 @@ SocialPageEnvironment::SocialPageEnvironment()
     , makeSpeech([] { return makeInertSpeechInput(); })
     , files(std::make_shared<InertPrivateChatFiles>())
     , friendReminders(std::make_shared<InertFriendReminders>())
-    , friendRequests(std::make_shared<InertFriendRequests>())
+    , m_windowRequests(std::make_shared<WindowFriendRequestsSheet>())
+    , m_windowGuestbook(std::make_shared<WindowGuestbookDialogs>())
     , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
     , m_windowConfirm(std::make_shared<WindowConfirmOpener>())
 {
     dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
                             m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
+    friendRequests = m_windowRequests;
+    guestbook = m_windowGuestbook;
+    friendSelector = m_windowGuestbook;
+    noteImages = std::make_shared<DesktopImagePicker>(std::make_shared<WindowFilePicker>(m_windowGuestbook->host()),
+                                                      std::make_shared<TransferFolder>());
 }
 
 std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
@@ -84,6 +89,8 @@ void SocialPageEnvironment::setWindow(QQuickWindow *window)
 {
     m_windowDialogs->setWindow(window);
     m_windowConfirm->setWindow(window);
+    m_windowRequests->setWindow(window);
+    m_windowGuestbook->setWindow(window);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)
