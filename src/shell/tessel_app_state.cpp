@@ -16,6 +16,7 @@
 #include "platform/timer_factory.h"
 #include "reminders/reminder_dialog_queue.h"
 #include "social/social_page_environment.h"
+#include "unread_totals.h"
 
 #include <QQuickWindow>
 
@@ -197,6 +198,7 @@ MainPageParts TesselAppState::makeMainPageParts(MainPageState &page) const
         return m_mainPageParts(page);
     MainPageParts parts = makeInertMainPageParts(page);
     parts.reminders = makeReminderPresenter(page);
+    parts.unread = std::make_unique<MainPageUnreadTotals>(m_services.api, m_services.notifications, &page);
     return parts;
 }
 
