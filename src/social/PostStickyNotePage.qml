@@ -206,6 +206,7 @@ Page {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                Layout.fillWidth: true
                                 text: option.modelData.label
                                 textFormat: Text.PlainText
                                 font.bold: option.chosen
@@ -213,6 +214,7 @@ Page {
                             }
                             Label {
                                 objectName: "visibilityDescription"
+                                Layout.fillWidth: true
                                 text: option.modelData.value === "all_friends" ? "所有人都可以看到这条便签"
                                       : option.modelData.value === "private" ? "只有你自己可以看到这条便签"
                                       : composer.specificDescription

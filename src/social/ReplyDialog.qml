@@ -41,6 +41,7 @@ Dialog {
             Accessible.name: "说点什么吧..."
             wrapMode: TextEdit.Wrap
             selectByMouse: true
+            padding: 8
             color: replyDialog.dialog ? replyDialog.dialog.textColor : Theme.nearBlack
             placeholderTextColor: Theme.placeholderText
             background: Rectangle {

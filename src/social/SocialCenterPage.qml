@@ -82,7 +82,7 @@ Page {
                 text: tab.modelData.label
                 Accessible.name: tab.modelData.label
                 readonly property color tint: centreState.currentTab === tab.index ? centreState.primaryColor
-                                                                                     : Theme.placeholderIcon
+                                                                                     : Theme.placeholderText
                 readonly property string badge: tab.index === 0 ? centreState.friendsBadge : centreState.guestbookBadge
                 implicitHeight: 60
                 contentItem: ColumnLayout {

@@ -190,6 +190,8 @@ Item {
                 }
                 ReactionChip {
                     objectName: "addReactionChip"
+                    // The colour face first, so the sign is drawn as the emoji.
+                    font.family: "Noto Color Emoji"
                     text: "➕"
                     Accessible.name: "添加表情"
                     onClicked: note.pickerRequested()
@@ -293,6 +295,7 @@ Item {
         contentItem: Label {
             id: chipLabel
             text: chip.text
+            font.family: chip.font.family
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
