@@ -4,6 +4,7 @@
 #include "demo_assistant.h"
 #include "demo_categories.h"
 #include "demo_files.h"
+#include "demo_guestbook.h"
 #include "demo_reminders.h"
 #include "demo_social.h"
 #include "test_http_server.h"
@@ -90,6 +91,8 @@ private:
     void addRoutes();
     // Registration, codes, passwords, profile updates, looks, pictures and the web pages (demo_account_pages.cpp).
     void addAccountPageRoutes();
+    // The guestbook wall's calls and its seeded pictures.
+    void addGuestbookRoutes();
     void servePicture(const QString &path, const QByteArray &bytes);
     void seed();
     QDateTime now() const;
@@ -116,6 +119,8 @@ private:
     DemoAssistant m_assistant;
     DemoSocial m_social;
     DemoFiles m_files;
+    DemoGuestbook m_guestbook;
+    QHash<qint64, QString> m_uploadedPictures; // image id to its server path
     QTimer m_tick;
     // Codes issued per code type and address; each is good for one use.
     QHash<QString, QString> m_codes;
