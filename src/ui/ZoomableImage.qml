@@ -28,6 +28,9 @@ Item {
     readonly property alias status: picture.status
     readonly property alias progress: picture.progress
 
+    // One tap that was not the start of a double click (a viewer hides its bars).
+    signal tapped()
+
     function zoomIn() { controller.zoomIn() }
     function zoomOut() { controller.zoomOut() }
     function resetZoom() { controller.reset() }
@@ -114,5 +117,6 @@ Item {
 
     TapHandler {
         onDoubleTapped: (eventPoint) => controller.toggleZoom(eventPoint.position)
+        onSingleTapped: view.tapped()
     }
 }

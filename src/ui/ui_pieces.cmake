@@ -1,7 +1,7 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
 # theme, icons, the assistant's avatar circle, the window's dialog host, the
-# bottom sheet, text limits, the zoomable picture, the date picker and the
-# time wheel.
+# bottom sheet, text limits, the zoomable picture and its pager, the date
+# picker and the time wheel.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
   ui/bottom_sheet_rules.h ui/bottom_sheet_rules.cpp
@@ -9,6 +9,7 @@ target_sources(marlow_ui PRIVATE
   ui/dialog_answer.h ui/dialog_answer.cpp
   ui/dialog_state.h ui/dialog_state.cpp
   ui/frame_queue.h ui/frame_queue.cpp
+  ui/image_pager_rules.h ui/image_pager_rules.cpp
   ui/material_icons.h ui/material_icons.cpp
   ui/message_bar_queue.h ui/message_bar_queue.cpp
   ui/navigator.h ui/navigator.cpp
@@ -26,6 +27,7 @@ qt_target_qml_sources(marlow_qml QML_FILES
   ui/DatePickerDialog.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml
+  ui/ImagePager.qml
   ui/MaterialIcon.qml
   ui/MessageBar.qml
   ui/SelectionMenu.qml
