@@ -171,13 +171,15 @@ void DemoServer::addAccountPageRoutes()
         body.insert(QStringLiteral("avatar_url"), *path);
         return Reply{200, body};
     });
-    serve("POST", QStringLiteral("/api/image/upload"), true, [storePicture](const Call &call) {
+    serve("POST", QStringLiteral("/api/image/upload"), true, [this, storePicture](const Call &call) {
         const std::optional<QString> path = storePicture(call, QStringLiteral("image"));
         if (!path)
             return Reply{400, refusal(QStringLiteral("图片为空"))};
+        // Each picture its own id, so a note can name the pictures it shows.
+        m_uploadedPictures.insert(m_pictures, *path);
         QJsonObject body = done();
         body.insert(QStringLiteral("image"),
-                    QJsonObject{{QStringLiteral("id"), qint64(path->size())}, {QStringLiteral("file_path"), *path}});
+                    QJsonObject{{QStringLiteral("id"), qint64(m_pictures)}, {QStringLiteral("file_path"), *path}});
         return Reply{200, body};
     });
 

@@ -78,6 +78,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
               emit requestServed(method, path, status);
           },
           [this] { return now(); })
+    , m_guestbook([this] { return now(); })
 {
     // The log of every request would only grow, and it holds passwords.
     connect(&m_http, &TestHttpServer::requestReceived, this, [this] { m_http.clearRequests(); });
@@ -140,6 +141,7 @@ void DemoServer::seed()
                     QStringLiteral("once"), start);
     m_social.seed(kDemoUserId, user.username);
     m_files.seed(kDemoUserId);
+    m_guestbook.seed(kDemoUserId, user.username, {{2, QStringLiteral("小红")}, {3, QStringLiteral("阿强")}});
 }
 
 void DemoServer::serve(const QByteArray &method, const QString &path, bool auth, Handler handler)
@@ -264,6 +266,27 @@ void DemoServer::addRoutes()
         });
     }
     m_files.addRoutes();
+    addGuestbookRoutes();
+}
+
+void DemoServer::addGuestbookRoutes()
+{
+    m_guestbook.setPictureOf([this](qint64 id) -> std::optional<QString> {
+        const auto found = m_uploadedPictures.constFind(id);
+        return found == m_uploadedPictures.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    });
+    for (DemoGuestbook::Route &route : m_guestbook.routes()) {
+        serve(route.method, route.path, true, [handler = std::move(route.handler)](const Call &call) {
+            const DemoGuestbook::Reply reply = handler({call.userId, call.body, call.query});
+            return Reply{reply.status, reply.body};
+        });
+    }
+    for (const auto &[path, bytes] : m_guestbook.pictures()) {
+        ScriptedResponse picture;
+        picture.body = bytes;
+        picture.contentType = "image/png";
+        m_http.addRoute("GET", kWebRoot + QLatin1Char('/') + path, picture);
+    }
 }
 
 DemoServer::Reply DemoServer::login(const Call &call)

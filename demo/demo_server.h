@@ -4,6 +4,7 @@
 #include "demo_assistant.h"
 #include "demo_categories.h"
 #include "demo_files.h"
+#include "demo_guestbook.h"
 #include "demo_held_replies.h"
 #include "demo_reminders.h"
 #include "demo_social.h"
@@ -93,6 +94,8 @@ private:
     void addAccountPageRoutes();
     // The security code in front of held replies.
     void addHeldReplyRoutes();
+    // The guestbook wall's calls and its seeded pictures.
+    void addGuestbookRoutes();
     void servePicture(const QString &path, const QByteArray &bytes);
     void seed();
     QDateTime now() const;
@@ -122,6 +125,8 @@ private:
     DemoSocial m_social;
     DemoFiles m_files;
     DemoHeldReplies m_heldReplies;
+    DemoGuestbook m_guestbook;
+    QHash<qint64, QString> m_uploadedPictures; // image id to its server path
     QTimer m_tick;
     // Codes issued per code type and address; each is good for one use.
     QHash<QString, QString> m_codes;

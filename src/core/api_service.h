@@ -210,7 +210,8 @@ public:
                                                 QString messageType = QStringLiteral("text"),
                                                 std::optional<qint64> fileId = std::nullopt);
     QCoro::Task<> markMessagesAsRead(QList<qint64> messageIds);
-    QCoro::Task<qint64> getUnreadMessagesCount(); // 0 on any failure
+    QCoro::Task<qint64> getUnreadMessagesCount();                    // 0 on any failure
+    QCoro::Task<std::optional<qint64>> unreadMessagesCountIfKnown(); // none on any failure
     // targetType "private_message" or "guestbook_message".
     QCoro::Task<> reportContent(QString details, QString reason, qint64 targetId, QString targetType);
     // End of friend, message and report calls
@@ -243,6 +244,33 @@ public:
     QCoro::Task<QJsonObject> getFileStats(); // the reply's "stats" (absent: empty)
     QCoro::Task<> deleteFile(qint64 fileId);
     // End of file and image calls
+
+    // Guestbook calls (api_guestbook_calls.cpp). Notes and the configuration
+    // go to the caller unchanged; ids go out as decimal numbers.
+    QCoro::Task<QList<QJsonObject>> getGuestbookV2(qint64 ownerId); // the first 50 notes of that wall
+    // The optional keys of a new note or reply: the first five and "parent_id"
+    // always go out (null when absent), the visibility keys only when given.
+    struct GuestbookPost
+    {
+        std::optional<QString> moodTag;
+        std::optional<QString> bgColor;
+        std::optional<qint64> imageId;
+        std::optional<QList<qint64>> imageIds;
+        std::optional<qint64> parentId;
+        std::optional<QString> visibility;
+        std::optional<QList<qint64>> visibleToUsers; // left out when empty
+    };
+    QCoro::Task<QJsonObject> postGuestbookV2(QString content, qint64 ownerId, GuestbookPost post);
+    QCoro::Task<> deleteGuestbook(qint64 noteId);
+    QCoro::Task<> addGuestbookReaction(qint64 noteId, QString reactionType);
+    QCoro::Task<> markGuestbookAsViewed();         // never fails
+    QCoro::Task<qint64> getGuestbookUnreadCount(); // needs "success" true; 0 on any failure
+    // The reply as it comes, or {"success": false, "unread_count": 0}; never fails.
+    QCoro::Task<QJsonObject> checkNewGuestbookMessages();
+    // The same reply, or none when the call failed (so a failure is not read as no unread notes).
+    QCoro::Task<std::optional<QJsonObject>> guestbookUnreadReply();
+    QCoro::Task<QJsonObject> getGuestbookConfig();
+    // End of guestbook calls
 
     // The shared reply mechanism.
     // Raw request: any status is a reply; a transport failure throws ApiError::transport.

@@ -223,12 +223,18 @@ QCoro::Task<> ApiService::markMessagesAsRead(QList<qint64> messageIds)
 
 QCoro::Task<qint64> ApiService::getUnreadMessagesCount()
 {
+    const std::optional<qint64> count = co_await unreadMessagesCountIfKnown();
+    co_return count.value_or(0);
+}
+
+QCoro::Task<std::optional<qint64>> ApiService::unreadMessagesCountIfKnown()
+{
     CallRow row = socialRow("GET", "/api/social/messages/unread-count");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取私聊未读数失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
     if (!reply)
-        co_return 0;
+        co_return std::nullopt;
     QString failure;
     try {
         co_return jsonread::optInt(requireReplyObject(*reply), QStringLiteral("count")).value_or(0);
@@ -236,7 +242,7 @@ QCoro::Task<qint64> ApiService::getUnreadMessagesCount()
         failure = error.description();
     }
     print(consoleLine + failure);
-    co_return 0;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ApiService::reportContent(QString details, QString reason, qint64 targetId, QString targetType)

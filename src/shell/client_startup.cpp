@@ -70,7 +70,9 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC")});
+    // Emoji (moods, reactions) in colour after the CJK face.
+    font.setFamilies(
+        {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
     app.setFont(font);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 

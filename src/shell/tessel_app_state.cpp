@@ -18,6 +18,7 @@
 #include "platform/timer_factory.h"
 #include "reminders/reminder_dialog_queue.h"
 #include "social/social_page_environment.h"
+#include "unread_totals.h"
 
 #include <QQuickWindow>
 
@@ -203,6 +204,7 @@ MainPageParts TesselAppState::makeMainPageParts(MainPageState &page) const
         parts.deepLinks = std::make_unique<DeepLinkService>(m_launchLinks);
     if (m_shortcutChannel)
         parts.shortcuts = std::make_unique<SiriShortcutSource>(m_shortcutChannel);
+    parts.unread = std::make_unique<MainPageUnreadTotals>(m_services.api, m_services.notifications, &page);
     return parts;
 }
 

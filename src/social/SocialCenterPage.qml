@@ -1,22 +1,33 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Marlow
 
-// "朋友": the social side of the client. For now it holds the friends list.
+// "朋友": the friends and the guestbook wall as two tabs. Both are made when
+// the page opens and keep their state while the user switches, so the wall
+// loads (and clears its badge) at once.
 Page {
     id: page
     objectName: "socialCenterPage"
 
     property PageEnvironment appState: null
+    readonly property alias centreState: centreState
+
+    SocialCenterPageState {
+        id: centreState
+        environment: page.appState
+    }
 
     background: Rectangle { color: Theme.socialBackground }
 
     header: ToolBar {
         implicitHeight: 56
         background: DiagonalGradient {
-            startColor: friends.friendsState.gradientStart
-            endColor: friends.friendsState.gradientEnd
+            startColor: centreState.gradientStart
+            endColor: centreState.gradientEnd
         }
 
         ToolButton {
@@ -37,9 +48,69 @@ Page {
         }
     }
 
-    FriendsPage {
-        id: friends
+    StackLayout {
         anchors.fill: parent
-        appState: page.appState
+        currentIndex: centreState.currentTab
+
+        FriendsPage {
+            id: friends
+            appState: page.appState
+        }
+        GuestbookPage {
+            id: wall
+            appState: page.appState
+            onViewed: centreState.handleGuestbookViewed()
+        }
+    }
+
+    footer: TabBar {
+        id: tabs
+        objectName: "socialTabs"
+        currentIndex: centreState.currentTab
+        Material.accent: centreState.primaryColor
+
+        Repeater {
+            model: [
+                { label: "好友", icon: "people", name: "friendsTab" },
+                { label: "留言墙", icon: "message", name: "guestbookTab" }
+            ]
+            delegate: TabButton {
+                id: tab
+                required property var modelData
+                required property int index
+                objectName: tab.modelData.name
+                text: tab.modelData.label
+                Accessible.name: tab.modelData.label
+                readonly property color tint: centreState.currentTab === tab.index ? centreState.primaryColor
+                                                                                     : Theme.placeholderText
+                readonly property string badge: tab.index === 0 ? centreState.friendsBadge : centreState.guestbookBadge
+                implicitHeight: 60
+                contentItem: ColumnLayout {
+                    spacing: 2
+                    Item {
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: icon.implicitWidth
+                        implicitHeight: icon.implicitHeight
+                        MaterialIcon { id: icon; name: tab.modelData.icon; color: tab.tint; size: 24 }
+                        UnreadBadge {
+                            objectName: tab.modelData.name + "Badge"
+                            text: tab.badge
+                            anchors.left: icon.right
+                            anchors.leftMargin: -8
+                            anchors.top: icon.top
+                            anchors.topMargin: -6
+                        }
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: tab.text
+                        textFormat: Text.PlainText
+                        color: tab.tint
+                        font.pixelSize: 12
+                    }
+                }
+                onClicked: centreState.selectTab(tab.index)
+            }
+        }
     }
 }

@@ -384,3 +384,29 @@ void FriendsPageState::showFriendRequests()
     if (m_started)
         m_setup.social->friendRequests->openFriendRequests(*this);
 }
+
+QCoro::Task<bool> FriendsPageState::answerFriendRequest(qint64 friendshipId, bool accept)
+{
+    QPointer<FriendsPageState> self(this);
+    if (!m_started)
+        co_return false;
+    ApiService *api = m_setup.api;
+    std::optional<QString> failure;
+    try {
+        if (accept)
+            co_await api->acceptFriendRequest(friendshipId);
+        else
+            co_await api->rejectFriendRequest(friendshipId);
+    } catch (const std::exception &error) {
+        failure = describeFailure(error);
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        showMessage(QStringLiteral("操作失败: ") + *failure, true);
+        co_return false;
+    }
+    showMessage(accept ? QStringLiteral("已接受好友请求") : QStringLiteral("已拒绝好友请求"));
+    runDetached(loadFriends(), QStringLiteral("FriendsPage.loadFriends"));
+    co_return true;
+}

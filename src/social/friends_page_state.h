@@ -119,6 +119,9 @@ public:
     QCoro::Task<> searchUsers(QString keyword);
     // True once the request went out.
     QCoro::Task<bool> sendFriendRequest(qint64 userId);
+    // Accepts or rejects one waiting request; true when it went through (the list then reloads).
+    QCoro::Task<bool> answerFriendRequest(qint64 friendshipId, bool accept);
+    const ApiService *api() const { return m_setup.api; }
 
     void classBegin() override {}
     void componentComplete() override;

@@ -4,23 +4,22 @@
 #include "core/speech_input.h"
 #include "core/speech_service.h"
 #include "friend_reminder_dialog.h"
+#include "friend_requests_sheet.h"
+#include "guestbook_dialogs.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "platform/speech_recognizer.h"
 #include "platform/timer_factory.h"
+#include "platform/transfer_folder.h"
 #include "private_chat_files.h"
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
+#include "ui/window_file_picker.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace {
-
-class InertFriendRequests final : public FriendRequestsSheet
-{
-public:
-    void openFriendRequests(FriendsPageState &) override {}
-};
 
 std::shared_ptr<SocialPageEnvironment> &slot()
 {
@@ -42,7 +41,8 @@ SocialPageEnvironment::SocialPageEnvironment()
     , makeSpeech([this]() -> std::shared_ptr<ChatSpeechInput> {
         return std::make_shared<SpeechService>(SpeechRecognizer::desktop(), timers);
     })
-    , friendRequests(std::make_shared<InertFriendRequests>())
+    , m_windowRequests(std::make_shared<WindowFriendRequestsSheet>())
+    , m_windowGuestbook(std::make_shared<WindowGuestbookDialogs>())
     , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
     , m_windowConfirm(std::make_shared<WindowConfirmOpener>())
     , m_dialogHost(std::make_shared<WindowDialogHost>())
@@ -51,6 +51,11 @@ SocialPageEnvironment::SocialPageEnvironment()
     dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
                             m_windowConfirm, m_windowDialogs, m_windowDialogs, m_windowDialogs};
     files = PrivateChatTransfers::desktop(m_dialogHost.get());
+    friendRequests = m_windowRequests;
+    guestbook = m_windowGuestbook;
+    friendSelector = m_windowGuestbook;
+    noteImages = std::make_shared<DesktopImagePicker>(std::make_shared<WindowFilePicker>(m_windowGuestbook->host()),
+                                                      TransferFolder::forRun());
 }
 
 std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
@@ -76,6 +81,8 @@ void SocialPageEnvironment::setWindow(QQuickWindow *window)
     m_windowDialogs->setWindow(window);
     m_windowConfirm->setWindow(window);
     m_dialogHost->setWindow(window);
+    m_windowRequests->setWindow(window);
+    m_windowGuestbook->setWindow(window);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)

@@ -14,6 +14,11 @@
 class ChatPageState;
 class ChatSpeechInput;
 class FriendsPageState;
+class FriendSelectorOpener;
+class GuestbookDialogs;
+class ImagePicker;
+class WindowFriendRequestsSheet;
+class WindowGuestbookDialogs;
 class Haptics;
 class QQuickWindow;
 class TimerFactory;
@@ -116,8 +121,15 @@ public:
     std::shared_ptr<PrivateChatFiles> files;
     std::shared_ptr<FriendReminderOpener> friendReminders;
     std::shared_ptr<FriendRequestsSheet> friendRequests;
+    // The guestbook wall's reply dialog and reaction picker.
+    std::shared_ptr<GuestbookDialogs> guestbook;
+    // The sticky-note composer's picture library and friend selector.
+    std::shared_ptr<ImagePicker> noteImages;
+    std::shared_ptr<FriendSelectorOpener> friendSelector;
 
 private:
+    std::shared_ptr<WindowFriendRequestsSheet> m_windowRequests;
+    std::shared_ptr<WindowGuestbookDialogs> m_windowGuestbook;
     std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
     std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
     std::shared_ptr<WindowDialogHost> m_dialogHost; // the friend-reminder dialog, the attachments' sheets, pickers and share dialog

@@ -23,4 +23,10 @@ Route socialCenterPage()
     return {QStringLiteral("SocialCenterPage"), view("SocialCenterPage.qml"), {}};
 }
 
+Route postStickyNotePage(qint64 ownerId)
+{
+    return {
+        QStringLiteral("PostStickyNotePage"), view("PostStickyNotePage.qml"), {{QStringLiteral("ownerId"), ownerId}}};
+}
+
 } // namespace SocialRoutes

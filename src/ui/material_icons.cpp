@@ -150,6 +150,17 @@ const QHash<QString, char32_t> &accountCodepoints()
     return table;
 }
 
+// The social centre's tabs, the guestbook wall and the composer.
+const QHash<QString, char32_t> &guestbookCodepoints()
+{
+    static const QHash<QString, char32_t> table = {
+        {QStringLiteral("message"), 0xe0c9},       {QStringLiteral("note"), 0xe06f},
+        {QStringLiteral("public"), 0xe80b},        {QStringLiteral("group"), 0xe7ef},
+        {QStringLiteral("error_outline"), 0xe001}, {QStringLiteral("add_reaction"), 0xe7f2},
+    };
+    return table;
+}
+
 } // namespace
 
 QString loadMaterialIconFont()
@@ -169,8 +180,8 @@ QString loadMaterialIconFont()
 
 QString materialIconGlyph(const QString &name)
 {
-    const char32_t codepoint =
-        codepoints().value(name, socialCodepoints().value(name, accountCodepoints().value(name, 0)));
+    const char32_t codepoint = codepoints().value(
+        name, socialCodepoints().value(name, accountCodepoints().value(name, guestbookCodepoints().value(name, 0))));
     if (codepoint == 0)
         return {};
     return QString::fromUcs4(&codepoint, 1);

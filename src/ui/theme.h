@@ -30,6 +30,8 @@ class Theme : public QObject
     Q_PROPERTY(QColor warning READ warning CONSTANT)
     Q_PROPERTY(QColor link READ link CONSTANT)
     Q_PROPERTY(QColor socialBackground READ socialBackground CONSTANT)
+    Q_PROPERTY(QColor composer READ composer CONSTANT)       // the sticky-note composer's bar and choices
+    Q_PROPERTY(QColor noteDefault READ noteDefault CONSTANT) // a sticky note without a colour of its own
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(int messageBarRadius MEMBER m_messageBarRadius CONSTANT)
@@ -59,6 +61,8 @@ public:
     QColor warning() const { return QColor(0xFF, 0x98, 0x00); }
     QColor link() const { return QColor(0x21, 0x96, 0xF3); }
     QColor socialBackground() const { return QColor(0xF5, 0xF5, 0xF5); }
+    QColor composer() const { return QColor(0x66, 0x7E, 0xEA); }
+    QColor noteDefault() const { return QColor(0xFF, 0xF9, 0xC4); }
     QString iconFont() const { return m_iconFont; }
 
     Q_INVOKABLE QString icon(const QString &name) const;

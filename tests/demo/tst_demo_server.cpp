@@ -819,6 +819,65 @@ private slots:
         const HttpResponse served = awaitTask(api->send("GET", path, false, std::nullopt));
         QCOMPARE(served.body, QByteArray("picture bytes"));
     }
+
+    void guestbookWall()
+    {
+        const User user = signInAsDemo();
+        const qint64 me = user.id.value_or(0);
+        QCOMPARE(awaitTask(api->getGuestbookUnreadCount()), 2);
+        const QJsonObject config = awaitTask(api->getGuestbookConfig());
+        QVERIFY(config.value(QStringLiteral("reaction_types")).toObject().contains(QStringLiteral("like")));
+        QList<QJsonObject> notes = awaitTask(api->getGuestbookV2(me));
+        QVERIFY(notes.size() >= 4);
+        QList<int> pictureCounts;
+        for (const QJsonObject &note : notes)
+            pictureCounts << int(note.value(QStringLiteral("images")).toArray().size());
+        QVERIFY(pictureCounts.contains(1) && pictureCounts.contains(2) && pictureCounts.contains(3));
+        const QString picture =
+            notes.constFirst().value(QStringLiteral("images")).toArray().at(0).toObject().value("file_path").toString();
+        // Addressed as the wall addresses it: base, "/", the path; no token.
+        const HttpResponse served = awaitTask(api->send("GET", QStringLiteral("/") + picture, false, std::nullopt));
+        QVERIFY(!QImage::fromData(served.body).isNull());
+
+        awaitTask(api->markGuestbookAsViewed());
+        QCOMPARE(awaitTask(api->getGuestbookUnreadCount()), 0);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("note.jpg"));
+        QImage(8, 8, QImage::Format_RGB32).save(file, "JPEG");
+        const qint64 imageId = awaitTask(api->uploadImage(file)).value(QStringLiteral("image_id")).toInteger();
+        ApiService::GuestbookPost post;
+        post.moodTag = QStringLiteral("happy");
+        post.imageId = imageId;
+        post.imageIds = QList<qint64>{imageId};
+        post.visibility = QStringLiteral("all_friends");
+        awaitTask(api->postGuestbookV2(QStringLiteral("新便签"), me, post));
+        notes = awaitTask(api->getGuestbookV2(me));
+        const QJsonObject newest = notes.constFirst();
+        QCOMPARE(newest.value(QStringLiteral("content")).toString(), QStringLiteral("新便签"));
+        const QString posted =
+            newest.value(QStringLiteral("images")).toArray().at(0).toObject().value("file_path").toString();
+        QVERIFY(!QImage::fromData(awaitTask(api->send("GET", QStringLiteral("/") + posted, false, std::nullopt)).body)
+                     .isNull());
+
+        const qint64 id = newest.value(QStringLiteral("id")).toInteger();
+        ApiService::GuestbookPost reply;
+        reply.parentId = id;
+        awaitTask(api->postGuestbookV2(QStringLiteral("回复"), me, reply));
+        awaitTask(api->addGuestbookReaction(id, QStringLiteral("like")));
+        notes = awaitTask(api->getGuestbookV2(me));
+        QCOMPARE(notes.constFirst().value(QStringLiteral("replies")).toArray().size(), 1);
+        QCOMPARE(notes.constFirst()
+                     .value(QStringLiteral("reactions"))
+                     .toObject()
+                     .value("like")
+                     .toObject()
+                     .value("count")
+                     .toInt(),
+                 1);
+        awaitTask(api->deleteGuestbook(id));
+        QVERIFY(awaitTask(api->getGuestbookV2(me)).constFirst().value(QStringLiteral("id")).toInteger() != id);
+    }
 };
 
 QTEST_GUILESS_MAIN(DemoServerTest)

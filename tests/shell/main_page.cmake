@@ -4,3 +4,4 @@ marlow_add_test(tst_main_page_state
   LIBS marlow_shell)
 marlow_add_test(tst_app_lifecycle SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_app_lifecycle.cpp LIBS marlow_platform)
 marlow_add_test(tst_main_page_view SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_main_page_view.cpp LIBS marlow_qml)
+marlow_add_test(tst_unread_totals SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_unread_totals.cpp LIBS marlow_shell)

@@ -1,0 +1,181 @@
+// The calls of the guestbook wall: a wall's notes, posting a note or a
+// reply, deleting, reacting, marking the wall viewed, the unread count in
+// its two forms, and the wall's configuration. Notes and the configuration
+// go to the caller unchanged.
+
+#include "api_service.h"
+#include "json_read.h"
+#include "log_service.h"
+
+namespace {
+
+CallRow guestbookRow(const char *method, const char *path)
+{
+    CallRow row;
+    row.method = method;
+    row.path = QString::fromLatin1(path);
+    return row;
+}
+
+// A GET whose failure on any status other than 200 is the fixed text.
+CallRow readRow(const char *path, const QString &failure)
+{
+    CallRow row = guestbookRow("GET", path);
+    row.statusFailureText = failure;
+    return row;
+}
+
+// A POST whose failure text is the reply's "message", else the fixed text.
+CallRow messageRow(const char *path, const QString &failure)
+{
+    CallRow row = guestbookRow("POST", path);
+    row.statusFailureKey = QStringLiteral("message");
+    row.statusFailureText = failure;
+    return row;
+}
+
+QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
+{
+    try {
+        return requireReplyObject(reply);
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description());
+    }
+}
+
+OrderedJson optionalText(const std::optional<QString> &text)
+{
+    return text ? OrderedJson(*text) : OrderedJson();
+}
+
+OrderedJson optionalId(const std::optional<qint64> &id)
+{
+    return id ? OrderedJson(*id) : OrderedJson();
+}
+
+OrderedJson idList(const QList<qint64> &ids)
+{
+    OrderedJson::Array list;
+    list.reserve(size_t(ids.size()));
+    for (const qint64 id : ids)
+        list.emplace_back(id);
+    return OrderedJson(std::move(list));
+}
+
+const char *const kUnreadPath = "/api/social/guestbook/unread-count";
+
+} // namespace
+
+// Rows and bodies are named before each co_await: g++ 12 mishandles braced
+// temporaries that live across a suspension.
+
+QCoro::Task<QList<QJsonObject>> ApiService::getGuestbookV2(qint64 ownerId)
+{
+    CallRow row = readRow("/api/social/guestbook/list-v2", QStringLiteral("获取便签列表失败"));
+    row.path += QStringLiteral("?limit=50&offset=0&owner_id=") + QString::number(ownerId);
+    const QString prefix = row.wrapPrefix;
+    const QJsonValue reply = co_await callRaising(std::move(row));
+    try {
+        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("messages"));
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description());
+    }
+}
+
+QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 ownerId, GuestbookPost post)
+{
+    CallRow row = messageRow("/api/social/guestbook/post-v2", QStringLiteral("发布失败"));
+    const QString prefix = row.wrapPrefix;
+    OrderedJson body = OrderedJson::object({
+        {QStringLiteral("owner_id"), ownerId},
+        {QStringLiteral("content"), content},
+        {QStringLiteral("mood_tag"), optionalText(post.moodTag)},
+        {QStringLiteral("bg_color"), optionalText(post.bgColor)},
+        {QStringLiteral("image_id"), optionalId(post.imageId)},
+        {QStringLiteral("image_ids"), post.imageIds ? idList(*post.imageIds) : OrderedJson()},
+        {QStringLiteral("is_public"), true},
+        {QStringLiteral("parent_id"), optionalId(post.parentId)},
+    });
+    if (post.visibility)
+        body.insert(QStringLiteral("visibility"), *post.visibility);
+    if (post.visibleToUsers && !post.visibleToUsers->isEmpty())
+        body.insert(QStringLiteral("visible_to_users"), idList(*post.visibleToUsers));
+    const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
+    co_return objectOf(reply, prefix);
+}
+
+QCoro::Task<> ApiService::deleteGuestbook(qint64 noteId)
+{
+    CallRow row = messageRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"));
+    const OrderedJson body = OrderedJson::object({{QStringLiteral("message_id"), noteId}});
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::addGuestbookReaction(qint64 noteId, QString reactionType)
+{
+    CallRow row = messageRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"));
+    const OrderedJson body =
+        OrderedJson::object({{QStringLiteral("message_id"), noteId}, {QStringLiteral("reaction_type"), reactionType}});
+    co_await callRaising(std::move(row), body);
+}
+
+QCoro::Task<> ApiService::markGuestbookAsViewed()
+{
+    try {
+        const HttpResponse response =
+            co_await send("POST", QStringLiteral("/api/social/guestbook/mark-viewed"), true, QByteArray("{}"));
+        if (response.status != 200)
+            print(QStringLiteral("标记已查看失败"));
+    } catch (const ApiError &error) {
+        print(QStringLiteral("标记已查看网络错误: ") + error.description());
+    }
+}
+
+QCoro::Task<qint64> ApiService::getGuestbookUnreadCount()
+{
+    CallRow row = guestbookRow("GET", kUnreadPath);
+    row.successFlag = SuccessFlag::MustBeTrue;
+    const QString consoleLine = QStringLiteral("获取未读留言数失败: ");
+    const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
+    if (!reply)
+        co_return 0;
+    QString failure;
+    try {
+        co_return jsonread::optInt(requireReplyObject(*reply), QStringLiteral("unread_count")).value_or(0);
+    } catch (const ApiError &error) {
+        failure = error.description();
+    }
+    print(consoleLine + failure);
+    co_return 0;
+}
+
+QCoro::Task<QJsonObject> ApiService::checkNewGuestbookMessages()
+{
+    const std::optional<QJsonObject> reply = co_await guestbookUnreadReply();
+    co_return reply.value_or(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("unread_count"), 0}});
+}
+
+QCoro::Task<std::optional<QJsonObject>> ApiService::guestbookUnreadReply()
+{
+    CallRow row = guestbookRow("GET", kUnreadPath);
+    const QString consoleLine = QStringLiteral("检查新留言失败: ");
+    const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
+    if (!reply)
+        co_return std::nullopt;
+    QString failure;
+    try {
+        co_return requireReplyObject(*reply);
+    } catch (const ApiError &error) {
+        failure = error.description();
+    }
+    print(consoleLine + failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QJsonObject> ApiService::getGuestbookConfig()
+{
+    CallRow row = readRow("/api/social/guestbook/config", QStringLiteral("获取配置失败"));
+    const QString prefix = row.wrapPrefix;
+    const QJsonValue reply = co_await callRaising(std::move(row));
+    co_return objectOf(reply, prefix);
+}

@@ -1,0 +1,244 @@
+// The guestbook calls against the in-process test server: what goes out
+// (path with its query, exact body with its key order and nulls), what each
+// reply gives, and the two forms of the unread count.
+
+#include "api_fixture.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+using CallInvoker = std::function<void(ApiService &)>;
+
+template<typename T> CallInvoker invoke(std::function<QCoro::Task<T>(ApiService &)> call)
+{
+    return [call](ApiService &api) { awaitTask(call(api)); };
+}
+
+CallInvoker post(ApiService::GuestbookPost options)
+{
+    return invoke<QJsonObject>(
+        [options](ApiService &api) { return api.postGuestbookV2(QStringLiteral("你好"), 7, options); });
+}
+
+QString failureOf(const CallInvoker &call, ApiService &api)
+{
+    try {
+        call(api);
+    } catch (const ApiError &error) {
+        return error.description();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+const QString kWrapped = QStringLiteral("Exception: 网络错误: ");
+
+} // namespace
+
+Q_DECLARE_METATYPE(CallInvoker)
+
+class TestGuestbookCalls : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ApiFixture> m_fx;
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<ApiFixture>();
+        QVERIFY(m_fx->start());
+        QVERIFY(m_fx->loadToken(QStringLiteral("tok")));
+    }
+
+    void cleanup() { m_fx.reset(); }
+
+    void requestsGoOutAsDeclared_data()
+    {
+        QTest::addColumn<CallInvoker>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray get("GET");
+        const QByteArray postMethod("POST");
+        const QString postPath = QStringLiteral("/api/social/guestbook/post-v2");
+        QTest::newRow("list") << invoke<QList<QJsonObject>>([](ApiService &api) { return api.getGuestbookV2(7); })
+                              << get << "/api/social/guestbook/list-v2?limit=50&offset=0&owner_id=7" << QByteArray();
+        QTest::newRow("post, content and owner only: eight keys, nulls")
+            << post({}) << postMethod << postPath
+            << QByteArray(R"({"owner_id":7,"content":"你好","mood_tag":null,"bg_color":null,"image_id":null,)"
+                          R"("image_ids":null,"is_public":true,"parent_id":null})");
+        ApiService::GuestbookPost full;
+        full.moodTag = QStringLiteral("happy");
+        full.bgColor = QStringLiteral("#FFE0B2");
+        full.imageId = 4;
+        full.imageIds = QList<qint64>{4, 5};
+        full.visibility = QStringLiteral("specific_friends");
+        full.visibleToUsers = QList<qint64>{9, 3};
+        QTest::newRow("post, everything")
+            << post(full) << postMethod << postPath
+            << QByteArray(R"({"owner_id":7,"content":"你好","mood_tag":"happy","bg_color":"#FFE0B2","image_id":4,)"
+                          R"("image_ids":[4,5],"is_public":true,"parent_id":null,"visibility":"specific_friends",)"
+                          R"("visible_to_users":[9,3]})");
+        ApiService::GuestbookPost noUsers;
+        noUsers.visibility = QStringLiteral("specific_friends");
+        noUsers.visibleToUsers = QList<qint64>{};
+        QTest::newRow("post, empty visible users left out")
+            << post(noUsers) << postMethod << postPath
+            << QByteArray(R"({"owner_id":7,"content":"你好","mood_tag":null,"bg_color":null,"image_id":null,)"
+                          R"("image_ids":null,"is_public":true,"parent_id":null,"visibility":"specific_friends"})");
+        ApiService::GuestbookPost reply;
+        reply.parentId = 12;
+        QTest::newRow("post, a reply")
+            << post(reply) << postMethod << postPath
+            << QByteArray(R"({"owner_id":7,"content":"你好","mood_tag":null,"bg_color":null,"image_id":null,)"
+                          R"("image_ids":null,"is_public":true,"parent_id":12})");
+        QTest::newRow("delete") << invoke<void>([](ApiService &api) { return api.deleteGuestbook(12); }) << postMethod
+                                << "/api/social/guestbook/delete" << QByteArray(R"({"message_id":12})");
+        QTest::newRow("reaction") << invoke<void>([](ApiService &api) {
+            return api.addGuestbookReaction(12, QStringLiteral("like"));
+        }) << postMethod << "/api/social/guestbook/reaction"
+                                  << QByteArray(R"({"message_id":12,"reaction_type":"like"})");
+        QTest::newRow("mark viewed") << invoke<void>([](ApiService &api) { return api.markGuestbookAsViewed(); })
+                                     << postMethod << "/api/social/guestbook/mark-viewed" << QByteArray("{}");
+        QTest::newRow("unread count") << invoke<qint64>([](ApiService &api) { return api.getGuestbookUnreadCount(); })
+                                      << get << "/api/social/guestbook/unread-count" << QByteArray();
+        QTest::newRow("check new") << invoke<QJsonObject>(
+            [](ApiService &api) { return api.checkNewGuestbookMessages(); })
+                                   << get << "/api/social/guestbook/unread-count" << QByteArray();
+        QTest::newRow("config") << invoke<QJsonObject>([](ApiService &api) { return api.getGuestbookConfig(); }) << get
+                                << "/api/social/guestbook/config" << QByteArray();
+    }
+
+    void requestsGoOutAsDeclared()
+    {
+        QFETCH(CallInvoker, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        m_fx->route(method, path.section(QLatin1Char('?'), 0, 0), 200, R"({"success":true})");
+        call(*m_fx->api);
+        QCOMPARE(m_fx->server.requests().size(), 1);
+        const RecordedRequest request = m_fx->server.requests().constFirst();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.path, QStringLiteral("/ai") + path);
+        QCOMPARE(request.body, body);
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
+    }
+
+    void raisingFailures_data()
+    {
+        QTest::addColumn<CallInvoker>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("failure");
+        const CallInvoker list = invoke<QList<QJsonObject>>([](ApiService &api) { return api.getGuestbookV2(7); });
+        const CallInvoker del = invoke<void>([](ApiService &api) { return api.deleteGuestbook(12); });
+        const CallInvoker react =
+            invoke<void>([](ApiService &api) { return api.addGuestbookReaction(12, QStringLiteral("like")); });
+        const CallInvoker config = invoke<QJsonObject>([](ApiService &api) { return api.getGuestbookConfig(); });
+        const QString listPath = QStringLiteral("/api/social/guestbook/list-v2");
+        QTest::newRow("list status") << list << QByteArray("GET") << listPath << 500 << QByteArray(R"({"message":"x"})")
+                                     << kWrapped + "Exception: 获取便签列表失败";
+        QTest::newRow("list not a list") << list << QByteArray("GET") << listPath << 200
+                                         << QByteArray(R"({"messages":{}})") << kWrapped + "type 'Map'";
+        QTest::newRow("post status with message")
+            << post({}) << QByteArray("POST") << QStringLiteral("/api/social/guestbook/post-v2") << 400
+            << QByteArray(R"({"message":"内容违规"})") << kWrapped + "Exception: 内容违规";
+        QTest::newRow("post status bare")
+            << post({}) << QByteArray("POST") << QStringLiteral("/api/social/guestbook/post-v2") << 500
+            << QByteArray("{}") << kWrapped + "Exception: 发布失败";
+        QTest::newRow("delete status bare")
+            << del << QByteArray("POST") << QStringLiteral("/api/social/guestbook/delete") << 403 << QByteArray("{}")
+            << kWrapped + "Exception: 删除留言失败";
+        QTest::newRow("reaction status with message")
+            << react << QByteArray("POST") << QStringLiteral("/api/social/guestbook/reaction") << 400
+            << QByteArray(R"({"message":"已回应"})") << kWrapped + "Exception: 已回应";
+        QTest::newRow("reaction status bare")
+            << react << QByteArray("POST") << QStringLiteral("/api/social/guestbook/reaction") << 500
+            << QByteArray("{}") << kWrapped + "Exception: 添加表情失败";
+        QTest::newRow("config status") << config << QByteArray("GET") << QStringLiteral("/api/social/guestbook/config")
+                                       << 500 << QByteArray("{}") << kWrapped + "Exception: 获取配置失败";
+    }
+
+    void raisingFailures()
+    {
+        QFETCH(CallInvoker, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, failure);
+        m_fx->route(method, path, status, reply);
+        const QString got = failureOf(call, *m_fx->api);
+        QVERIFY2(got.startsWith(failure), qPrintable(got));
+    }
+
+    void listGivesTheNotesAsTheyCome()
+    {
+        m_fx->route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200,
+                    R"({"success":false,"messages":[{"id":1,"rotation":"2.5"},{"id":2}]})");
+        const QList<QJsonObject> notes = awaitTask(m_fx->api->getGuestbookV2(7));
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes.at(0).value(QStringLiteral("rotation")).toString(), QStringLiteral("2.5"));
+        m_fx->route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200, R"({"success":true})");
+        QVERIFY(awaitTask(m_fx->api->getGuestbookV2(7)).isEmpty());
+    }
+
+    // The badge's count needs "success" true; the main page's form hands the reply on.
+    void unreadCountInItsTwoForms_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QByteArray>("checked"); // compact JSON of the checking form
+        QTest::newRow("success") << 200 << QByteArray(R"({"success":true,"unread_count":120})") << qint64(120)
+                                 << QByteArray(R"({"success":true,"unread_count":120})");
+        QTest::newRow("flag false") << 200 << QByteArray(R"({"success":false,"unread_count":4})") << qint64(0)
+                                    << QByteArray(R"({"success":false,"unread_count":4})");
+        QTest::newRow("count absent") << 200 << QByteArray(R"({"success":true})") << qint64(0)
+                                      << QByteArray(R"({"success":true})");
+        QTest::newRow("status 500") << 500 << QByteArray(R"({"success":true,"unread_count":4})") << qint64(0)
+                                    << QByteArray(R"({"success":false,"unread_count":0})");
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << qint64(0)
+                                  << QByteArray(R"({"success":false,"unread_count":0})");
+        QTest::newRow("a list") << 200 << QByteArray("[1]") << qint64(0)
+                                << QByteArray(R"({"success":false,"unread_count":0})");
+    }
+
+    void unreadCountInItsTwoForms()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(qint64, count);
+        QFETCH(QByteArray, checked);
+        m_fx->route("GET", QStringLiteral("/api/social/guestbook/unread-count"), status, reply);
+        QCOMPARE(awaitTask(m_fx->api->getGuestbookUnreadCount()), count);
+        const QJsonObject got = awaitTask(m_fx->api->checkNewGuestbookMessages());
+        QCOMPARE(QJsonDocument(got).toJson(QJsonDocument::Compact), checked);
+    }
+
+    void neverFailingCallsSurviveAClosedServer()
+    {
+        m_fx->server.close();
+        QCOMPARE(failureOf(invoke<void>([](ApiService &api) { return api.markGuestbookAsViewed(); }), *m_fx->api),
+                 QStringLiteral("<no failure>"));
+        QCOMPARE(awaitTask(m_fx->api->getGuestbookUnreadCount()), qint64(0));
+        QCOMPARE(awaitTask(m_fx->api->checkNewGuestbookMessages()).value(QStringLiteral("success")), QJsonValue(false));
+    }
+
+    void markViewedIgnoresTheAnswer()
+    {
+        m_fx->route("POST", QStringLiteral("/api/social/guestbook/mark-viewed"), 500, "<html>");
+        QCOMPARE(failureOf(invoke<void>([](ApiService &api) { return api.markGuestbookAsViewed(); }), *m_fx->api),
+                 QStringLiteral("<no failure>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGuestbookCalls)
+#include "tst_guestbook_calls.moc"
