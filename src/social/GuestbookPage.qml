@@ -117,6 +117,7 @@ Item {
             onPickerRequested: wallState.showReactionPicker(card.index)
             onMenuChosen: wallState.chooseMenuAction(card.index)
             onReplyPressed: replyIndex => wallState.pressReply(card.index, replyIndex)
+            onImageOpened: imageIndex => wallState.showImageViewer(card.index, imageIndex)
         }
     }
 

@@ -13,7 +13,7 @@ Page {
     objectName: "postStickyNotePage"
 
     property PageEnvironment appState: null
-    property int ownerId: 0
+    property double ownerId: 0
     readonly property alias composer: composer
 
     PostStickyNotePageState {
@@ -128,7 +128,7 @@ Page {
                         readonly property bool chosen: composer.mood === moodChip.modelData.key
                         objectName: "moodChip_" + moodChip.modelData.key
                         implicitHeight: 34
-                        implicitWidth: moodRow.implicitWidth + 20
+                        implicitWidth: contentItem.implicitWidth + 20
                         Accessible.name: moodChip.modelData.label
                         background: Rectangle {
                             radius: 17
@@ -136,7 +136,6 @@ Page {
                             border.color: moodChip.chosen ? Theme.composer : Theme.divider
                         }
                         contentItem: Row {
-                            id: moodRow
                             spacing: 4
                             leftPadding: 10
                             Label { text: moodChip.modelData.emoji; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter }

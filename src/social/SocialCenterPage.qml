@@ -89,15 +89,15 @@ Page {
                     spacing: 2
                     Item {
                         Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: icon.implicitWidth
-                        implicitHeight: icon.implicitHeight
-                        MaterialIcon { id: icon; name: tab.modelData.icon; color: tab.tint; size: 24 }
+                        implicitWidth: 24
+                        implicitHeight: 24
+                        MaterialIcon { anchors.centerIn: parent; name: tab.modelData.icon; color: tab.tint; size: 24 }
                         UnreadBadge {
                             objectName: tab.modelData.name + "Badge"
                             text: tab.badge
-                            anchors.left: icon.right
+                            anchors.left: parent.right
                             anchors.leftMargin: -8
-                            anchors.top: icon.top
+                            anchors.top: parent.top
                             anchors.topMargin: -6
                         }
                     }

@@ -115,7 +115,7 @@ Item {
                         MenuItem {
                             objectName: "noteMenuEntry"
                             text: note.menuLabel
-                            Accessible.name: text
+                            Accessible.name: text !== "" ? text : "便签菜单"
                             onTriggered: note.menuChosen()
                         }
                     }
@@ -287,13 +287,12 @@ Item {
     component ReactionChip: AbstractButton {
         id: chip
         implicitHeight: 28
-        implicitWidth: chipLabel.implicitWidth + 16
+        implicitWidth: contentItem.implicitWidth + 16
         background: Rectangle {
             radius: 14
             color: chip.down ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(1, 1, 1, 0.6)
         }
         contentItem: Label {
-            id: chipLabel
             text: chip.text
             font.family: chip.font.family
             textFormat: Text.PlainText

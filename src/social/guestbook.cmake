@@ -11,6 +11,7 @@ target_sources(marlow_social PRIVATE
 qt_target_qml_sources(marlow_qml QML_FILES
   social/FriendRequestsSheet.qml
   social/FriendSelectorDialog.qml
+  social/GuestbookImageViewer.qml
   social/GuestbookPage.qml
   social/PostStickyNotePage.qml
   social/ReactionPickerSheet.qml

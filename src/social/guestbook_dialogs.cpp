@@ -50,6 +50,20 @@ void ReplyDialogState::send()
         finish(trimmed);
 }
 
+GuestbookImageViewerState::GuestbookImageViewerState(QStringList sources, int startIndex,
+                                                     std::function<void()> download, QObject *parent)
+    : DialogState(nullptr, parent)
+    , m_sources(std::move(sources))
+    , m_startIndex(qBound(0, startIndex, qMax(0, int(m_sources.size()) - 1)))
+    , m_download(std::move(download))
+{}
+
+void GuestbookImageViewerState::download()
+{
+    if (m_download)
+        m_download();
+}
+
 ReactionPickerState::ReactionPickerState(QList<QPair<QString, QString>> types, QObject *parent)
     : DialogState(nullptr, parent)
     , m_types(std::move(types))
@@ -107,5 +121,14 @@ QCoro::Task<> WindowGuestbookDialogs::openFriendSelector(QList<FriendChoice> fri
     QCoro::Task<std::optional<QVariant>> shown =
         m_host.open(guestbookView("FriendSelectorDialog.qml"), QStringLiteral("dialog"),
                     std::make_unique<FriendSelectorState>(std::move(friends), std::move(chosen), std::move(toggled)));
+    co_await std::move(shown);
+}
+
+QCoro::Task<> WindowGuestbookDialogs::openImageViewer(QStringList sources, int startIndex,
+                                                      std::function<void()> download)
+{
+    QCoro::Task<std::optional<QVariant>> shown =
+        m_host.open(guestbookView("GuestbookImageViewer.qml"), QStringLiteral("dialog"),
+                    std::make_unique<GuestbookImageViewerState>(std::move(sources), startIndex, std::move(download)));
     co_await std::move(shown);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 // The dialogs of the guestbook wall, each with its opener: the reply dialog
@@ -66,11 +67,37 @@ private:
     QList<QPair<QString, QString>> m_types;
 };
 
+// The wall's picture viewer: a full-window pager from one picture on; its
+// download button is told to the wall.
+class GuestbookImageViewerState : public DialogState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the dialog opener")
+    Q_PROPERTY(QStringList sources READ sources CONSTANT)
+    Q_PROPERTY(int startIndex READ startIndex CONSTANT)
+    Q_PROPERTY(bool showsCounter READ showsCounter CONSTANT)
+
+public:
+    GuestbookImageViewerState(QStringList sources, int startIndex, std::function<void()> download,
+                              QObject *parent = nullptr);
+    QStringList sources() const { return m_sources; }
+    int startIndex() const { return m_startIndex; }
+    bool showsCounter() const { return m_sources.size() >= 2; } // "2 / 3" only with several pictures
+    Q_INVOKABLE void download();
+
+private:
+    QStringList m_sources;
+    int m_startIndex;
+    std::function<void()> m_download;
+};
+
 class GuestbookDialogs
 {
 public:
     virtual ~GuestbookDialogs() = default;
     virtual bool canOpen() const = 0;
+    virtual QCoro::Task<> openImageViewer(QStringList sources, int startIndex, std::function<void()> download) = 0;
     virtual QCoro::Task<std::optional<QString>> openReplyDialog(QString themeKey) = 0;
     // (type, emoji) pairs; gives the chosen type.
     virtual QCoro::Task<std::optional<QString>> openReactionPicker(QList<QPair<QString, QString>> types) = 0;
@@ -90,6 +117,7 @@ public:
                                      FriendSelectorState::Toggled toggled) override;
     QCoro::Task<std::optional<QString>> openReplyDialog(QString themeKey) override;
     QCoro::Task<std::optional<QString>> openReactionPicker(QList<QPair<QString, QString>> types) override;
+    QCoro::Task<> openImageViewer(QStringList sources, int startIndex, std::function<void()> download) override;
 
 private:
     WindowDialogHost m_host;

@@ -485,3 +485,29 @@ QCoro::Task<> GuestbookPageState::report(qint64 id, bool reply)
     QCoro::Task<bool> shown = reports->openReport(target, std::move(context));
     co_await std::move(shown);
 }
+
+void GuestbookPageState::showImageViewer(int row, int imageIndex)
+{
+    if (row < 0 || row >= m_notes->rowCount())
+        return;
+    const std::shared_ptr<GuestbookDialogs> dialogs = m_setup.social->guestbook;
+    if (!m_started || !dialogs)
+        return;
+    const QStringList sources = m_notes->index(row).data(GuestbookNoteModel::ImageUrlsRole).toStringList();
+    if (imageIndex < 0 || imageIndex >= sources.size())
+        return;
+    QPointer<GuestbookPageState> self(this);
+    runDetached(dialogs->openImageViewer(sources, imageIndex,
+                                         [self] {
+                                             if (self)
+                                                 self->downloadImage();
+                                         }),
+                QStringLiteral("GuestbookPage.imageViewer"));
+}
+
+void GuestbookPageState::downloadImage()
+{
+    showMessage(QStringLiteral("正在下载图片..."));
+    const ApiError failure = ApiError::raised(QStringLiteral("无法获取保存路径"));
+    showMessage(QStringLiteral("下载失败: ") + failure.description(), true);
+}

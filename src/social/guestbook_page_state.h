@@ -116,6 +116,9 @@ public:
     Q_INVOKABLE void showReactionPicker(int row);
     Q_INVOKABLE void chooseMenuAction(int row);
     Q_INVOKABLE void pressReply(int row, int replyIndex);
+    Q_INVOKABLE void showImageViewer(int row, int imageIndex);
+    // The viewer's download: this system gives no place to save to.
+    void downloadImage();
 
     QCoro::Task<> submitReply(qint64 noteId, qint64 authorId, QString text);
     QCoro::Task<> react(qint64 noteId, QString type);

@@ -119,7 +119,7 @@ class PostStickyNotePageState : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(PageEnvironment *environment READ environment WRITE setEnvironment NOTIFY environmentChanged)
-    Q_PROPERTY(qint64 ownerId READ ownerId WRITE setOwnerId NOTIFY environmentChanged)
+    Q_PROPERTY(double ownerId READ ownerIdNumber WRITE setOwnerIdNumber NOTIFY environmentChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(int textLimit READ textLimit CONSTANT)
     Q_PROPERTY(bool configLoading READ configLoading NOTIFY configChanged)
@@ -155,6 +155,9 @@ public:
     void setEnvironment(PageEnvironment *environment);
     qint64 ownerId() const { return m_ownerId; }
     void setOwnerId(qint64 ownerId);
+    // The view's number form of the id (QML numbers are doubles).
+    double ownerIdNumber() const { return double(m_ownerId); }
+    void setOwnerIdNumber(double ownerId) { setOwnerId(qint64(ownerId)); }
     QString text() const { return m_text; }
     void setText(const QString &text);
     int textLimit() const { return kTextLimit; }

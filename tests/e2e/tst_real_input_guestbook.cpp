@@ -40,17 +40,18 @@ class TestRealInputGuestbook : public QObject
     {
         TestHttpServer &server = m_ui.server();
         server.addRoute("GET", QStringLiteral("/ai/api/social/friends/list"),
-                        ScriptedResponse::json(200, R"({"friends":[]})"));
+                        ScriptedResponse::json(200, "{\"friends\":[]}"));
         server.addRoute("GET", QStringLiteral("/ai/api/social/friends/requests"),
-                        ScriptedResponse::json(200, R"({"requests":[]})"));
+                        ScriptedResponse::json(200, "{\"requests\":[]}"));
         server.addRoute("GET", QStringLiteral("/ai/api/social/messages/conversations"),
-                        ScriptedResponse::json(200, R"({"success":true,"conversations":[]})"));
+                        ScriptedResponse::json(200, "{\"success\":true,\"conversations\":[]}"));
         server.addRoute("GET", QStringLiteral("/ai/api/social/guestbook/unread-count"),
-                        ScriptedResponse::json(200, R"({"success":true,"unread_count":1})"));
-        server.addRoute("GET", QStringLiteral("/ai/api/social/guestbook/config"),
-                        ScriptedResponse::json(200, R"({"mood_tags":{},"bg_colors":["#FFF9C4"],"reaction_types":{}})"));
+                        ScriptedResponse::json(200, "{\"success\":true,\"unread_count\":1}"));
+        server.addRoute(
+            "GET", QStringLiteral("/ai/api/social/guestbook/config"),
+            ScriptedResponse::json(200, "{\"mood_tags\":{},\"bg_colors\":[\"#FFF9C4\"],\"reaction_types\":{}}"));
         server.addRoute("POST", QStringLiteral("/ai/api/social/guestbook/mark-viewed"),
-                        ScriptedResponse::json(200, R"({"success":true})"));
+                        ScriptedResponse::json(200, "{\"success\":true}"));
         m_notes = {note(1, QStringLiteral("小红"), QStringLiteral("周末去爬山吗"))};
         server.addHandler("GET", QStringLiteral("/ai/api/social/guestbook/list-v2"), [this](const RecordedRequest &) {
             return ScriptedResponse::json(200, QJsonDocument(QJsonObject{{QStringLiteral("success"), true},
@@ -61,7 +62,7 @@ class TestRealInputGuestbook : public QObject
             "POST", QStringLiteral("/ai/api/social/guestbook/post-v2"), [this](const RecordedRequest &sent) {
                 const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
                 m_notes.prepend(note(2, QStringLiteral("小明"), body.value(QStringLiteral("content")).toString()));
-                return ScriptedResponse::json(200, R"({"success":true})");
+                return ScriptedResponse::json(200, "{\"success\":true}");
             });
     }
 
@@ -102,11 +103,12 @@ private slots:
             return;
         const QString posted = QStringLiteral("/ai/api/social/guestbook/post-v2");
         QVERIFY(QTest::qWaitFor([&] { return !m_ui.server().requests(posted).isEmpty(); }, RealInputFixture::kReactMs));
-        QCOMPARE(m_ui.server().requests(posted).constFirst().body,
-                 QStringLiteral(R"({"owner_id":7,"content":"今天天气真好","mood_tag":null,"bg_color":"#FFF9C4",)"
-                                R"("image_id":null,"image_ids":null,"is_public":true,"parent_id":null,)"
-                                R"("visibility":"all_friends"})")
-                     .toUtf8());
+        QCOMPARE(
+            m_ui.server().requests(posted).constFirst().body,
+            QStringLiteral("{\"owner_id\":7,\"content\":\"今天天气真好\",\"mood_tag\":null,\"bg_color\":\"#FFF9C4\","
+                           "\"image_id\":null,\"image_ids\":null,\"is_public\":true,\"parent_id\":null,"
+                           "\"visibility\":\"all_friends\"}")
+                .toUtf8());
         // The composer closed; the wall shows the new note.
         QVERIFY2(m_ui.waitForText(QStringLiteral("今天天气真好")), qPrintable(m_ui.describe()));
         QVERIFY2(m_ui.waitForText(QStringLiteral("便签发布成功")), qPrintable(m_ui.describe()));

@@ -18,6 +18,13 @@ public:
     ScriptedDialogs<QString> replies; // the theme key
     ScriptedDialogs<QList<QPair<QString, QString>>> pickers;
     ScriptedDialogs<Selector> selectors;
+    struct Viewer
+    {
+        QStringList sources;
+        int startIndex = 0;
+        std::function<void()> download;
+    };
+    ScriptedDialogs<Viewer> viewers;
 
     bool canOpen() const override { return true; }
     QCoro::Task<std::optional<QString>> openReplyDialog(QString themeKey) override
@@ -29,6 +36,11 @@ public:
     {
         const std::optional<QVariant> answer = co_await pickers.open(types);
         co_return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
+    }
+    QCoro::Task<> openImageViewer(QStringList sources, int startIndex, std::function<void()> download) override
+    {
+        Viewer viewer{sources, startIndex, download};
+        co_await viewers.open(std::move(viewer));
     }
     QCoro::Task<> openFriendSelector(QList<FriendChoice> friends, QList<qint64> chosen,
                                      FriendSelectorState::Toggled toggled) override
@@ -42,5 +54,6 @@ public:
         replies.dismissAll();
         pickers.dismissAll();
         selectors.dismissAll();
+        viewers.dismissAll();
     }
 };

@@ -411,6 +411,31 @@ private slots:
         QVERIFY(m_fx->messages().contains(QStringLiteral("已删除")));
     }
 
+    void viewerStartsAtTheTappedPictureAndCannotSave()
+    {
+        m_fx->api.route("GET", kList, 200,
+                        "{\"messages\":[{\"id\":1,\"images\":[{\"file_path\":\"a.png\"},{\"file_path\":\"b.png\"},"
+                        "{\"file_path\":\"c.png\"}]},{\"id\":2,\"image_path\":\"d.png\"}]}");
+        auto wall = openWall();
+        QVERIFY(QTest::qWaitFor([&] { return wall->wasViewed(); }));
+        wall->showImageViewer(0, 2);
+        wall->showImageViewer(1, 0);
+        QCOMPARE(m_dialogs->viewers.openCount(), 2);
+        const ScriptedGuestbookDialogs::Viewer third = m_dialogs->viewers.opened.at(0).request;
+        QCOMPARE(third.startIndex, 2);
+        QCOMPARE(third.sources.size(), 3);
+        QVERIFY(third.sources.at(2).endsWith(QStringLiteral("/ai/c.png")));
+        GuestbookImageViewerState three(third.sources, third.startIndex, third.download);
+        QVERIFY(three.showsCounter());
+        const ScriptedGuestbookDialogs::Viewer single = m_dialogs->viewers.opened.at(1).request;
+        QVERIFY(!GuestbookImageViewerState(single.sources, single.startIndex, single.download).showsCounter());
+
+        three.download();
+        QCOMPARE(
+            m_fx->messages().mid(m_fx->messages().size() - 2),
+            (QStringList{QStringLiteral("正在下载图片..."), QStringLiteral("下载失败: Exception: 无法获取保存路径")}));
+    }
+
     // --- the composer
 
     void composerPostsWhatWasChosen()
