@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/friend_choice.h"
 #include "ui/dialog_state.h"
 
 #include <QColor>
@@ -75,12 +76,6 @@ public:
 // A friend of the list as the picker reads it: id "friend_id", else "id"
 // (none when neither is an integer); name "friend_username", else
 // "username", else "未知用户".
-struct FriendChoice
-{
-    std::optional<qint64> id;
-    QString name;
-    bool operator==(const FriendChoice &) const = default;
-};
 FriendChoice friendChoiceOf(const QJsonObject &record);
 // The row's initial: the name's first character upper-cased; empty for an empty name.
 QString friendInitial(const QString &name);

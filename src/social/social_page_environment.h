@@ -132,5 +132,6 @@ private:
     std::shared_ptr<WindowGuestbookDialogs> m_windowGuestbook;
     std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
     std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
-    std::shared_ptr<WindowDialogHost> m_dialogHost; // the friend-reminder dialog, the attachments' sheets, pickers and share dialog
+    std::shared_ptr<WindowDialogHost>
+        m_dialogHost; // the friend-reminder dialog, the attachments' sheets, pickers and share dialog
 };

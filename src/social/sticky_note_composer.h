@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/friend_choice.h"
 #include "social_page_setup.h"
 #include "ui/dialog_state.h"
 #include "ui/page_environment.h"
@@ -18,14 +19,6 @@
 #include <optional>
 
 class ImagePicker;
-
-// One friend of the visibility selector; a friend without an integer id
-// cannot be ticked.
-struct FriendChoice
-{
-    std::optional<qint64> id;
-    QString name;
-};
 
 // "选择可见的好友": a box per friend; a tick or untick is told at once, and
 // both buttons only close.
