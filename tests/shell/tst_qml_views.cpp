@@ -213,7 +213,16 @@ private slots:
         QmlTestSupport::installWarningCollector();
     }
 
-    void cleanupTestCase() { QmlTestSupport::removeWarningCollector(); }
+    void cleanupTestCase()
+    {
+        QmlTestSupport::removeWarningCollector();
+        // Views that load at once leave calls to the closed port in flight:
+        // let them fail, then let the service's network manager go, which
+        // it hands to the event loop to delete.
+        QTest::qWait(200);
+        m_offline.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void init() { QmlTestSupport::warnings().clear(); }
 

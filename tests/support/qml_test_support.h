@@ -87,8 +87,18 @@ inline std::unique_ptr<QQuickWindow> createWindow(QQmlEngine &engine, const QByt
 // release what they held.
 inline void releasePictures(QQuickWindow *window)
 {
+    // A view's delegates (a list's pages) are in the item tree but not
+    // always among the window's QObject children, so both trees are walked.
+    QList<QQuickItem *> items = window->findChildren<QQuickItem *>();
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const QList<QQuickItem *> children = items.at(index)->childItems();
+        for (QQuickItem *child : children) {
+            if (!items.contains(child))
+                items.append(child);
+        }
+    }
     bool emptied = false;
-    for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
+    for (QQuickItem *item : std::as_const(items)) {
         if (item->inherits("QQuickImageBase") && !item->property("source").toUrl().isEmpty()) {
             item->setProperty("source", QUrl());
             emptied = true;
