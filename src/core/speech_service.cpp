@@ -112,6 +112,7 @@ QCoro::Task<> SpeechService::startListening(std::function<void(QString)> onResul
     }
 
     m_listening = true;
+    const int run = ++m_run;
     std::optional<QString> failure;
     QString kind;
     try {
@@ -123,22 +124,25 @@ QCoro::Task<> SpeechService::startListening(std::function<void(QString)> onResul
         ListenSettings settings;
         settings.localeId = preferredLocale(locales);
         print(QStringLiteral("🎤 [SpeechService] 使用语言: ") + settings.localeId.value_or(QStringLiteral("系统默认")));
-        QCoro::Task<> listening = m_recognizer->listen(settings, [this, alive, onResult, onDone](SpeechResult result) {
-            print(QStringLiteral("🎤 [SpeechService] 识别到语音: %1 (是否最终: %2)")
-                      .arg(result.words, result.isFinal ? QStringLiteral("true") : QStringLiteral("false")));
-            if (!*alive)
-                return;
-            if (onResult)
-                onResult(result.words);
-            if (!result.isFinal)
-                return;
-            print(QStringLiteral("✅ [SpeechService] 收到最终结果，准备自动结束"));
-            m_listening = false;
-            m_done = m_timers->startSingleShot(kDoneDelay, [onDone] {
-                if (onDone)
-                    onDone();
+        QCoro::Task<> listening =
+            m_recognizer->listen(settings, [this, alive, run, onResult, onDone](SpeechResult result) {
+                print(QStringLiteral("🎤 [SpeechService] 识别到语音: %1 (是否最终: %2)")
+                          .arg(result.words, result.isFinal ? QStringLiteral("true") : QStringLiteral("false")));
+                // A host may still deliver what it heard before a newer listen began: that
+                // must neither end the newer dictation nor cancel its pending onDone.
+                if (!*alive || run != m_run)
+                    return;
+                if (onResult)
+                    onResult(result.words);
+                if (!result.isFinal)
+                    return;
+                print(QStringLiteral("✅ [SpeechService] 收到最终结果，准备自动结束"));
+                m_listening = false;
+                m_done = m_timers->startSingleShot(kDoneDelay, [onDone] {
+                    if (onDone)
+                        onDone();
+                });
             });
-        });
         co_await std::move(listening);
         if (!*alive)
             co_return;

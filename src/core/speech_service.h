@@ -40,5 +40,6 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_initialized = false;
     bool m_listening = false;
+    int m_run = 0; // the newest listen; results of older ones reach only the console
     std::unique_ptr<TimerHandle> m_done;
 };

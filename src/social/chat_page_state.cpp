@@ -25,8 +25,7 @@ ChatPageState::ChatPageState(QObject *parent)
 
 ChatPageState::ChatPageState(Setup setup, qint64 friendId, QString friendName, QObject *parent)
     : QObject(parent)
-    , m_setup(std::move(setup))
-    , m_hasSetup(true)
+    , SocialPageStart(std::move(setup))
     , m_friendId(friendId)
     , m_friendName(std::move(friendName))
     , m_messages(new PrivateMessageModel(this))
@@ -44,16 +43,12 @@ ChatPageState::~ChatPageState()
 
 void ChatPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    emit environmentChanged();
-    maybeStart();
+    changeEnvironment(environment, [this] { emit environmentChanged(); });
 }
 
 void ChatPageState::setFriendId(qint64 id)
 {
-    if (m_started || m_friendId == id)
+    if (isStarted() || m_friendId == id)
         return;
     m_friendId = id;
     emit friendChanged();
@@ -61,7 +56,7 @@ void ChatPageState::setFriendId(qint64 id)
 
 void ChatPageState::setFriendName(const QString &name)
 {
-    if (m_started || m_friendName == name)
+    if (isStarted() || m_friendName == name)
         return;
     m_friendName = name;
     emit friendChanged();
@@ -69,26 +64,13 @@ void ChatPageState::setFriendName(const QString &name)
 
 void ChatPageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
-}
-
-void ChatPageState::maybeStart()
-{
-    if (!m_completed || !m_environment || m_started)
-        return;
-    if (!m_hasSetup) {
-        m_setup = SocialPageSetup::from(*m_environment);
-        m_hasSetup = true;
-    }
-    start();
+    markComplete();
 }
 
 void ChatPageState::start()
 {
-    if (m_started || !m_hasSetup || !m_setup.api || !m_setup.social)
+    if (!beginStart())
         return;
-    m_started = true;
     m_messages->setContext({m_setup.api, m_setup.clock, m_setup.social->zone, m_friendName});
     m_speech = m_setup.social->makeSpeech ? m_setup.social->makeSpeech() : nullptr;
     if (!m_speech)
@@ -222,14 +204,14 @@ void ChatPageState::onTick()
 
 void ChatPageState::reload()
 {
-    if (m_started)
+    if (isStarted())
         runDetached(loadMessages(), QStringLiteral("ChatPage.reload"));
 }
 
 QCoro::Task<> ChatPageState::loadMessages(bool scrollToBottom, bool silent)
 {
     QPointer<ChatPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     ApiService *api = m_setup.api;
     const qint64 sequence = ++m_loadSequence;
@@ -319,7 +301,7 @@ void ChatPageState::send()
 QCoro::Task<> ChatPageState::sendMessage(std::optional<QString> given)
 {
     QPointer<ChatPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     // What was dictated is already in the field, and the user may have changed it since.
     const QString text = (given && !given->trimmed().isEmpty() ? *given : m_inputText).trimmed();
@@ -359,7 +341,7 @@ QCoro::Task<> ChatPageState::sendMessage(std::optional<QString> given)
 
 void ChatPageState::toggleSpeechRecognition()
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     m_setup.social->haptics->lightImpact();
     if (m_isListening)
@@ -371,7 +353,7 @@ void ChatPageState::toggleSpeechRecognition()
 QCoro::Task<> ChatPageState::startListening()
 {
     QPointer<ChatPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     const std::shared_ptr<ChatSpeechInput> speech = m_speech;
     if (speech->isListening()) {
@@ -423,7 +405,7 @@ QCoro::Task<> ChatPageState::stopListening()
 
 void ChatPageState::scheduleScrollToBottom(bool animate)
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     const int request = ++m_scrollRequestId;
     std::vector<std::unique_ptr<TimerHandle>> attempts;
@@ -461,14 +443,14 @@ void ChatPageState::onFrameSwapped()
 
 void ChatPageState::setInputFocused(bool focused)
 {
-    if (!m_started || !focused)
+    if (!isStarted() || !focused)
         return;
     m_focusWait = m_setup.social->timers->startSingleShot(kFocusWait, [this] { scheduleScrollToBottom(false); });
 }
 
 void ChatPageState::openAttachments()
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     m_setup.social->haptics->lightImpact();
     m_setup.social->files->openAttachmentSheet(*this);
@@ -476,7 +458,7 @@ void ChatPageState::openAttachments()
 
 void ChatPageState::openMessageSheet(int row)
 {
-    if (m_started && row >= 0 && row < m_messages->rowCount())
+    if (isStarted() && row >= 0 && row < m_messages->rowCount())
         runDetached(runMessageSheet(row), QStringLiteral("ChatPage.messageSheet"));
 }
 
@@ -514,7 +496,7 @@ QCoro::Task<> ChatPageState::runFullText(QString text)
 
 void ChatPageState::handleTopMenuAction(const QString &action)
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     if (action == QLatin1String("reminder")) {
         m_setup.social->friendReminders->openFriendReminder(m_setup, m_friendId, m_friendName);
@@ -569,7 +551,7 @@ QCoro::Task<> ChatPageState::confirmBlockFriend()
 
 void ChatPageState::openImage(int row)
 {
-    if (!m_started || row < 0 || row >= m_messages->rowCount())
+    if (!isStarted() || row < 0 || row >= m_messages->rowCount())
         return;
     const QModelIndex index = m_messages->index(row);
     const QString source = index.data(PrivateMessageModel::ImageUrlRole).toString();
@@ -591,7 +573,7 @@ QCoro::Task<> ChatPageState::runImage(QString source, std::optional<qint64> file
 
 void ChatPageState::downloadFile(int row)
 {
-    if (!m_started || row < 0 || row >= m_messages->rowCount())
+    if (!isStarted() || row < 0 || row >= m_messages->rowCount())
         return;
     const QModelIndex index = m_messages->index(row);
     m_setup.social->files->downloadMessageFile(*this, social::messageFileId(m_messages->messageAt(row)),

@@ -32,7 +32,7 @@ class TimerHandle;
 // report, block, reminder). Loads may overlap: each is numbered, a reply
 // older than the one last applied is dropped whole, and no tick starts while
 // another load waits.
-class ChatPageState : public QObject, public QQmlParserStatus
+class ChatPageState : public QObject, public QQmlParserStatus, public SocialPageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -75,11 +75,10 @@ public:
     ~ChatPageState() override;
 
     // What the page does when it opens; a view's state starts once it is complete.
-    void start();
+    void start() override;
     // What the page works with (its attachments use the same).
     const Setup &setup() const { return m_setup; }
 
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     qint64 friendId() const { return m_friendId; }
     void setFriendId(qint64 id);
@@ -112,7 +111,6 @@ public:
     // Loads whose reply has not come yet.
     int loadsInFlight() const { return m_loadsInFlight; }
     int dictationCounter() const { return m_dictationCounter; }
-    bool isStarted() const { return m_started; }
 
     // A distance of less than 2 stays, an animated request of 24 or more animates, anything else jumps.
     static ScrollAction scrollActionForDistance(double distance, bool animate);
@@ -168,7 +166,6 @@ signals:
     void scrollToEndRequested(bool animate);
 
 private:
-    void maybeStart();
     void onTick();
     void beginVisibleLoad();
     void endVisibleLoad();
@@ -186,11 +183,6 @@ private:
     QCoro::Task<> runFullText(QString text);
     QCoro::Task<> runImage(QString source, std::optional<qint64> fileId, QString fileName);
 
-    QPointer<PageEnvironment> m_environment;
-    Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     qint64 m_friendId = 0;
     QString m_friendName;
     PrivateMessageModel *m_messages;

@@ -74,8 +74,7 @@ FriendsPageState::FriendsPageState(QObject *parent)
 
 FriendsPageState::FriendsPageState(Setup setup, QObject *parent)
     : QObject(parent)
-    , m_setup(std::move(setup))
-    , m_hasSetup(true)
+    , SocialPageStart(std::move(setup))
     , m_friends(new FriendListModel(this))
 {}
 
@@ -83,35 +82,18 @@ FriendsPageState::~FriendsPageState() = default;
 
 void FriendsPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    emit environmentChanged();
-    maybeStart();
+    changeEnvironment(environment, [this] { emit environmentChanged(); });
 }
 
 void FriendsPageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
-}
-
-void FriendsPageState::maybeStart()
-{
-    if (!m_completed || !m_environment || m_started)
-        return;
-    if (!m_hasSetup) {
-        m_setup = SocialPageSetup::from(*m_environment);
-        m_hasSetup = true;
-    }
-    start();
+    markComplete();
 }
 
 void FriendsPageState::start()
 {
-    if (m_started || !m_hasSetup || !m_setup.api || !m_setup.social)
+    if (!beginStart())
         return;
-    m_started = true;
     m_friends->setContext({m_setup.api, m_setup.clock, m_setup.social->zone});
     runDetached(loadFriends(), QStringLiteral("FriendsPage.loadFriends"));
     runDetached(loadUserTheme(), QStringLiteral("FriendsPage.loadUserTheme"));
@@ -158,14 +140,14 @@ void FriendsPageState::showMessage(const QString &text, bool failure)
 
 void FriendsPageState::reload()
 {
-    if (m_started)
+    if (isStarted())
         runDetached(loadFriends(), QStringLiteral("FriendsPage.loadFriends"));
 }
 
 QCoro::Task<> FriendsPageState::loadFriends()
 {
     QPointer<FriendsPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     ApiService *api = m_setup.api;
     setLoading(true);
@@ -224,7 +206,7 @@ QCoro::Task<> FriendsPageState::loadUserTheme()
 
 void FriendsPageState::openChat(int row)
 {
-    if (!m_started || row < 0 || row >= m_friends->rowCount())
+    if (!isStarted() || row < 0 || row >= m_friends->rowCount())
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     const std::optional<qint64> id = social::friendIdOf(record);
@@ -247,7 +229,7 @@ QCoro::Task<> FriendsPageState::openChatWith(qint64 friendId, QString friendName
 
 void FriendsPageState::showFriendReminder(int row)
 {
-    if (!m_started || row < 0 || row >= m_friends->rowCount())
+    if (!isStarted() || row < 0 || row >= m_friends->rowCount())
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     if (const std::optional<qint64> id = social::friendIdOf(record))
@@ -256,7 +238,7 @@ void FriendsPageState::showFriendReminder(int row)
 
 void FriendsPageState::deleteFriend(int row)
 {
-    if (!m_started || row < 0 || row >= m_friends->rowCount())
+    if (!isStarted() || row < 0 || row >= m_friends->rowCount())
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     if (const std::optional<qint64> id = social::friendIdOf(record))
@@ -292,7 +274,7 @@ QCoro::Task<> FriendsPageState::confirmDeleteFriend(qint64 friendId, QString nam
 
 void FriendsPageState::showAddFriendDialog()
 {
-    if (m_started)
+    if (isStarted())
         runDetached(runAddFriendDialog(), QStringLiteral("FriendsPage.addFriend"));
 }
 
@@ -315,7 +297,7 @@ QCoro::Task<> FriendsPageState::runAddFriendDialog()
 QCoro::Task<> FriendsPageState::searchUsers(QString keyword)
 {
     QPointer<FriendsPageState> self(this);
-    if (!m_started || keyword.trimmed().isEmpty())
+    if (!isStarted() || keyword.trimmed().isEmpty())
         co_return;
     ApiService *api = m_setup.api;
     std::optional<QString> failure;
@@ -349,7 +331,7 @@ QCoro::Task<> FriendsPageState::searchUsers(QString keyword)
 QCoro::Task<bool> FriendsPageState::sendFriendRequest(qint64 userId)
 {
     QPointer<FriendsPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return false;
     const std::shared_ptr<FriendRemarkOpener> remarks = m_setup.social->dialogs.friendRemark;
     QPointer<MessageBarQueue> bar = m_setup.messageBar;
@@ -381,14 +363,14 @@ QCoro::Task<bool> FriendsPageState::sendFriendRequest(qint64 userId)
 
 void FriendsPageState::showFriendRequests()
 {
-    if (m_started)
+    if (isStarted())
         m_setup.social->friendRequests->openFriendRequests(*this);
 }
 
 QCoro::Task<bool> FriendsPageState::answerFriendRequest(qint64 friendshipId, bool accept)
 {
     QPointer<FriendsPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return false;
     ApiService *api = m_setup.api;
     std::optional<QString> failure;

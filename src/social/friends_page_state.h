@@ -69,7 +69,7 @@ private:
 // last messages, the banner of waiting friend requests, opening a chat
 // (the list reloads when it closes), a friend's reminder, deleting a friend,
 // and finding users to send them a request with a remark.
-class FriendsPageState : public QObject, public QQmlParserStatus
+class FriendsPageState : public QObject, public QQmlParserStatus, public SocialPageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -91,9 +91,8 @@ public:
     explicit FriendsPageState(Setup setup, QObject *parent = nullptr);
     ~FriendsPageState() override;
 
-    void start();
+    void start() override;
 
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     bool isLoading() const { return m_isLoading; }
     FriendListModel *friends() const { return m_friends; }
@@ -134,18 +133,12 @@ signals:
     void searchKeywordChanged();
 
 private:
-    void maybeStart();
     void setLoading(bool loading);
     void showMessage(const QString &text, bool failure = false);
     QString themeKey() const;
     QCoro::Task<> loadUserTheme();
     QCoro::Task<> runAddFriendDialog();
 
-    QPointer<PageEnvironment> m_environment;
-    Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     bool m_isLoading = true;
     FriendListModel *m_friends;
     QList<QJsonObject> m_requests;

@@ -114,8 +114,7 @@ GuestbookPageState::GuestbookPageState(QObject *parent)
 
 GuestbookPageState::GuestbookPageState(Setup setup, QObject *parent)
     : QObject(parent)
-    , m_setup(std::move(setup))
-    , m_hasSetup(true)
+    , SocialPageStart(std::move(setup))
     , m_notes(new GuestbookNoteModel(this))
 {}
 
@@ -123,35 +122,18 @@ GuestbookPageState::~GuestbookPageState() = default;
 
 void GuestbookPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    emit environmentChanged();
-    maybeStart();
+    changeEnvironment(environment, [this] { emit environmentChanged(); });
 }
 
 void GuestbookPageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
-}
-
-void GuestbookPageState::maybeStart()
-{
-    if (!m_completed || !m_environment || m_started)
-        return;
-    if (!m_hasSetup) {
-        m_setup = SocialPageSetup::from(*m_environment);
-        m_hasSetup = true;
-    }
-    start();
+    markComplete();
 }
 
 void GuestbookPageState::start()
 {
-    if (m_started || !m_hasSetup || !m_setup.api || !m_setup.social)
+    if (!beginStart())
         return;
-    m_started = true;
     updateContext();
     runDetached(init(), QStringLiteral("GuestbookPage.init"));
 }
@@ -178,7 +160,7 @@ void GuestbookPageState::showMessage(const QString &text, bool failure)
 QCoro::Task<> GuestbookPageState::init()
 {
     QPointer<GuestbookPageState> self(this);
-    if (!m_started || m_initRunning)
+    if (!isStarted() || m_initRunning)
         co_return;
     m_initRunning = true;
     co_await getCurrentUserId();
@@ -200,7 +182,7 @@ QCoro::Task<> GuestbookPageState::init()
 
 void GuestbookPageState::retry()
 {
-    if (!m_started || m_initRunning)
+    if (!isStarted() || m_initRunning)
         return;
     if (m_profileFailed) {
         m_profileFailed = false;
@@ -247,7 +229,7 @@ QCoro::Task<> GuestbookPageState::loadConfig()
 QCoro::Task<> GuestbookPageState::loadMessages()
 {
     QPointer<GuestbookPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     if (!m_userId) {
         print(QStringLiteral("用户ID未获取，跳过加载便签"));
@@ -299,13 +281,13 @@ void GuestbookPageState::reloadDetached()
 
 void GuestbookPageState::reload()
 {
-    if (m_started)
+    if (isStarted())
         reloadDetached();
 }
 
 void GuestbookPageState::openPostPage()
 {
-    if (m_started && m_userId)
+    if (isStarted() && m_userId)
         runDetached(postAndReload(), QStringLiteral("GuestbookPage.openPostPage"));
 }
 
@@ -325,7 +307,7 @@ QCoro::Task<> GuestbookPageState::postAndReload()
 
 std::optional<QJsonObject> GuestbookPageState::noteAt(int row) const
 {
-    if (!m_started || row < 0 || row >= m_notes->notes().size())
+    if (!isStarted() || row < 0 || row >= m_notes->notes().size())
         return std::nullopt;
     return m_notes->notes().at(row);
 }
@@ -491,7 +473,7 @@ void GuestbookPageState::showImageViewer(int row, int imageIndex)
     if (row < 0 || row >= m_notes->rowCount())
         return;
     const std::shared_ptr<GuestbookDialogs> dialogs = m_setup.social->guestbook;
-    if (!m_started || !dialogs)
+    if (!isStarted() || !dialogs)
         return;
     const QStringList sources = m_notes->index(row).data(GuestbookNoteModel::ImageUrlsRole).toStringList();
     if (imageIndex < 0 || imageIndex >= sources.size())

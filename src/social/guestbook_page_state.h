@@ -73,7 +73,7 @@ private:
 // (loaded one after the other), marking the wall viewed once, and the
 // actions on its cards: replies, reactions, deleting and reporting; the
 // composer opens from here.
-class GuestbookPageState : public QObject, public QQmlParserStatus
+class GuestbookPageState : public QObject, public QQmlParserStatus, public SocialPageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -91,9 +91,8 @@ public:
     explicit GuestbookPageState(Setup setup, QObject *parent = nullptr);
     ~GuestbookPageState() override;
 
-    void start();
+    void start() override;
 
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     bool isLoading() const { return m_isLoading; }
     bool profileFailed() const { return m_profileFailed; }
@@ -136,7 +135,6 @@ signals:
     void viewed();
 
 private:
-    void maybeStart();
     void setLoading(bool loading);
     void showMessage(const QString &text, bool failure = false);
     void reloadDetached();
@@ -149,11 +147,6 @@ private:
     QCoro::Task<> runReactionPicker(qint64 noteId);
     QCoro::Task<> report(qint64 id, bool reply);
 
-    QPointer<PageEnvironment> m_environment;
-    Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     bool m_initRunning = false;
     bool m_isLoading = true;
     bool m_profileFailed = false;

@@ -12,43 +12,25 @@ SocialCenterPageState::SocialCenterPageState(QObject *parent)
 
 SocialCenterPageState::SocialCenterPageState(Setup setup, QObject *parent)
     : QObject(parent)
-    , m_setup(std::move(setup))
-    , m_hasSetup(true)
+    , SocialPageStart(std::move(setup))
 {}
 
 SocialCenterPageState::~SocialCenterPageState() = default;
 
 void SocialCenterPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    emit environmentChanged();
-    maybeStart();
+    changeEnvironment(environment, [this] { emit environmentChanged(); });
 }
 
 void SocialCenterPageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
-}
-
-void SocialCenterPageState::maybeStart()
-{
-    if (!m_completed || !m_environment || m_started)
-        return;
-    if (!m_hasSetup) {
-        m_setup = SocialPageSetup::from(*m_environment);
-        m_hasSetup = true;
-    }
-    start();
+    markComplete();
 }
 
 void SocialCenterPageState::start()
 {
-    if (m_started || !m_hasSetup || !m_setup.api)
+    if (!beginStart(false))
         return;
-    m_started = true;
     runDetached(loadBadgeCounts(), QStringLiteral("SocialCenterPage.loadBadgeCounts"));
     runDetached(loadUserTheme(), QStringLiteral("SocialCenterPage.loadUserTheme"));
 }
@@ -121,7 +103,7 @@ QCoro::Task<> SocialCenterPageState::loadUserTheme()
 
 void SocialCenterPageState::selectTab(int index)
 {
-    if (!m_started || index < 0 || index > 1)
+    if (!isStarted() || index < 0 || index > 1)
         return;
     if (m_currentTab != index) {
         m_currentTab = index;

@@ -13,7 +13,7 @@
 
 // The social centre: the friends and the wall as two tabs, the badges of
 // waiting friend requests and unread notes, and the user's theme colours.
-class SocialCenterPageState : public QObject, public QQmlParserStatus
+class SocialCenterPageState : public QObject, public QQmlParserStatus, public SocialPageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,9 +35,8 @@ public:
     explicit SocialCenterPageState(Setup setup, QObject *parent = nullptr);
     ~SocialCenterPageState() override;
 
-    void start();
+    void start() override;
 
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     int currentTab() const { return m_currentTab; }
     int friendRequestCount() const { return int(m_friendRequestCount); }
@@ -66,14 +65,8 @@ signals:
     void themeChanged();
 
 private:
-    void maybeStart();
     QString themeKey() const;
 
-    QPointer<PageEnvironment> m_environment;
-    Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     int m_currentTab = 0;
     qint64 m_friendRequestCount = 0;
     qint64 m_guestbookUnreadCount = 0;

@@ -76,6 +76,50 @@ SocialPageSetup SocialPageSetup::from(const PageEnvironment &page)
     return {page.api(), &page.clock(), page.messageBar(), page.navigator(), SocialPageEnvironment::shared()};
 }
 
+SocialPageStart::SocialPageStart(SocialPageSetup setup)
+    : m_setup(std::move(setup))
+    , m_hasSetup(true)
+{}
+
+PageEnvironment *SocialPageStart::environment() const
+{
+    return m_environment;
+}
+
+void SocialPageStart::changeEnvironment(PageEnvironment *environment, const std::function<void()> &changed)
+{
+    if (m_environment == environment || m_started)
+        return;
+    m_environment = environment;
+    changed();
+    startWhenReady();
+}
+
+void SocialPageStart::markComplete()
+{
+    m_completed = true;
+    startWhenReady();
+}
+
+void SocialPageStart::startWhenReady()
+{
+    if (!m_completed || !m_environment || m_started)
+        return;
+    if (!m_hasSetup) {
+        m_setup = SocialPageSetup::from(*m_environment);
+        m_hasSetup = true;
+    }
+    start();
+}
+
+bool SocialPageStart::beginStart(bool needsSocial)
+{
+    if (m_started || !m_hasSetup || !m_setup.api || (needsSocial && !m_setup.social))
+        return false;
+    m_started = true;
+    return true;
+}
+
 void SocialPageEnvironment::setWindow(QQuickWindow *window)
 {
     m_windowDialogs->setWindow(window);

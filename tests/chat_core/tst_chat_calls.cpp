@@ -2,21 +2,13 @@
 // in-process test server: what goes out (path, header, exact body), what each
 // reply gives, and the texts of every failure.
 
-#include "api_fixture.h"
+#include "call_table.h"
 #include "core/chat_records.h"
 
 #include <QTest>
 #include <functional>
 
 namespace {
-
-// Runs one call to its end; its result, if any, is dropped.
-using CallInvoker = std::function<void(ApiService &)>;
-
-template<typename T> CallInvoker invoke(std::function<QCoro::Task<T>(ApiService &)> call)
-{
-    return [call](ApiService &api) { awaitTask(call(api)); };
-}
 
 CallInvoker sendMessage(std::optional<qint64> fileId = std::nullopt)
 {
@@ -85,8 +77,6 @@ using Stats = QHash<QString, qint64>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(CallInvoker)
-
 class TestChatCalls : public QObject
 {
     Q_OBJECT
@@ -95,16 +85,6 @@ private:
     std::unique_ptr<ApiFixture> m_fx;
 
     void route(const QString &path, int status, const QByteArray &body) { m_fx->route("POST", path, status, body); }
-
-    static QString failureOf(const CallInvoker &call, ApiService &api)
-    {
-        try {
-            call(api);
-        } catch (const ApiError &error) {
-            return error.description();
-        }
-        return QStringLiteral("<no failure>");
-    }
 
     template<typename T> static T resultOf(QCoro::Task<T> task) { return awaitTask(std::move(task)); }
 

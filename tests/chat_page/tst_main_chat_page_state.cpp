@@ -6,6 +6,7 @@
 #include "chat/main_chat_page_state.h"
 #include "chat_page_fakes.h"
 #include "core/api_service.h"
+#include "dictation_script.h"
 #include "fakes.h"
 #include "test_http_server.h"
 #include "ui/message_bar_queue.h"
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<BubbleCaches> m_caches;
     std::unique_ptr<MessageBarQueue> m_bar;
     std::shared_ptr<FakeSpeechInput> m_speech;
+    std::shared_ptr<ChatSpeechInput> m_speechInput; // what the page dictates with: m_speech unless a test says
     std::shared_ptr<RecordingReminderHandOff> m_reminders;
     std::shared_ptr<ScriptedSecurityDialogs> m_security;
     std::unique_ptr<MainChatPageState> m_page;
@@ -68,7 +70,7 @@ private:
         setup.caches = m_caches;
         setup.messageBar = m_bar.get();
         setup.clock = &m_clock;
-        setup.parts.speech = m_speech;
+        setup.parts.speech = m_speechInput;
         setup.parts.reminders = m_reminders;
         setup.parts.security = m_security;
         m_page = std::make_unique<MainChatPageState>(std::move(setup), std::move(user));
@@ -122,6 +124,7 @@ private slots:
         m_caches = std::make_shared<BubbleCaches>(m_preferences, std::make_shared<NoItemsSource>());
         m_bar = std::make_unique<MessageBarQueue>();
         m_speech = std::make_shared<FakeSpeechInput>();
+        m_speechInput = m_speech;
         m_reminders = std::make_shared<RecordingReminderHandOff>();
         m_security = std::make_shared<ScriptedSecurityDialogs>();
     }
@@ -565,6 +568,21 @@ private slots:
         m_speech->dictations.constLast().onError(QStringLiteral("没听清"));
         QVERIFY(!m_page->isListening());
         QCOMPARE(barTexts(), QStringList{QStringLiteral("语音识别错误: 没听清")});
+    }
+
+    void dictatesOverTheSpeechService_data() { addDictationRows(); }
+
+    void dictatesOverTheSpeechService()
+    {
+        QFETCH(DictationScript, script);
+        QFETCH(QStringList, shown);
+        DictationWorld world(script);
+        m_speechInput = world.makeSpeech();
+        makePage();
+        world.run(*m_page, script);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(barTexts(), shown);
     }
 
     void copyAllPutsTheTextOnTheClipboard()

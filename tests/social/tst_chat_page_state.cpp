@@ -5,6 +5,7 @@
 // QAbstractItemModelTester throughout.
 
 #include "core/async.h"
+#include "dictation_script.h"
 #include "social/chat_page_state.h"
 #include "social/social_records.h"
 #include "social_fakes.h"
@@ -447,6 +448,22 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !m_page->isListening(); }));
         QCOMPARE(m_fx->speech->stops, 1);
         QCOMPARE(m_fx->haptics->taps.size(), 2);
+    }
+
+    void dictatesOverTheSpeechService_data() { addDictationRows(); }
+
+    void dictatesOverTheSpeechService()
+    {
+        QFETCH(DictationScript, script);
+        QFETCH(QStringList, shown);
+        DictationWorld world(script);
+        m_fx->social->makeSpeech = [&world] { return world.makeSpeech(); };
+        routeConversation({});
+        open();
+        world.run(*m_page, script);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_fx->messages(), shown);
     }
 
     void aNewerScrollRequestCancelsTheOlder()

@@ -2,7 +2,7 @@
 // (path with its query, exact body with its key order and nulls), what each
 // reply gives, and the two forms of the unread count.
 
-#include "api_fixture.h"
+#include "call_table.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -10,34 +10,13 @@
 
 namespace {
 
-using CallInvoker = std::function<void(ApiService &)>;
-
-template<typename T> CallInvoker invoke(std::function<QCoro::Task<T>(ApiService &)> call)
-{
-    return [call](ApiService &api) { awaitTask(call(api)); };
-}
-
 CallInvoker post(ApiService::GuestbookPost options)
 {
     return invoke<QJsonObject>(
         [options](ApiService &api) { return api.postGuestbookV2(QStringLiteral("你好"), 7, options); });
 }
 
-QString failureOf(const CallInvoker &call, ApiService &api)
-{
-    try {
-        call(api);
-    } catch (const ApiError &error) {
-        return error.description();
-    }
-    return QStringLiteral("<no failure>");
-}
-
-const QString kWrapped = QStringLiteral("Exception: 网络错误: ");
-
 } // namespace
-
-Q_DECLARE_METATYPE(CallInvoker)
 
 class TestGuestbookCalls : public QObject
 {
@@ -119,14 +98,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
-        m_fx->route(method, path.section(QLatin1Char('?'), 0, 0), 200, R"({"success":true})");
-        call(*m_fx->api);
-        QCOMPARE(m_fx->server.requests().size(), 1);
-        const RecordedRequest request = m_fx->server.requests().constFirst();
-        QCOMPARE(request.method, method);
-        QCOMPARE(request.path, QStringLiteral("/ai") + path);
-        QCOMPARE(request.body, body);
-        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
+        checkSentRequest(*m_fx, call, method, path, body);
     }
 
     void raisingFailures_data()
@@ -174,9 +146,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(QString, failure);
-        m_fx->route(method, path, status, reply);
-        const QString got = failureOf(call, *m_fx->api);
-        QVERIFY2(got.startsWith(failure), qPrintable(got));
+        checkRaisedFailure(*m_fx, call, method, path, status, reply, failure);
     }
 
     void listGivesTheNotesAsTheyCome()

@@ -2,7 +2,7 @@
 // what goes out (method, path with its query, exact body), what each reply
 // gives, the success rules, and the texts of every failure.
 
-#include "api_fixture.h"
+#include "call_table.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,14 +11,6 @@
 #include <functional>
 
 namespace {
-
-// Runs one call to its end; its result, if any, is dropped.
-using CallInvoker = std::function<void(ApiService &)>;
-
-template<typename T> CallInvoker invoke(std::function<QCoro::Task<T>(ApiService &)> call)
-{
-    return [call](ApiService &api) { awaitTask(call(api)); };
-}
 
 CallInvoker friendsList()
 {
@@ -93,16 +85,6 @@ CallInvoker report()
     });
 }
 
-QString failureOf(const CallInvoker &call, ApiService &api)
-{
-    try {
-        call(api);
-    } catch (const ApiError &error) {
-        return error.description();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 QStringList namesOf(const QList<QJsonObject> &records)
 {
     QStringList names;
@@ -111,11 +93,7 @@ QStringList namesOf(const QList<QJsonObject> &records)
     return names;
 }
 
-const QString kWrapped = QStringLiteral("Exception: 网络错误: ");
-
 } // namespace
-
-Q_DECLARE_METATYPE(CallInvoker)
 
 class TestSocialCalls : public QObject
 {
@@ -196,16 +174,10 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
-        const QString bare = path.section(QLatin1Char('?'), 0, 0);
-        m_fx->route(method, bare, 200, R"({"success":true})");
-        call(*m_fx->api);
-        QCOMPARE(m_fx->server.requests().size(), 1);
-        const RecordedRequest request = m_fx->server.requests().constFirst();
-        QCOMPARE(request.method, method);
-        QCOMPARE(request.path, QStringLiteral("/ai") + path);
-        QCOMPARE(request.body, body);
-        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
-        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        checkSentRequest(*m_fx, call, method, path, body);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_fx->server.requests().constFirst().header("Content-Type"), QByteArray("application/json"));
     }
 
     void searchSendsTheKeywordAsOneValue()
@@ -329,9 +301,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(QString, failure);
-        m_fx->route(method, path, status, reply);
-        const QString got = failureOf(call, *m_fx->api);
-        QVERIFY2(got.startsWith(failure), qPrintable(got));
+        checkRaisedFailure(*m_fx, call, method, path, status, reply, failure);
     }
 
     void succeedsByItsRule_data()

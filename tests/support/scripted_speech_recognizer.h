@@ -26,25 +26,35 @@ public:
         if (!listenFailure.isEmpty())
             throw std::runtime_error(listenFailure.toStdString());
         listens << settings;
+        resultHandlers << onResult;
         resultHandler = std::move(onResult);
         co_return;
     }
     QCoro::Task<> stop() override
     {
         ++stops;
+        if (!stopFailure.isEmpty())
+            throw std::runtime_error(stopFailure.toStdString());
         co_return;
     }
 
     void result(const QString &words, bool isFinal) { resultHandler(SpeechResult{words, isFinal}); }
+    // A result that the handler of an earlier listen still delivers, as a host may after a restart.
+    void resultOf(int listen, const QString &words, bool isFinal)
+    {
+        resultHandlers.at(listen)(SpeechResult{words, isFinal});
+    }
 
     bool initializes = true;
     bool permitted = true;
     QStringList availableLocales{QStringLiteral("zh_CN")};
     QString listenFailure;
+    QString stopFailure;
     int initializations = 0;
     int stops = 0;
     QList<ListenSettings> listens;
     std::function<void(QString)> statusHandler;
     std::function<void(QString)> errorHandler;
     std::function<void(SpeechResult)> resultHandler;
+    QList<std::function<void(SpeechResult)>> resultHandlers; // one per listen, oldest first
 };
