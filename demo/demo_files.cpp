@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -170,12 +171,40 @@ ScriptedResponse DemoFiles::upload(qint64 userId, const QJsonObject &body, const
 const DemoFiles::File &DemoFiles::add(File file)
 {
     file.id = m_nextId++;
+    return keep(std::move(file));
+}
+
+const DemoFiles::File &DemoFiles::keep(File file)
+{
     file.path =
         QStringLiteral("uploads/%1_%2").arg(file.id).arg(QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
     const qint64 id = file.id;
     m_files.insert(id, std::move(file));
     serveBytes(id);
     return m_files[id];
+}
+
+void DemoFiles::addShared(qint64 id, qint64 ownerId, qint64 readerId, QString name, QString mime, QByteArray bytes)
+{
+    File file;
+    file.id = id;
+    file.userId = ownerId;
+    file.readerId = readerId;
+    file.name = std::move(name);
+    file.mime = std::move(mime);
+    file.bytes = std::move(bytes);
+    file.createdAt = m_now().toString(Qt::ISODate);
+    m_nextId = std::max(m_nextId, id + 1);
+    keep(std::move(file));
+}
+
+std::optional<QJsonObject> DemoFiles::messageInfoOf(qint64 userId, qint64 id) const
+{
+    const auto found = m_files.constFind(id);
+    if (found == m_files.constEnd() || !found->readableBy(userId))
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("path"), QLatin1Char('/') + found->path},
+                       {QStringLiteral("filename"), found->name}};
 }
 
 // The file's two addresses: its download and its server path.
@@ -190,7 +219,7 @@ void DemoFiles::serveBytes(qint64 id)
             ScriptedResponse response;
             if (!user)
                 response = failure(401, QStringLiteral("未登录或登录已过期"));
-            else if (found == m_files.constEnd() || found->userId != *user)
+            else if (found == m_files.constEnd() || !found->readableBy(*user))
                 response = failure(404, QStringLiteral("文件不存在"));
             else {
                 response.status = 200;

@@ -24,6 +24,12 @@ public:
 
     void addRoutes();
     void seed(qint64 userId);
+    // A file `ownerId` sent `readerId` in a private chat, under its own id:
+    // both may download it; it is in the owner's list only.
+    void addShared(qint64 id, qint64 ownerId, qint64 readerId, QString name, QString mime, QByteArray bytes);
+    // What a private message shows of a file `userId` may read: its "path"
+    // and "filename"; none for a file that is not there or not theirs.
+    std::optional<QJsonObject> messageInfoOf(qint64 userId, qint64 id) const;
 
 private:
     struct File
@@ -36,12 +42,15 @@ private:
         QString createdAt;
         QString path; // "uploads/<id>_<name>"
         QByteArray bytes;
+        qint64 readerId = 0; // who it was sent to, besides its owner
+        bool readableBy(qint64 user) const { return userId == user || readerId == user; }
     };
 
     void serve(const QByteArray &method, const QString &path,
                std::function<ScriptedResponse(qint64 userId, const QJsonObject &body)> handler);
     ScriptedResponse upload(qint64 userId, const QJsonObject &body, const QString &dataKey);
     const File &add(File file);
+    const File &keep(File file);
     void serveBytes(qint64 id);
     std::optional<qint64> userOfRequest(const RecordedRequest &request) const;
     QJsonObject record(const File &file) const;

@@ -141,6 +141,9 @@ void DemoServer::seed()
                     QStringLiteral("once"), start);
     m_social.seed(kDemoUserId, user.username);
     m_files.seed(kDemoUserId);
+    for (const DemoSocial::Attachment &sent : m_social.attachments())
+        m_files.addShared(sent.fileId, sent.sender, sent.receiver, sent.name, sent.mime, sent.bytes);
+    m_social.setFileInfoOf([this](qint64 userId, qint64 fileId) { return m_files.messageInfoOf(userId, fileId); });
     m_guestbook.seed(kDemoUserId, user.username, {{2, QStringLiteral("小红")}, {3, QStringLiteral("阿强")}});
 }
 

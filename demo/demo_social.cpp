@@ -66,6 +66,33 @@ const QStringList &answers()
     return list;
 }
 
+// A one-page PDF with a line of text, as a friend's seeded document.
+QByteArray tripDocument()
+{
+    const QByteArray text = "BT /F1 18 Tf 72 720 Td (Trip: sunset at the lake, Saturday 17:30) Tj ET";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 DemoSocial::DemoSocial(const Clock *clock)
@@ -111,6 +138,10 @@ void DemoSocial::seed(qint64 userId, const QString &username)
                       {QStringLiteral("filename"), QStringLiteral("行程.pdf")}};
     file.at = start.addSecs(-1700);
     m_messages.append(file);
+    m_attachments = {
+        {*picture.fileId, 2, userId, QStringLiteral("日落.png"), QStringLiteral("image/png"), sunsetPicture()},
+        {*file.fileId, 2, userId, QStringLiteral("行程.pdf"), QStringLiteral("application/pdf"), tripDocument()},
+    };
     addMessage(2, userId, QStringLiteral("这是我们上次拍的，好看吧！"), start.addSecs(-300), false);
     addMessage(2, userId, QStringLiteral("下次还去那里 🌅"), start.addSecs(-240), false);
     addMessage(3, userId, QStringLiteral("文件我发你邮箱了"), start.addDays(-9), true);
@@ -390,8 +421,21 @@ DemoSocial::Reply DemoSocial::send(const Call &call)
         return {403, failure(QStringLiteral("你们还不是好友，无法发送消息"))};
     if (content.trimmed().isEmpty())
         return {400, failure(QStringLiteral("消息不能为空"))};
+    const QString type = call.body.value(QStringLiteral("message_type")).toString(QStringLiteral("text"));
+    const std::optional<qint64> fileId = idIn(call.body, QStringLiteral("file_id"));
+    std::optional<QJsonObject> fileInfo;
+    if (type != QLatin1String("text")) {
+        fileInfo = fileId && m_fileInfoOf ? m_fileInfoOf(call.userId, *fileId) : std::nullopt;
+        if (!fileInfo)
+            return {404, failure(QStringLiteral("文件不存在"))};
+    }
     addMessage(call.userId, *receiver, content, now(), false);
     const qint64 id = m_messages.constLast().id;
+    if (fileInfo) {
+        m_messages.last().type = type;
+        m_messages.last().fileId = fileId;
+        m_messages.last().imageInfo = *fileInfo;
+    }
     // The friend reads it and answers a few seconds later.
     m_messages.last().read = true;
     Message answer;

@@ -58,6 +58,21 @@ public:
     bool isFriendOf(qint64 userId, qint64 friendId) const { return areFriends(userId, friendId); }
     // The pictures the seeded messages show: path and PNG bytes.
     QList<QPair<QString, QByteArray>> files() const;
+    // A file the seeded messages carry, for the file store to serve.
+    struct Attachment
+    {
+        qint64 fileId = 0;
+        qint64 sender = 0;
+        qint64 receiver = 0;
+        QString name;
+        QString mime;
+        QByteArray bytes;
+    };
+    QList<Attachment> attachments() const { return m_attachments; }
+    // What a sent picture or file message shows of its file ("path",
+    // "filename"); none when the sender may not send that file.
+    using FileInfoOf = std::function<std::optional<QJsonObject>(qint64 userId, qint64 fileId)>;
+    void setFileInfoOf(FileInfoOf infoOf) { m_fileInfoOf = std::move(infoOf); }
     // Answers and acceptances that fell due since the last call, made real;
     // gives the events to push.
     QList<Event> takeDue();
@@ -117,6 +132,8 @@ private:
     QList<Friendship> m_friendships;
     QList<Message> m_messages;
     QList<qint64> m_blocked; // by the demo user
+    QList<Attachment> m_attachments;
+    FileInfoOf m_fileInfoOf;
     qint64 m_nextMessageId = 1;
     qint64 m_nextFriendshipId = 100;
     int m_nextAnswer = 0;

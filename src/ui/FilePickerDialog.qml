@@ -59,7 +59,8 @@ Item {
                  : root.picker.mode === FilePickerDialogState.OpenFiles ? FileDialog.OpenFiles
                  : root.picker.mode === FilePickerDialogState.SaveFile ? FileDialog.SaveFile
                  : FileDialog.OpenFile
-        nameFilters: root.picker && root.picker.nameFilters.length > 0 ? root.picker.nameFilters : []
+        nameFilters: root.picker ? root.picker.nameFilters : []
+        acceptLabel: root.picker ? root.picker.acceptLabel : "打开"
         // Replacing a file is asked by the caller, the same way on every desktop.
         // (Qt 6.4's type description leaves the options out.)
         // qmllint disable type property

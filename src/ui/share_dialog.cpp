@@ -5,6 +5,7 @@
 #include "platform/url_opener.h"
 #include "window_dialog_host.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -63,6 +64,8 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
     for (const QString &path : std::as_const(paths))
         names << QFileInfo(path).fileName();
     const bool single = paths.size() == 1;
+    // A fresh account may have no Downloads folder yet; the dialogs then start at home.
+    const QString startFolder = QFileInfo(parts.downloads).isDir() ? parts.downloads : QDir::homePath();
     ShareChoiceRequest request{text, names, single && parts.opener->canOpenLocalFile(paths.constFirst())};
     const std::optional<ShareChoice> choice = co_await parts.choices->chooseShare(std::move(request));
     if (!choice)
@@ -74,7 +77,7 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
             throw ShareError(QStringLiteral("无法打开文件: ") + names.constFirst());
         co_return ShareOutcome::Opened;
     case ShareChoice::SaveAs: {
-        SaveFileRequest save{QStringLiteral("另存为"), parts.downloads, names.constFirst()};
+        SaveFileRequest save{QStringLiteral("另存为"), startFolder, names.constFirst()};
         const std::optional<QString> target = co_await parts.files->saveFile(std::move(save));
         if (!target)
             co_return ShareOutcome::Dismissed;
@@ -93,7 +96,7 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
         co_return ShareOutcome::Saved;
     }
     case ShareChoice::SaveToFolder: {
-        FolderRequest where{QStringLiteral("保存到文件夹"), parts.downloads};
+        FolderRequest where{QStringLiteral("保存到文件夹"), startFolder};
         const std::optional<QString> folder = co_await parts.files->chooseFolder(std::move(where));
         if (!folder)
             co_return ShareOutcome::Dismissed;

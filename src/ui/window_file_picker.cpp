@@ -26,6 +26,16 @@ FilePickerDialogState::FilePickerDialogState(Mode mode, QString title, QStringLi
                                                             : QUrl::fromLocalFile(QDir(folder).filePath(fileName)))
 {}
 
+QStringList FilePickerDialogState::nameFilters() const
+{
+    return m_nameFilters.isEmpty() ? QStringList{QStringLiteral("所有文件 (*)")} : m_nameFilters;
+}
+
+QString FilePickerDialogState::acceptLabel() const
+{
+    return m_mode == Mode::SaveFile ? QStringLiteral("保存") : QStringLiteral("打开");
+}
+
 void FilePickerDialogState::accept(const QList<QUrl> &chosen)
 {
     QStringList paths;

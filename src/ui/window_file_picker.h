@@ -24,6 +24,7 @@ class FilePickerDialogState : public DialogState
     Q_PROPERTY(QUrl selectedFile READ selectedFile CONSTANT)
     Q_PROPERTY(bool hasFolder READ hasFolder CONSTANT)
     Q_PROPERTY(bool hasSelectedFile READ hasSelectedFile CONSTANT)
+    Q_PROPERTY(QString acceptLabel READ acceptLabel CONSTANT)
 
 public:
     enum class Mode { OpenFile, OpenFiles, SaveFile, Folder };
@@ -34,7 +35,10 @@ public:
 
     Mode mode() const { return m_mode; }
     QString title() const { return m_title; }
-    QStringList nameFilters() const { return m_nameFilters; }
+    // Without filters of its own a dialog offers "所有文件 (*)", so its filter list is never blank.
+    QStringList nameFilters() const;
+    // "保存" for a save dialog (the desktop's own dialog would say "打开"), else "打开".
+    QString acceptLabel() const;
     QUrl folder() const { return m_folder; }
     QUrl selectedFile() const { return m_selectedFile; }
     bool hasFolder() const { return !m_folder.isEmpty(); }

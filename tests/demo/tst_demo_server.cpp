@@ -641,6 +641,58 @@ private slots:
                  QStringLiteral("Exception: 网络错误: Exception: 你们还不是好友，无法发送消息"));
     }
 
+    // The private chat's files: a friend's seeded picture and document
+    // download by their ids; a picture sent in the chat shows and downloads;
+    // a file that is not the sender's cannot be sent.
+    void privateChatFilesDownloadAndSend()
+    {
+        signInAsDemo();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        HttpDownloader downloader;
+        QHash<QString, qint64> fileIds; // by message type
+        for (const QJsonObject &message : awaitTask(api->getConversation(2))) {
+            if (message.contains(QStringLiteral("file_id")))
+                fileIds.insert(message.value(QStringLiteral("message_type")).toString(),
+                               message.value(QStringLiteral("file_id")).toInteger());
+        }
+        QCOMPARE(fileIds.size(), 2);
+        const QString document = dir.filePath(QStringLiteral("行程.pdf"));
+        awaitTask(downloader.download(QUrl(api->fileDownloadUrl(fileIds.value(QStringLiteral("file")))), document));
+        QFile documentFile(document);
+        QVERIFY(documentFile.open(QIODevice::ReadOnly));
+        QVERIFY(documentFile.readAll().startsWith("%PDF-"));
+        const QString seededPicture = dir.filePath(QStringLiteral("日落.png"));
+        awaitTask(
+            downloader.download(QUrl(api->fileDownloadUrl(fileIds.value(QStringLiteral("image")))), seededPicture));
+        QVERIFY(!QImage(seededPicture).isNull());
+        // The friend's files are not in the demo user's own list.
+        for (const QJsonValue &file : awaitTask(api->getFiles()))
+            QVERIFY(!fileIds.values().contains(file.toObject().value(QStringLiteral("id")).toInteger()));
+
+        const QString picture = dir.filePath(QStringLiteral("湖边.png"));
+        QImage drawn(40, 30, QImage::Format_RGB32);
+        drawn.fill(Qt::darkCyan);
+        QVERIFY(drawn.save(picture));
+        const QJsonObject uploaded = awaitTask(api->uploadFile(picture, QStringLiteral("私聊图片")));
+        const qint64 id = uploaded.value(QStringLiteral("file")).toObject().value(QStringLiteral("id")).toInteger();
+        awaitTask(api->sendPrivateMessage(QStringLiteral("发送了图片"), 2, QStringLiteral("image"), id));
+        const QJsonObject sent = awaitTask(api->getConversation(2)).constLast();
+        QCOMPARE(sent.value(QStringLiteral("message_type")).toString(), QStringLiteral("image"));
+        QCOMPARE(sent.value(QStringLiteral("file_id")).toInteger(), id);
+        const QJsonObject info = sent.value(QStringLiteral("image_info")).toObject();
+        QCOMPARE(info.value(QStringLiteral("filename")).toString(), QStringLiteral("湖边.png"));
+        const QString shown = dir.filePath(QStringLiteral("shown.png"));
+        awaitTask(downloader.download(QUrl(api->buildProtectedFileUrl(info.value(QStringLiteral("path")).toString())),
+                                      shown));
+        QCOMPARE(QImage(shown).pixelColor(0, 0), QColor(Qt::darkCyan));
+
+        QCOMPARE(failureOf(api->sendPrivateMessage(QStringLiteral("发送了文件: x"), 2, QStringLiteral("file"), 9999)),
+                 QStringLiteral("Exception: 网络错误: Exception: 文件不存在"));
+        QCOMPARE(failureOf(api->sendPrivateMessage(QStringLiteral("发送了文件: x"), 2, QStringLiteral("file"))),
+                 QStringLiteral("Exception: 网络错误: Exception: 文件不存在"));
+    }
+
     // Records and work tasks: added, listed by status, completed, reordered,
     // retitled and deleted; a category name with "&" and "+" reaches the demo whole.
     void categoryItems_data()

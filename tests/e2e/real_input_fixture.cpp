@@ -61,10 +61,23 @@ void RealInputFixture::tearDown()
             m_client->kill();
         m_client->waitForFinished(5000);
         if (QTest::currentTestFailed())
-            qWarning().noquote() << "client output:\n" << QString::fromUtf8(m_client->readAll()).right(4000);
+            qWarning().noquote() << "client output:\n" << clientOutput().right(4000);
     }
     m_client.reset();
+    m_clientOutput.clear();
     removeSignIn();
+}
+
+QString RealInputFixture::homeFolder() const
+{
+    return m_home ? m_home->path() : QString();
+}
+
+QString RealInputFixture::clientOutput()
+{
+    if (m_client)
+        m_clientOutput += m_client->readAll();
+    return QString::fromUtf8(m_clientOutput);
 }
 
 void RealInputFixture::clickOn(const QString &role, const QString &name)
@@ -214,4 +227,16 @@ void RealInputFixture::signIn(const QString &username, const QString &password)
         return;
     QVERIFY(m_x.type(password));
     clickOn(QStringLiteral("push button"), QStringLiteral("登录"));
+}
+
+void RealInputFixture::signInAndOpenFriends(const QString &username, const QString &password)
+{
+    QVERIFY2(field(QStringLiteral("用户名"), kAppearMs), "the sign-in page never showed");
+    signIn(username, password);
+    if (QTest::currentTestFailed())
+        return;
+    clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
+    if (QTest::currentTestFailed())
+        return;
+    clickOn(QStringLiteral("list item"), QStringLiteral("朋友"));
 }

@@ -54,11 +54,19 @@ public:
     void typeInto(const QString &label, const QString &text, const QString &shown);
     // Types into both fields of the sign-in page and clicks "登录".
     void signIn(const QString &username, const QString &password);
+    // From the start: waits for the sign-in page, signs in, and opens "朋友"
+    // from the drawer.
+    void signInAndOpenFriends(const QString &username, const QString &password);
 
     // A further start of the client with the running one's environment and
     // server, and `arguments` after them; with `configHome`, another settings
     // folder than the running one's. Started, not waited for.
     std::unique_ptr<QProcess> startAnother(const QStringList &arguments, const QString &configHome = {});
+
+    // The running client's home folder (settings, data, cache and its log).
+    QString homeFolder() const;
+    // Everything the client has printed so far (standard output and errors).
+    QString clientOutput();
 
     // Every showing node, one per line, for failure messages.
     QString describe() const;
@@ -74,5 +82,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_client;
     QProcessEnvironment m_clientEnvironment;
+    QByteArray m_clientOutput;
     QList<AtSpiClient::Node> m_nodes;
 };

@@ -74,14 +74,7 @@ private slots:
     void postANoteOnTheWall()
     {
         routeWallCalls();
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("secret"));
-        if (QTest::currentTestFailed())
-            return;
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
-        if (QTest::currentTestFailed())
-            return;
-        m_ui.clickOn(QStringLiteral("list item"), QStringLiteral("朋友"));
+        m_ui.signInAndOpenFriends(QStringLiteral("小明"), QStringLiteral("secret"));
         if (QTest::currentTestFailed())
             return;
         m_ui.clickOn(QStringLiteral("page tab"), QStringLiteral("留言墙"));

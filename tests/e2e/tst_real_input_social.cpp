@@ -72,15 +72,7 @@ private slots:
     void openAChatFromTheFriendsListAndSend()
     {
         routeSocialCalls();
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("secret"));
-        if (QTest::currentTestFailed())
-            return;
-
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
-        if (QTest::currentTestFailed())
-            return;
-        m_ui.clickOn(QStringLiteral("list item"), QStringLiteral("朋友"));
+        m_ui.signInAndOpenFriends(QStringLiteral("小明"), QStringLiteral("secret"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(m_ui.waitForText(QStringLiteral("在吗？")), qPrintable(m_ui.describe()));

@@ -63,24 +63,30 @@ private slots:
     {
         QTest::addColumn<bool>("multiple");
         QTest::addColumn<bool>("accept");
-        QTest::newRow("one, accepted") << false << true;
-        QTest::newRow("several, accepted") << true << true;
-        QTest::newRow("several, cancelled") << true << false;
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList pictures{QStringLiteral("图片 (*.png *.jpg)")};
+        QTest::newRow("one, accepted") << false << true << pictures << pictures;
+        QTest::newRow("several, accepted") << true << true << pictures << pictures;
+        QTest::newRow("several, cancelled") << true << false << pictures << pictures;
+        QTest::newRow("any type") << true << true << QStringList() << QStringList{QStringLiteral("所有文件 (*)")};
     }
 
     void openingFiles()
     {
         QFETCH(bool, multiple);
         QFETCH(bool, accept);
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, offered);
         WindowFilePicker picker(&m_host);
-        const QStringList filters{QStringLiteral("图片 (*.png *.jpg)")};
         QCoro::Task<QStringList> chosen = picker.openFiles({QStringLiteral("选择图片"), filters, multiple});
         QCOMPARE(m_dialogs.size(), 1);
         QObject *dialog = fileDialog();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("选择图片"));
-        QCOMPARE(dialog->property("nameFilters").toStringList(), filters);
+        QCOMPARE(dialog->property("nameFilters").toStringList(), offered);
+        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("打开"));
         QCOMPARE(dialog->property("fileMode").toInt(), multiple ? 1 : 0); // OpenFiles, OpenFile
 
         // What the dialog hands on when accepted (its own list selects the files).
@@ -111,6 +117,7 @@ private slots:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("fileMode").toInt(), 2); // SaveFile
+        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("保存"));
         QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir.path()));
         QCOMPARE(dialog->property("selectedFile").toUrl(),
                  QUrl::fromLocalFile(QDir(m_dir.path()).filePath(QStringLiteral("报告 2024.pdf"))));

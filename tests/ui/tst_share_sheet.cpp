@@ -142,6 +142,26 @@ private slots:
         QVERIFY(m_confirm->requests.isEmpty());
     }
 
+    void withoutADownloadsFolderTheDialogsStartAtHome_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("save as") << int(ShareChoice::SaveAs);
+        QTest::newRow("to a folder") << int(ShareChoice::SaveToFolder);
+    }
+
+    void withoutADownloadsFolderTheDialogsStartAtHome()
+    {
+        QFETCH(int, choice);
+        QVERIFY(QDir(m_downloads).removeRecursively());
+        const QString source = transferFile(QStringLiteral("report.pdf"), "pdf bytes");
+        m_choices->answers << ShareChoice(choice);
+        QCOMPARE(awaitTask(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf"))),
+                 ShareOutcome::Dismissed);
+        const QString folder = ShareChoice(choice) == ShareChoice::SaveAs ? m_files->saveRequests.at(0).folder
+                                                                          : m_files->folderRequests.at(0).folder;
+        QCOMPARE(folder, QDir::homePath());
+    }
+
     void replacingAFileIsAskedFirst_data()
     {
         QTest::addColumn<bool>("replace");
