@@ -48,9 +48,7 @@ FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
 {
     FileManagerParts parts;
     parts.files = std::make_shared<WindowFilePicker>(host);
-    auto confirm = std::make_shared<WindowConfirmOpener>();
-    confirm->setWindow(host->window());
-    parts.confirm = std::move(confirm);
+    parts.confirm = std::make_shared<WindowConfirmOpener>(host);
     parts.share = DialogShareSheet::inWindow(host, parts.files, std::make_shared<DesktopUrlOpener>());
     parts.downloader = std::make_shared<HttpDownloader>();
     parts.folder = TransferFolder::forRun();
@@ -116,9 +114,14 @@ void FileManagerPageState::ensureParts()
 {
     if (m_hasParts || !m_window)
         return;
-    m_host = std::make_unique<WindowDialogHost>();
-    m_host->setWindow(m_window);
-    m_parts = FileManagerParts::desktop(m_host.get());
+    // The window's host when the page is in the root's window, else one of its own.
+    WindowDialogHost *host = m_environment ? m_environment->dialogHost() : nullptr;
+    if (!host || host->window() != m_window) {
+        m_host = std::make_unique<WindowDialogHost>();
+        m_host->setWindow(m_window);
+        host = m_host.get();
+    }
+    m_parts = FileManagerParts::desktop(host);
     m_hasParts = true;
 }
 
