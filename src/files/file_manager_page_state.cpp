@@ -44,6 +44,18 @@ bool isExpiredLogin(const QString &text)
 
 } // namespace
 
+FileManagerParts FileManagerParts::desktopIn(QQuickWindow *window, const PageEnvironment *environment,
+                                             std::unique_ptr<WindowDialogHost> &own)
+{
+    WindowDialogHost *host = environment ? environment->dialogHost() : nullptr;
+    if (!host || host->window() != window) {
+        own = std::make_unique<WindowDialogHost>();
+        own->setWindow(window);
+        host = own.get();
+    }
+    return desktop(host);
+}
+
 FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
 {
     FileManagerParts parts;
@@ -114,14 +126,7 @@ void FileManagerPageState::ensureParts()
 {
     if (m_hasParts || !m_window)
         return;
-    // The window's host when the page is in the root's window, else one of its own.
-    WindowDialogHost *host = m_environment ? m_environment->dialogHost() : nullptr;
-    if (!host || host->window() != m_window) {
-        m_host = std::make_unique<WindowDialogHost>();
-        m_host->setWindow(m_window);
-        host = m_host.get();
-    }
-    m_parts = FileManagerParts::desktop(host);
+    m_parts = FileManagerParts::desktopIn(m_window, m_environment, m_host);
     m_hasParts = true;
 }
 

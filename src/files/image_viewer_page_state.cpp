@@ -188,14 +188,7 @@ void ImageViewerPageState::ensureParts()
 {
     if (m_hasParts || !m_window)
         return;
-    // The window's host when the page is in the root's window, else one of its own.
-    WindowDialogHost *host = m_environment ? m_environment->dialogHost() : nullptr;
-    if (!host || host->window() != m_window) {
-        m_host = std::make_unique<WindowDialogHost>();
-        m_host->setWindow(m_window);
-        host = m_host.get();
-    }
-    m_parts = FileManagerParts::desktop(host);
+    m_parts = FileManagerParts::desktopIn(m_window, m_environment, m_host);
     m_hasParts = true;
 }
 
