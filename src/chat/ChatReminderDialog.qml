@@ -41,41 +41,6 @@ Dialog {
         field.forceActiveFocus()
     }
 
-    component ChoiceRow: ItemDelegate {
-        id: choice
-        property string iconName
-        property string value
-
-        Layout.fillWidth: true
-        Accessible.name: text + " " + value
-        contentItem: RowLayout {
-            spacing: 12
-            ChatIcon {
-                name: choice.iconName
-                size: 22
-                color: Theme.brand
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignLeft
-                    text: choice.text
-                    font.pixelSize: 14
-                }
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignLeft
-                    text: choice.value
-                    textFormat: Text.PlainText
-                    font.pixelSize: 16
-                    font.weight: Font.Medium
-                }
-            }
-        }
-    }
-
     // The view names items inside its content; nothing needs the assignment deferred.
     contentItem: Flickable { // qmllint disable deferred-property-id
         id: scroller
@@ -118,19 +83,10 @@ Dialog {
                 color: Theme.placeholderText
             }
 
-            ChoiceRow {
-                objectName: "chatReminderDate"
-                text: "日期"
-                iconName: "calendar_today"
-                value: dialog.dialogState ? dialog.dialogState.dateText : ""
-                onClicked: dialog.dialogState.pickDate()
-            }
-            ChoiceRow {
-                objectName: "chatReminderTime"
-                text: "时间"
-                iconName: "access_time"
-                value: dialog.dialogState ? dialog.dialogState.timeText : ""
-                onClicked: dialog.dialogState.pickTime()
+            DayTimeRows {
+                choice: dialog.dialogState ? dialog.dialogState.moment : null
+                dateName: "chatReminderDate"
+                timeName: "chatReminderTime"
             }
 
             Label {

@@ -38,36 +38,6 @@ Dialog {
         field.forceActiveFocus()
     }
 
-    component ChoiceRow: ItemDelegate {
-        id: choice
-        property string iconName
-        property string value
-
-        Layout.fillWidth: true
-        Accessible.name: text + " " + value
-        contentItem: RowLayout {
-            spacing: 12
-            ChatIcon {
-                name: choice.iconName
-                size: 22
-                color: Theme.brand
-            }
-            ColumnLayout {
-                spacing: 0
-                Label {
-                    text: choice.text
-                    font.pixelSize: 14
-                }
-                Label {
-                    text: choice.value
-                    textFormat: Text.PlainText
-                    font.pixelSize: 16
-                    font.weight: Font.Medium
-                }
-            }
-        }
-    }
-
     ColumnLayout {
         width: dialog.availableWidth
         spacing: 8
@@ -93,19 +63,10 @@ Dialog {
             }
         }
 
-        ChoiceRow {
-            objectName: "itemReminderDate"
-            text: "日期"
-            iconName: "calendar_today"
-            value: dialog.dialogState ? dialog.dialogState.dateText : ""
-            onClicked: dialog.dialogState.pickDate()
-        }
-        ChoiceRow {
-            objectName: "itemReminderTime"
-            text: "时间"
-            iconName: "access_time"
-            value: dialog.dialogState ? dialog.dialogState.timeText : ""
-            onClicked: dialog.dialogState.pickTime()
+        DayTimeRows {
+            choice: dialog.dialogState ? dialog.dialogState.moment : null
+            dateName: "itemReminderDate"
+            timeName: "itemReminderTime"
         }
 
         Label {

@@ -7,10 +7,8 @@
 #include "core/json_read.h"
 #include "core/log_service.h"
 #include "platform/clock.h"
-#include "ui/date_picker.h"
 #include "ui/message_bar_queue.h"
 #include "ui/text_limit.h"
-#include "ui/time_wheel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,9 +86,11 @@ ChatReminderEditorState::ChatReminderEditorState(ChatReminderDraft draft, ChatRe
     , m_setup(std::move(setup))
     , m_messageBar(m_setup.messageBar)
     , m_draft(std::move(draft))
+    , m_moment(new DayTimeChoice({m_setup.clock, m_setup.zone, m_setup.datePicker, m_setup.timeWheel}, this))
     , m_friends(new ReminderFriendModel(this))
 {
     m_draft.content = TextLimit::truncated(m_draft.content, kLimit);
+    m_moment->set(m_draft.date, m_draft.time);
     m_friends->reset(m_draft.friends, m_draft.chosen);
 }
 
@@ -100,23 +100,22 @@ ChatReminderEditorState::ChatReminderEditorState(QJsonObject reminder, ChatRemin
     , m_setup(std::move(setup))
     , m_messageBar(m_setup.messageBar)
     , m_editing(true)
+    , m_moment(new DayTimeChoice({m_setup.clock, m_setup.zone, m_setup.datePicker, m_setup.timeWheel}, this))
     , m_reminder(std::move(reminder))
     , m_friends(new ReminderFriendModel(this))
 {
     const QJsonValue content = m_reminder.value(QStringLiteral("content"));
     m_draft.content = TextLimit::truncated(content.isString() ? content.toString() : QString(), kLimit);
-    const QDateTime opened = now();
-    QDateTime shown = opened;
+    QDateTime shown = m_moment->now();
     const QJsonValue time = m_reminder.value(QStringLiteral("remind_time"));
     // Any ISO-8601 form the server writes; a zone is read as this zone's wall clock.
     if (const std::optional<QDateTime> parsed = isotime::localDateTime(time.toString(), m_setup.zone))
         shown = *parsed;
     else if (time.isString() && !time.toString().isEmpty())
         print(QStringLiteral("❌ [DEBUG] 解析提醒时间失败: ") + time.toString());
-    m_draft.date = shown.date();
-    m_draft.time = QTime(shown.time().hour(), shown.time().minute());
-    m_openedDate = m_draft.date;
-    m_openedTime = m_draft.time;
+    m_moment->set(shown.date(), shown.time());
+    m_openedDate = m_moment->date();
+    m_openedTime = m_moment->time();
     const QJsonValue repeat = m_reminder.value(QStringLiteral("repeat_type"));
     m_draft.repeatType = repeat.isString() ? repeat.toString() : QStringLiteral("once");
 }
@@ -145,9 +144,12 @@ QList<ReminderFriend> ChatReminderEditorState::friendsOf(const QJsonArray &recor
     return friends;
 }
 
-QDateTime ChatReminderEditorState::now() const
+ChatReminderDraft ChatReminderEditorState::draft() const
 {
-    return nowIn(m_setup.clock ? *m_setup.clock : Clock::system(), m_setup.zone);
+    ChatReminderDraft draft = m_draft;
+    draft.date = m_moment->date();
+    draft.time = m_moment->time();
+    return draft;
 }
 
 void ChatReminderEditorState::show(const QString &text, bool failure)
@@ -216,47 +218,10 @@ QString ChatReminderEditorState::chooseAllText() const
 QString ChatReminderEditorState::editTimeText() const
 {
     const QJsonValue original = m_reminder.value(QStringLiteral("remind_time"));
-    if (m_draft.date == m_openedDate && m_draft.time == m_openedTime && original.isString()
+    if (m_moment->date() == m_openedDate && m_moment->time() == m_openedTime && original.isString()
         && !original.toString().isEmpty())
         return original.toString();
-    return m_draft.remindTimeText();
-}
-
-void ChatReminderEditorState::pickDate()
-{
-    runDetached(choose(true), QStringLiteral("ChatReminderEditor.pickDate"));
-}
-
-void ChatReminderEditorState::pickTime()
-{
-    runDetached(choose(false), QStringLiteral("ChatReminderEditor.pickTime"));
-}
-
-QCoro::Task<> ChatReminderEditorState::choose(bool date)
-{
-    QPointer<ChatReminderEditorState> self(this);
-    if (date) {
-        const std::shared_ptr<DatePickerOpener> picker = m_setup.datePicker;
-        if (!picker || !picker->canOpen())
-            co_return;
-        const QDateTime tapped = now();
-        const DatePickerRequest request{m_draft.date, tapped.date(), tapped.addSecs(kPickerSpanSeconds).date(),
-                                        tapped.date()};
-        const std::optional<QDate> picked = co_await picker->openDatePicker(request);
-        if (self && picked) {
-            m_draft.date = *picked;
-            emit dateChanged();
-        }
-        co_return;
-    }
-    const std::shared_ptr<TimeWheelOpener> wheel = m_setup.timeWheel;
-    if (!wheel || !wheel->canOpen())
-        co_return;
-    const std::optional<QTime> picked = co_await wheel->openTimeWheel(m_draft.time);
-    if (self && picked) {
-        m_draft.time = QTime(picked->hour(), picked->minute());
-        emit timeChanged();
-    }
+    return draft().remindTimeText();
 }
 
 void ChatReminderEditorState::setNotifyFriends(bool notify)
@@ -375,9 +340,9 @@ QCoro::Task<> ChatReminderEditorState::saveChanges()
         co_return;
     }
     if (!m_editing) {
-        ChatReminderDraft draft = m_draft;
-        draft.content = content;
-        finish(QVariant::fromValue(draft));
+        ChatReminderDraft typed = draft();
+        typed.content = content;
+        finish(QVariant::fromValue(typed));
         co_return;
     }
     std::optional<QString> failure;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/day_time_choice.h"
 #include "ui/dialog_state.h"
 
 #include <QAbstractListModel>
@@ -102,8 +103,7 @@ class ChatReminderEditorState : public DialogState
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY contentChanged)
-    Q_PROPERTY(QString dateText READ dateText NOTIFY dateChanged)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY timeChanged)
+    Q_PROPERTY(DayTimeChoice *moment READ moment CONSTANT)
     Q_PROPERTY(QString repeatType READ repeatType WRITE setRepeatType NOTIFY repeatTypeChanged)
     Q_PROPERTY(QStringList repeatLabels READ repeatLabels CONSTANT)
     Q_PROPERTY(QStringList repeatValues READ repeatValues CONSTANT)
@@ -117,7 +117,6 @@ class ChatReminderEditorState : public DialogState
 
 public:
     static constexpr int kLimit = 5000;
-    static constexpr qint64 kPickerSpanSeconds = 31536000;
     static constexpr auto kShowAll = "showAll";
 
     // A create dialog, as the draft left it (a fresh one for a new dialog).
@@ -137,8 +136,9 @@ public:
     QString content() const { return m_draft.content; }
     void setContent(const QString &content);
     QString counterText() const;
-    QString dateText() const { return m_draft.date.toString(QStringLiteral("yyyy-MM-dd")); }
-    QString timeText() const { return m_draft.time.toString(QStringLiteral("HH:mm")); }
+    DayTimeChoice *moment() const { return m_moment; }
+    QString dateText() const { return m_moment->dateText(); }
+    QString timeText() const { return m_moment->timeText(); }
     QString repeatType() const { return m_draft.repeatType; }
     void setRepeatType(const QString &type);
     QStringList repeatLabels() const;
@@ -151,13 +151,11 @@ public:
     QString chooseAllText() const;
     ReminderFriendModel *friends() const { return m_friends; }
     bool saving() const { return m_saving; }
-    const ChatReminderDraft &draft() const { return m_draft; }
+    ChatReminderDraft draft() const;
     // What an edit sends as "remind_time": the reminder's own text while day
     // and time are as it gave them, else the chosen minute.
     QString editTimeText() const;
 
-    Q_INVOKABLE void pickDate();
-    Q_INVOKABLE void pickTime();
     // The box "👥 同时提醒好友".
     Q_INVOKABLE void setNotifyFriends(bool notify);
     Q_INVOKABLE void retryFriends();
@@ -168,7 +166,8 @@ public:
     Q_INVOKABLE void showAll();
     Q_INVOKABLE void save();
 
-    QCoro::Task<> choose(bool date);
+    // The date row (true) or the time row.
+    QCoro::Task<> choose(bool date) { return m_moment->choose(date); }
     QCoro::Task<> tickFriends(bool notify);
     QCoro::Task<> loadFriends();
     QCoro::Task<> saveChanges();
@@ -176,8 +175,6 @@ public:
 signals:
     void contentChanged();
     void contentReplaced();
-    void dateChanged();
-    void timeChanged();
     void repeatTypeChanged();
     void notifyFriendsChanged();
     void friendsChanged();
@@ -185,7 +182,6 @@ signals:
     void savingChanged();
 
 private:
-    QDateTime now() const;
     void show(const QString &text, bool failure);
     void setChosen(QList<qint64> chosen);
     void setSaving(bool saving);
@@ -193,7 +189,8 @@ private:
     ChatReminderEditorSetup m_setup;
     QPointer<MessageBarQueue> m_messageBar;
     bool m_editing = false;
-    ChatReminderDraft m_draft;
+    ChatReminderDraft m_draft; // its day and minute are the moment's
+    DayTimeChoice *m_moment;
     QJsonObject m_reminder; // edit: the reminder as opened
     QDate m_openedDate;     // edit: the day and minute it opened with
     QTime m_openedTime;

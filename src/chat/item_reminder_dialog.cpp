@@ -3,11 +3,8 @@
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
-#include "platform/clock.h"
-#include "ui/date_picker.h"
 #include "ui/message_bar_queue.h"
 #include "ui/text_limit.h"
-#include "ui/time_wheel.h"
 
 #include <chrono>
 
@@ -34,16 +31,11 @@ ItemReminderDialogState::ItemReminderDialogState(QString content, ItemReminderSe
     , m_setup(std::move(setup))
     , m_messageBar(m_setup.messageBar)
     , m_content(TextLimit::truncated(content, kLimit))
+    , m_moment(new DayTimeChoice({m_setup.clock, std::nullopt, m_setup.datePicker, m_setup.timeWheel}, this))
 {
-    const QDateTime opened = now();
-    m_date = opened.addSecs(86400).date();
-    m_time = QTime(opened.time().hour(), opened.time().minute());
-}
-
-QDateTime ItemReminderDialogState::now() const
-{
-    const Clock &clock = m_setup.clock ? *m_setup.clock : Clock::system();
-    return QDateTime::fromMSecsSinceEpoch(clock.currentMSecsSinceEpoch());
+    // The same time tomorrow.
+    const QDateTime opened = m_moment->now();
+    m_moment->set(opened.addSecs(86400).date(), opened.time());
 }
 
 void ItemReminderDialogState::show(const QString &text, bool failure, int durationMs)
@@ -93,44 +85,7 @@ QStringList ItemReminderDialogState::repeatValues() const
 
 QString ItemReminderDialogState::remindTimeText() const
 {
-    return QDateTime(m_date, m_time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-void ItemReminderDialogState::pickDate()
-{
-    runDetached(choose(true), QStringLiteral("ItemReminderDialog.pickDate"));
-}
-
-void ItemReminderDialogState::pickTime()
-{
-    runDetached(choose(false), QStringLiteral("ItemReminderDialog.pickTime"));
-}
-
-QCoro::Task<> ItemReminderDialogState::choose(bool date)
-{
-    QPointer<ItemReminderDialogState> self(this);
-    if (date) {
-        const std::shared_ptr<DatePickerOpener> picker = m_setup.datePicker;
-        if (!picker || !picker->canOpen())
-            co_return;
-        const QDateTime tapped = now();
-        const DatePickerRequest request{m_date, tapped.date(), tapped.addSecs(kPickerSpanSeconds).date(),
-                                        tapped.date()};
-        const std::optional<QDate> picked = co_await picker->openDatePicker(request);
-        if (self && picked) {
-            m_date = *picked;
-            emit dateChanged();
-        }
-        co_return;
-    }
-    const std::shared_ptr<TimeWheelOpener> wheel = m_setup.timeWheel;
-    if (!wheel || !wheel->canOpen())
-        co_return;
-    const std::optional<QTime> picked = co_await wheel->openTimeWheel(m_time);
-    if (self && picked) {
-        m_time = QTime(picked->hour(), picked->minute());
-        emit timeChanged();
-    }
+    return m_moment->moment().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 void ItemReminderDialogState::save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/day_time_choice.h"
 #include "ui/dialog_state.h"
 #include "ui/window_dialog_host.h"
 
@@ -51,15 +52,13 @@ class ItemReminderDialogState : public DialogState
     QML_UNCREATABLE("made by the item reminder opener")
     Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY contentChanged)
-    Q_PROPERTY(QString dateText READ dateText NOTIFY dateChanged)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY timeChanged)
+    Q_PROPERTY(DayTimeChoice *moment READ moment CONSTANT)
     Q_PROPERTY(QString repeatType READ repeatType WRITE setRepeatType NOTIFY repeatTypeChanged)
     Q_PROPERTY(QStringList repeatLabels READ repeatLabels CONSTANT)
     Q_PROPERTY(QStringList repeatValues READ repeatValues CONSTANT)
 
 public:
     static constexpr int kLimit = 5000;
-    static constexpr qint64 kPickerSpanSeconds = 31536000;
 
     ItemReminderDialogState(QString content, ItemReminderSetup setup, std::shared_ptr<DialogAnswer> answer = nullptr,
                             QObject *parent = nullptr);
@@ -67,10 +66,9 @@ public:
     QString content() const { return m_content; }
     void setContent(const QString &content);
     QString counterText() const;
-    QDate chosenDate() const { return m_date; }
-    QTime chosenTime() const { return m_time; }
-    QString dateText() const { return m_date.toString(QStringLiteral("yyyy-MM-dd")); }
-    QString timeText() const { return m_time.toString(QStringLiteral("HH:mm")); }
+    DayTimeChoice *moment() const { return m_moment; }
+    QString dateText() const { return m_moment->dateText(); }
+    QString timeText() const { return m_moment->timeText(); }
     QString repeatType() const { return m_repeatType; }
     void setRepeatType(const QString &type);
     QStringList repeatLabels() const;
@@ -78,30 +76,23 @@ public:
     // "2025-03-08T08:05:00.000": the chosen local day and time, without a zone.
     QString remindTimeText() const;
 
-    // The date row: the calendar from the day of the tap to a year later.
-    Q_INVOKABLE void pickDate();
-    // The time row: the time wheel.
-    Q_INVOKABLE void pickTime();
     Q_INVOKABLE void save();
-    QCoro::Task<> choose(bool date);
+    // The date row (true) or the time row.
+    QCoro::Task<> choose(bool date) { return m_moment->choose(date); }
     QCoro::Task<> saveReminder();
 
 signals:
     void contentChanged();
     void contentReplaced();
-    void dateChanged();
-    void timeChanged();
     void repeatTypeChanged();
 
 private:
-    QDateTime now() const;
     void show(const QString &text, bool failure, int durationMs);
 
     ItemReminderSetup m_setup;
     QPointer<MessageBarQueue> m_messageBar;
     QString m_content;
-    QDate m_date;
-    QTime m_time;
+    DayTimeChoice *m_moment;
     QString m_repeatType = QStringLiteral("once");
 };
 

@@ -1,9 +1,7 @@
 #include "file_manager_dialogs.h"
 
-#include "core/json_read.h"
 #include "ui/window_dialog_host.h"
 
-#include <QJsonValue>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -22,23 +20,6 @@ void FileDescriptionDialogState::setText(const QString &text)
         return;
     m_text = text;
     emit textChanged();
-}
-
-FriendChoice friendChoiceOf(const QJsonObject &record)
-{
-    FriendChoice choice;
-    choice.id = jsonread::lenientInt(record.value(QStringLiteral("friend_id")));
-    if (!choice.id)
-        choice.id = jsonread::lenientInt(record.value(QStringLiteral("id")));
-    choice.name = QStringLiteral("未知用户");
-    for (const char *key : {"friend_username", "username"}) {
-        const QJsonValue name = record.value(QLatin1String(key));
-        if (name.isString()) {
-            choice.name = name.toString();
-            break;
-        }
-    }
-    return choice;
 }
 
 QString friendInitial(const QString &name)

@@ -73,10 +73,6 @@ public:
     virtual QCoro::Task<std::optional<QString>> openDescription() = 0;
 };
 
-// A friend of the list as the picker reads it: id "friend_id", else "id"
-// (none when neither is an integer); name "friend_username", else
-// "username", else "未知用户".
-FriendChoice friendChoiceOf(const QJsonObject &record);
 // The row's initial: the name's first character upper-cased; empty for an empty name.
 QString friendInitial(const QString &name);
 

@@ -44,13 +44,23 @@ bool isExpiredLogin(const QString &text)
 
 } // namespace
 
+FileManagerParts FileManagerParts::desktopIn(QQuickWindow *window, const PageEnvironment *environment,
+                                             std::unique_ptr<WindowDialogHost> &own)
+{
+    WindowDialogHost *host = environment ? environment->dialogHost() : nullptr;
+    if (!host || host->window() != window) {
+        own = std::make_unique<WindowDialogHost>();
+        own->setWindow(window);
+        host = own.get();
+    }
+    return desktop(host);
+}
+
 FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
 {
     FileManagerParts parts;
     parts.files = std::make_shared<WindowFilePicker>(host);
-    auto confirm = std::make_shared<WindowConfirmOpener>();
-    confirm->setWindow(host->window());
-    parts.confirm = std::move(confirm);
+    parts.confirm = std::make_shared<WindowConfirmOpener>(host);
     parts.share = DialogShareSheet::inWindow(host, parts.files, std::make_shared<DesktopUrlOpener>());
     parts.downloader = std::make_shared<HttpDownloader>();
     parts.folder = TransferFolder::forRun();
@@ -116,9 +126,7 @@ void FileManagerPageState::ensureParts()
 {
     if (m_hasParts || !m_window)
         return;
-    m_host = std::make_unique<WindowDialogHost>();
-    m_host->setWindow(m_window);
-    m_parts = FileManagerParts::desktop(m_host.get());
+    m_parts = FileManagerParts::desktopIn(m_window, m_environment, m_host);
     m_hasParts = true;
 }
 

@@ -40,6 +40,10 @@ struct FileManagerParts
 
     // The desktop's, on the dialogs of `host` (whose window is set).
     static FileManagerParts desktop(WindowDialogHost *host);
+    // The desktop's for a page shown in `window`: on the window's host when
+    // it is the root's, else on `own`, made for the page.
+    static FileManagerParts desktopIn(QQuickWindow *window, const PageEnvironment *environment,
+                                      std::unique_ptr<WindowDialogHost> &own);
 };
 
 // The user's files on the server: the list with its statistics, the search

@@ -188,9 +188,7 @@ void ImageViewerPageState::ensureParts()
 {
     if (m_hasParts || !m_window)
         return;
-    m_host = std::make_unique<WindowDialogHost>();
-    m_host->setWindow(m_window);
-    m_parts = FileManagerParts::desktop(m_host.get());
+    m_parts = FileManagerParts::desktopIn(m_window, m_environment, m_host);
     m_hasParts = true;
 }
 

@@ -16,6 +16,13 @@ std::unique_ptr<AccountPageServices> &servicesSlot()
     static std::unique_ptr<AccountPageServices> slot;
     return slot;
 }
+
+// The pages' openers keep the host they were made with, so it is set once.
+std::shared_ptr<WindowDialogHost> &hostSlot()
+{
+    static std::shared_ptr<WindowDialogHost> host;
+    return host;
+}
 } // namespace
 
 AccountPageServices &AccountPageServices::instance()
@@ -38,13 +45,19 @@ void AccountPageServices::configure(AccountPageServices services)
 
 WindowDialogHost &AccountPageServices::dialogHost()
 {
-    static WindowDialogHost host;
-    return host;
+    std::shared_ptr<WindowDialogHost> &host = hostSlot();
+    if (!host)
+        host = std::make_shared<WindowDialogHost>();
+    return *host;
 }
 
-void AccountPageServices::setWindow(QQuickWindow *window)
+void AccountPageServices::useWindowHost(std::shared_ptr<WindowDialogHost> host)
 {
-    dialogHost().setWindow(window);
+    std::shared_ptr<WindowDialogHost> &slot = hostSlot();
+    if (!slot)
+        slot = std::move(host);
+    else if (slot != host)
+        slot->setWindow(host->window());
 }
 
 AccountPageState::AccountPageState(QObject *parent)

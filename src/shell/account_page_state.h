@@ -13,7 +13,6 @@
 class ApiService;
 class ImagePicker;
 class PreferenceStore;
-class QQuickWindow;
 class UrlOpener;
 class WindowDialogHost;
 
@@ -29,9 +28,12 @@ struct AccountPageServices
 
     static AccountPageServices &instance();
     static void configure(AccountPageServices services);
-    // Where the pages' dialogs and the picker's file dialog open.
+    // Where the pages' dialogs and the picker's file dialog open: the
+    // window's host once the root handed it in, else one of their own.
     static WindowDialogHost &dialogHost();
-    static void setWindow(QQuickWindow *window);
+    // The window's host, taken unless the pages made their own before; that
+    // one then opens in the host's window.
+    static void useWindowHost(std::shared_ptr<WindowDialogHost> host);
 };
 
 // The base of the account pages' states: the environment the page was

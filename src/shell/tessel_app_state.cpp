@@ -158,9 +158,9 @@ void TesselAppState::watchWindow(QWindow *window)
     // Every feature's dialogs open in the root's one window.
     auto *quickWindow = qobject_cast<QQuickWindow *>(window);
     m_windowSheets.setWindow(quickWindow);
-    m_dialogHost.setWindow(quickWindow);
-    AccountPageServices::setWindow(quickWindow);
-    SocialPageEnvironment::shared()->setWindow(quickWindow);
+    m_dialogHost->setWindow(quickWindow);
+    AccountPageServices::useWindowHost(m_dialogHost);
+    SocialPageEnvironment::useWindowHost(m_dialogHost);
     if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
         return;
     if (!m_desktopLifecycle)
@@ -230,7 +230,7 @@ std::unique_ptr<ReminderPresenter> TesselAppState::makeReminderPresenter(MainPag
     setup.timers = timers();
     setup.schedule = forwardingScheduleHooks();
     // The banners of unconfirmed reminders, above every page of the window.
-    setup.banners = std::make_shared<WindowReminderBannerOpener>(&m_dialogHost);
+    setup.banners = std::make_shared<WindowReminderBannerOpener>(m_dialogHost.get());
     return std::make_unique<ReminderDialogQueue>(std::move(setup));
 }
 

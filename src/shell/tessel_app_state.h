@@ -95,7 +95,7 @@ public:
     ApiService *api() const override { return m_services.api; }
     Navigator *navigator() const override { return m_navigator; }
     MessageBarQueue *messageBar() const override { return m_messageBar; }
-    WindowDialogHost *dialogHost() const override { return &m_dialogHost; }
+    WindowDialogHost *dialogHost() const override { return m_dialogHost.get(); }
     const Services &services() const { return m_services; }
 
     // The desktop lifecycle of the window the view hands in, unless a test set its own.
@@ -150,8 +150,9 @@ private:
     std::shared_ptr<TimerFactory> m_timers;
     MainPagePartsFactory m_mainPageParts;
     WindowReminderSheetOpener m_windowSheets;
-    // The pages' dialogs, in the window the view hands in.
-    mutable WindowDialogHost m_dialogHost;
+    // The pages' dialogs, in the window the view hands in: the window's one
+    // host, which the social and account pages share.
+    std::shared_ptr<WindowDialogHost> m_dialogHost = std::make_shared<WindowDialogHost>();
     ReminderSheetOpener *m_sheets = &m_windowSheets;
     ReminderScheduleHooks m_reminderSchedule;
     NotificationRouter *m_router = nullptr;

@@ -34,41 +34,6 @@ Dialog {
     onClosed: if (dialogState) dialogState.dismiss()
     onOpened: field.forceActiveFocus()
 
-    component ChoiceRow: ItemDelegate {
-        id: choice
-        property string iconName
-        property string value
-
-        Layout.fillWidth: true
-        Accessible.name: text + " " + value
-        contentItem: RowLayout {
-            spacing: 12
-            MaterialIcon {
-                name: choice.iconName
-                size: 22
-                color: Theme.brand
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignLeft
-                    text: choice.text
-                    font.pixelSize: 14
-                }
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignLeft
-                    text: choice.value
-                    textFormat: Text.PlainText
-                    font.pixelSize: 16
-                    font.weight: Font.Medium
-                }
-            }
-        }
-    }
-
     ColumnLayout {
         width: dialog.availableWidth
         spacing: 8
@@ -102,19 +67,11 @@ Dialog {
             color: Theme.placeholderText
         }
 
-        ChoiceRow {
-            objectName: "friendReminderDate"
-            text: "日期"
-            iconName: "calendar_today"
-            value: dialog.dialogState ? dialog.dialogState.dateText : ""
-            onClicked: dialog.dialogState.pickDate()
-        }
-        ChoiceRow {
-            objectName: "friendReminderTime"
-            text: "时间"
-            iconName: "alarm"
-            value: dialog.dialogState ? dialog.dialogState.timeText : ""
-            onClicked: dialog.dialogState.pickTime()
+        DayTimeRows {
+            choice: dialog.dialogState ? dialog.dialogState.moment : null
+            dateName: "friendReminderDate"
+            timeName: "friendReminderTime"
+            timeIcon: "alarm"
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include "core/api_service.h"
 #include "core/async.h"
-#include "platform/clock.h"
 #include "social_page_setup.h"
 #include "ui/date_picker.h"
 #include "ui/message_bar_queue.h"
@@ -25,17 +24,11 @@ FriendReminderDialogState::FriendReminderDialogState(qint64 friendId, QString fr
     , m_friendName(std::move(friendName))
     , m_setup(std::move(setup))
     , m_messageBar(m_setup.messageBar)
+    , m_moment(new DayTimeChoice({m_setup.clock, m_setup.zone, m_setup.datePicker, m_setup.timeWheel}, this))
 {
     // An hour from now: within a day's last hour that is the next day.
-    const QDateTime start = now().addSecs(3600);
-    m_date = start.date();
-    m_time = QTime(start.time().hour(), start.time().minute());
-}
-
-QDateTime FriendReminderDialogState::now() const
-{
-    const Clock &clock = m_setup.clock ? *m_setup.clock : Clock::system();
-    return QDateTime::fromMSecsSinceEpoch(clock.currentMSecsSinceEpoch(), m_setup.zone);
+    const QDateTime start = m_moment->now().addSecs(3600);
+    m_moment->set(start.date(), start.time());
 }
 
 void FriendReminderDialogState::show(const QString &text, bool failure)
@@ -65,7 +58,7 @@ QString FriendReminderDialogState::counterText() const
 
 QString FriendReminderDialogState::remindTimeText() const
 {
-    return QDateTime(m_date, m_time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return m_moment->moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void FriendReminderDialogState::setSubmitting(bool submitting)
@@ -74,43 +67,6 @@ void FriendReminderDialogState::setSubmitting(bool submitting)
         return;
     m_submitting = submitting;
     emit submittingChanged();
-}
-
-void FriendReminderDialogState::pickDate()
-{
-    runDetached(choose(true), QStringLiteral("FriendReminderDialog.pickDate"));
-}
-
-void FriendReminderDialogState::pickTime()
-{
-    runDetached(choose(false), QStringLiteral("FriendReminderDialog.pickTime"));
-}
-
-QCoro::Task<> FriendReminderDialogState::choose(bool date)
-{
-    QPointer<FriendReminderDialogState> self(this);
-    if (date) {
-        const std::shared_ptr<DatePickerOpener> picker = m_setup.datePicker;
-        if (!picker || !picker->canOpen())
-            co_return;
-        const QDateTime tapped = now();
-        const DatePickerRequest request{m_date, tapped.date(), tapped.addSecs(kPickerSpanSeconds).date(),
-                                        tapped.date()};
-        const std::optional<QDate> picked = co_await picker->openDatePicker(request);
-        if (self && picked && !answered()) {
-            m_date = *picked;
-            emit dateChanged();
-        }
-        co_return;
-    }
-    const std::shared_ptr<TimeWheelOpener> wheel = m_setup.timeWheel;
-    if (!wheel || !wheel->canOpen())
-        co_return;
-    const std::optional<QTime> picked = co_await wheel->openTimeWheel(m_time);
-    if (self && picked && !answered()) {
-        m_time = QTime(picked->hour(), picked->minute());
-        emit timeChanged();
-    }
 }
 
 void FriendReminderDialogState::create()

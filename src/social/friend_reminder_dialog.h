@@ -1,6 +1,7 @@
 #pragma once
 
 #include "social_page_environment.h"
+#include "ui/day_time_choice.h"
 #include "ui/dialog_state.h"
 
 #include <QCoroTask>
@@ -42,13 +43,11 @@ class FriendReminderDialogState : public DialogState
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY contentChanged)
-    Q_PROPERTY(QString dateText READ dateText NOTIFY dateChanged)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY timeChanged)
+    Q_PROPERTY(DayTimeChoice *moment READ moment CONSTANT)
     Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
 
 public:
     static constexpr int kLimit = 200;
-    static constexpr qint64 kPickerSpanSeconds = 365 * 86400;
 
     FriendReminderDialogState(qint64 friendId, QString friendName, FriendReminderSetup setup,
                               std::shared_ptr<DialogAnswer> answer = nullptr, QObject *parent = nullptr);
@@ -58,28 +57,25 @@ public:
     QString content() const { return m_content; }
     void setContent(const QString &content);
     QString counterText() const;
-    QString dateText() const { return m_date.toString(QStringLiteral("yyyy-MM-dd")); }
-    QString timeText() const { return m_time.toString(QStringLiteral("HH:mm")); }
+    DayTimeChoice *moment() const { return m_moment; }
+    QString dateText() const { return m_moment->dateText(); }
+    QString timeText() const { return m_moment->timeText(); }
     bool submitting() const { return m_submitting; }
     // "2025-03-07 09:05:00": the chosen local day and minute.
     QString remindTimeText() const;
 
-    Q_INVOKABLE void pickDate();
-    Q_INVOKABLE void pickTime();
     // "创建".
     Q_INVOKABLE void create();
-    QCoro::Task<> choose(bool date);
+    // The date row (true) or the time row.
+    QCoro::Task<> choose(bool date) { return m_moment->choose(date); }
     QCoro::Task<> createReminder();
 
 signals:
     void contentChanged();
     void contentReplaced();
-    void dateChanged();
-    void timeChanged();
     void submittingChanged();
 
 private:
-    QDateTime now() const;
     void show(const QString &text, bool failure);
     void setSubmitting(bool submitting);
 
@@ -88,8 +84,7 @@ private:
     FriendReminderSetup m_setup;
     QPointer<MessageBarQueue> m_messageBar;
     QString m_content;
-    QDate m_date;
-    QTime m_time;
+    DayTimeChoice *m_moment;
     bool m_submitting = false;
 };
 

@@ -70,7 +70,7 @@ QCoro::Task<> FriendRequestsSheetState::respond(qint64 friendshipId, bool accept
 
 void WindowFriendRequestsSheet::openFriendRequests(FriendsPageState &page)
 {
-    if (!m_host.canOpen())
+    if (!m_host->canOpen())
         return;
     QPointer<FriendsPageState> target(&page);
     FriendRequestsSheetState::Answer answer = [target](qint64 id, bool accept) -> QCoro::Task<bool> {
@@ -85,7 +85,7 @@ void WindowFriendRequestsSheet::openFriendRequests(FriendsPageState &page)
 QCoro::Task<> WindowFriendRequestsSheet::show(std::unique_ptr<FriendRequestsSheetState> state)
 {
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host.open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/social/FriendRequestsSheet.qml")), QStringLiteral("dialog"),
-                    std::move(state));
+        m_host->open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/social/FriendRequestsSheet.qml")),
+                     QStringLiteral("dialog"), std::move(state));
     co_await std::move(shown);
 }

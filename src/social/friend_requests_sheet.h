@@ -49,11 +49,14 @@ private:
 class WindowFriendRequestsSheet final : public FriendRequestsSheet
 {
 public:
-    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
+    // The host is the window's, shared with its other dialogs.
+    explicit WindowFriendRequestsSheet(std::shared_ptr<WindowDialogHost> host)
+        : m_host(std::move(host))
+    {}
     void openFriendRequests(FriendsPageState &page) override;
 
 private:
     QCoro::Task<> show(std::unique_ptr<FriendRequestsSheetState> state);
 
-    WindowDialogHost m_host;
+    std::shared_ptr<WindowDialogHost> m_host;
 };

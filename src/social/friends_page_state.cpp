@@ -3,6 +3,7 @@
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
+#include "core/friend_choice.h"
 #include "core/log_service.h"
 #include "core/theme_palette.h"
 #include "platform/clock.h"
@@ -37,7 +38,7 @@ QVariant FriendListModel::data(const QModelIndex &index, int role) const
         return {};
     const QJsonObject &record = m_friends.at(index.row());
     switch (role) {
-    case NameRole: return social::friendNameOf(record);
+    case NameRole: return friendNameOf(record);
     case InitialRole: {
         const std::optional<QString> name = social::optionalText(record, QStringLiteral("friend_username"));
         return social::avatarInitial(
@@ -170,7 +171,7 @@ QCoro::Task<> FriendsPageState::loadFriends()
         const QList<QJsonObject> merged = social::mergeConversationSummaries(friends, summaries);
         for (const QJsonObject &record : merged) {
             print(QStringLiteral("🔍 [FriendsPage] 好友 %1 (ID: %2) 未读数: %3, 最后消息: %4")
-                      .arg(social::friendNameOf(record), social::textOf(record, QStringLiteral("friend_id")),
+                      .arg(friendNameOf(record), social::textOf(record, QStringLiteral("friend_id")),
                            social::textOf(record, QStringLiteral("unread_count")),
                            social::textOf(record, QStringLiteral("last_message"))));
         }
@@ -209,10 +210,10 @@ void FriendsPageState::openChat(int row)
     if (!isStarted() || row < 0 || row >= m_friends->rowCount())
         return;
     const QJsonObject &record = m_friends->friends().at(row);
-    const std::optional<qint64> id = social::friendIdOf(record);
+    const std::optional<qint64> id = friendIdOf(record);
     if (!id)
         return;
-    runDetached(openChatWith(*id, social::friendNameOf(record)), QStringLiteral("FriendsPage.openChat"));
+    runDetached(openChatWith(*id, friendNameOf(record)), QStringLiteral("FriendsPage.openChat"));
 }
 
 QCoro::Task<> FriendsPageState::openChatWith(qint64 friendId, QString friendName)
@@ -232,8 +233,8 @@ void FriendsPageState::showFriendReminder(int row)
     if (!isStarted() || row < 0 || row >= m_friends->rowCount())
         return;
     const QJsonObject &record = m_friends->friends().at(row);
-    if (const std::optional<qint64> id = social::friendIdOf(record))
-        m_setup.social->friendReminders->openFriendReminder(m_setup, *id, social::friendNameOf(record));
+    if (const std::optional<qint64> id = friendIdOf(record))
+        m_setup.social->friendReminders->openFriendReminder(m_setup, *id, friendNameOf(record));
 }
 
 void FriendsPageState::deleteFriend(int row)
@@ -241,8 +242,8 @@ void FriendsPageState::deleteFriend(int row)
     if (!isStarted() || row < 0 || row >= m_friends->rowCount())
         return;
     const QJsonObject &record = m_friends->friends().at(row);
-    if (const std::optional<qint64> id = social::friendIdOf(record))
-        runDetached(confirmDeleteFriend(*id, social::friendNameOf(record)), QStringLiteral("FriendsPage.deleteFriend"));
+    if (const std::optional<qint64> id = friendIdOf(record))
+        runDetached(confirmDeleteFriend(*id, friendNameOf(record)), QStringLiteral("FriendsPage.deleteFriend"));
 }
 
 QCoro::Task<> FriendsPageState::confirmDeleteFriend(qint64 friendId, QString name)

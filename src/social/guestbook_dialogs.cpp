@@ -100,8 +100,8 @@ std::optional<QString> textOf(const std::optional<QVariant> &answer)
 
 QCoro::Task<std::optional<QString>> WindowGuestbookDialogs::openReplyDialog(QString themeKey)
 {
-    QCoro::Task<std::optional<QVariant>> shown = m_host.open(guestbookView("ReplyDialog.qml"), QStringLiteral("dialog"),
-                                                             std::make_unique<ReplyDialogState>(themeKey));
+    QCoro::Task<std::optional<QVariant>> shown = m_host->open(
+        guestbookView("ReplyDialog.qml"), QStringLiteral("dialog"), std::make_unique<ReplyDialogState>(themeKey));
     const std::optional<QVariant> answer = co_await std::move(shown);
     co_return textOf(answer);
 }
@@ -109,8 +109,8 @@ QCoro::Task<std::optional<QString>> WindowGuestbookDialogs::openReplyDialog(QStr
 QCoro::Task<std::optional<QString>> WindowGuestbookDialogs::openReactionPicker(QList<QPair<QString, QString>> types)
 {
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host.open(guestbookView("ReactionPickerSheet.qml"), QStringLiteral("dialog"),
-                    std::make_unique<ReactionPickerState>(std::move(types)));
+        m_host->open(guestbookView("ReactionPickerSheet.qml"), QStringLiteral("dialog"),
+                     std::make_unique<ReactionPickerState>(std::move(types)));
     const std::optional<QVariant> answer = co_await std::move(shown);
     co_return textOf(answer);
 }
@@ -119,8 +119,8 @@ QCoro::Task<> WindowGuestbookDialogs::openFriendSelector(QList<FriendChoice> fri
                                                          FriendSelectorState::Toggled toggled)
 {
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host.open(guestbookView("FriendSelectorDialog.qml"), QStringLiteral("dialog"),
-                    std::make_unique<FriendSelectorState>(std::move(friends), std::move(chosen), std::move(toggled)));
+        m_host->open(guestbookView("FriendSelectorDialog.qml"), QStringLiteral("dialog"),
+                     std::make_unique<FriendSelectorState>(std::move(friends), std::move(chosen), std::move(toggled)));
     co_await std::move(shown);
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<> WindowGuestbookDialogs::openImageViewer(QStringList sources, int s
                                                       std::function<void()> download)
 {
     QCoro::Task<std::optional<QVariant>> shown =
-        m_host.open(guestbookView("GuestbookImageViewer.qml"), QStringLiteral("dialog"),
-                    std::make_unique<GuestbookImageViewerState>(std::move(sources), startIndex, std::move(download)));
+        m_host->open(guestbookView("GuestbookImageViewer.qml"), QStringLiteral("dialog"),
+                     std::make_unique<GuestbookImageViewerState>(std::move(sources), startIndex, std::move(download)));
     co_await std::move(shown);
 }

@@ -110,9 +110,11 @@ public:
 class WindowGuestbookDialogs final : public GuestbookDialogs, public FriendSelectorOpener
 {
 public:
-    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
-    WindowDialogHost *host() { return &m_host; }
-    bool canOpen() const override { return m_host.canOpen(); }
+    // The host is the window's, shared with its other dialogs.
+    explicit WindowGuestbookDialogs(std::shared_ptr<WindowDialogHost> host)
+        : m_host(std::move(host))
+    {}
+    bool canOpen() const override { return m_host->canOpen(); }
     QCoro::Task<> openFriendSelector(QList<FriendChoice> friends, QList<qint64> chosen,
                                      FriendSelectorState::Toggled toggled) override;
     QCoro::Task<std::optional<QString>> openReplyDialog(QString themeKey) override;
@@ -120,5 +122,5 @@ public:
     QCoro::Task<> openImageViewer(QStringList sources, int startIndex, std::function<void()> download) override;
 
 private:
-    WindowDialogHost m_host;
+    std::shared_ptr<WindowDialogHost> m_host;
 };

@@ -31,7 +31,7 @@ const char *const kViews = "qrc:/qt/qml/Marlow/social/";
 
 } // namespace
 
-SocialPageEnvironment::SocialPageEnvironment()
+SocialPageEnvironment::SocialPageEnvironment(std::shared_ptr<WindowDialogHost> host)
     : timers(TimerFactory::system())
     , haptics(std::make_shared<DesktopHaptics>())
     , copyText([](const QString &text) {
@@ -41,11 +41,11 @@ SocialPageEnvironment::SocialPageEnvironment()
     , makeSpeech([this]() -> std::shared_ptr<ChatSpeechInput> {
         return std::make_shared<SpeechService>(SpeechRecognizer::desktop(), timers);
     })
-    , m_windowRequests(std::make_shared<WindowFriendRequestsSheet>())
-    , m_windowGuestbook(std::make_shared<WindowGuestbookDialogs>())
-    , m_windowDialogs(std::make_shared<WindowSocialDialogs>())
-    , m_windowConfirm(std::make_shared<WindowConfirmOpener>())
-    , m_dialogHost(std::make_shared<WindowDialogHost>())
+    , m_dialogHost(std::move(host))
+    , m_windowRequests(std::make_shared<WindowFriendRequestsSheet>(m_dialogHost))
+    , m_windowGuestbook(std::make_shared<WindowGuestbookDialogs>(m_dialogHost))
+    , m_windowDialogs(std::make_shared<WindowSocialDialogs>(m_dialogHost))
+    , m_windowConfirm(std::make_shared<WindowConfirmOpener>(m_dialogHost.get()))
 {
     friendReminders = std::make_shared<WindowFriendReminderOpener>(m_dialogHost);
     dialogs = SocialDialogs{m_windowDialogs, m_windowDialogs, m_windowDialogs, m_windowDialogs,
@@ -54,7 +54,7 @@ SocialPageEnvironment::SocialPageEnvironment()
     friendRequests = m_windowRequests;
     guestbook = m_windowGuestbook;
     friendSelector = m_windowGuestbook;
-    noteImages = std::make_shared<DesktopImagePicker>(std::make_shared<WindowFilePicker>(m_windowGuestbook->host()),
+    noteImages = std::make_shared<DesktopImagePicker>(std::make_shared<WindowFilePicker>(m_dialogHost.get()),
                                                       TransferFolder::forRun());
 }
 
@@ -69,6 +69,15 @@ std::shared_ptr<SocialPageEnvironment> SocialPageEnvironment::shared()
 void SocialPageEnvironment::configure(std::shared_ptr<SocialPageEnvironment> environment)
 {
     slot() = std::move(environment);
+}
+
+void SocialPageEnvironment::useWindowHost(std::shared_ptr<WindowDialogHost> host)
+{
+    std::shared_ptr<SocialPageEnvironment> &environment = slot();
+    if (!environment)
+        environment = std::make_shared<SocialPageEnvironment>(std::move(host));
+    else
+        environment->setWindow(host->window());
 }
 
 SocialPageSetup SocialPageSetup::from(const PageEnvironment &page)
@@ -122,17 +131,13 @@ bool SocialPageStart::beginStart(bool needsSocial)
 
 void SocialPageEnvironment::setWindow(QQuickWindow *window)
 {
-    m_windowDialogs->setWindow(window);
-    m_windowConfirm->setWindow(window);
     m_dialogHost->setWindow(window);
-    m_windowRequests->setWindow(window);
-    m_windowGuestbook->setWindow(window);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowSocialDialogs::show(const char *view, std::unique_ptr<DialogState> state)
 {
-    return m_host.open(QUrl(QString::fromLatin1(kViews) + QString::fromLatin1(view)), QStringLiteral("dialog"),
-                       std::move(state));
+    return m_host->open(QUrl(QString::fromLatin1(kViews) + QString::fromLatin1(view)), QStringLiteral("dialog"),
+                        std::move(state));
 }
 
 QCoro::Task<std::optional<QString>> WindowSocialDialogs::openMessageSheet(QStringList entryKeys)

@@ -76,9 +76,13 @@ class WindowSocialDialogs final : public MessageSheetOpener,
                                   public FriendRemarkOpener
 {
 public:
-    void setWindow(QQuickWindow *window) { m_host.setWindow(window); }
-    void setDialogObserver(std::function<void(QObject *)> observer) { m_host.setDialogObserver(std::move(observer)); }
-    bool canOpen() const override { return m_host.canOpen(); }
+    // On a host of their own, or on one shared with the window's other dialogs.
+    explicit WindowSocialDialogs(std::shared_ptr<WindowDialogHost> host = std::make_shared<WindowDialogHost>())
+        : m_host(std::move(host))
+    {}
+    void setWindow(QQuickWindow *window) { m_host->setWindow(window); }
+    void setDialogObserver(std::function<void(QObject *)> observer) { m_host->setDialogObserver(std::move(observer)); }
+    bool canOpen() const override { return m_host->canOpen(); }
 
     QCoro::Task<std::optional<QString>> openMessageSheet(QStringList entryKeys) override;
     QCoro::Task<bool> openFullText(QString text) override;
@@ -92,7 +96,7 @@ public:
 private:
     QCoro::Task<std::optional<QVariant>> show(const char *view, std::unique_ptr<DialogState> state);
 
-    WindowDialogHost m_host;
+    std::shared_ptr<WindowDialogHost> m_host;
 };
 
 // What the social pages of the run share beyond what the root hands each of
@@ -103,11 +107,15 @@ private:
 class SocialPageEnvironment
 {
 public:
-    SocialPageEnvironment();
+    // Every dialog of the desktop environment opens on `host`.
+    explicit SocialPageEnvironment(std::shared_ptr<WindowDialogHost> host = std::make_shared<WindowDialogHost>());
 
     // The run's one environment; configure() first, or the desktop one is made.
     static std::shared_ptr<SocialPageEnvironment> shared();
     static void configure(std::shared_ptr<SocialPageEnvironment> environment);
+    // The window's dialog host: the desktop environment is made on it, unless
+    // there is one already, whose own host then opens in the host's window.
+    static void useWindowHost(std::shared_ptr<WindowDialogHost> host);
     // The window the desktop dialogs open in.
     void setWindow(QQuickWindow *window);
 
@@ -128,10 +136,9 @@ public:
     std::shared_ptr<FriendSelectorOpener> friendSelector;
 
 private:
+    std::shared_ptr<WindowDialogHost> m_dialogHost; // where every one of the window pieces below opens
     std::shared_ptr<WindowFriendRequestsSheet> m_windowRequests;
     std::shared_ptr<WindowGuestbookDialogs> m_windowGuestbook;
     std::shared_ptr<WindowSocialDialogs> m_windowDialogs;
     std::shared_ptr<WindowConfirmOpener> m_windowConfirm;
-    std::shared_ptr<WindowDialogHost>
-        m_dialogHost; // the friend-reminder dialog, the attachments' sheets, pickers and share dialog
 };

@@ -1,5 +1,6 @@
 #include "social_records.h"
 
+#include "core/friend_choice.h"
 #include "core/iso_date_time.h"
 #include "core/json_read.h"
 
@@ -143,22 +144,6 @@ QStringList messageSheetEntries(const QJsonObject &message, bool isMe)
         entries << QStringLiteral("block");
     entries << QStringLiteral("cancel");
     return entries;
-}
-
-std::optional<qint64> friendIdOf(const QJsonObject &friendRecord)
-{
-    if (const std::optional<qint64> id = idOf(friendRecord, QStringLiteral("friend_id")))
-        return id;
-    return idOf(friendRecord, kId);
-}
-
-QString friendNameOf(const QJsonObject &friendRecord)
-{
-    if (const auto name = optionalText(friendRecord, QStringLiteral("friend_username")))
-        return *name;
-    if (const auto name = optionalText(friendRecord, QStringLiteral("username")))
-        return *name;
-    return QStringLiteral("未知用户");
 }
 
 QList<QJsonObject> mergeConversationSummaries(QList<QJsonObject> friends, const QList<QJsonObject> &summaries)

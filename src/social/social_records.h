@@ -45,8 +45,6 @@ std::optional<qint64> latestIncomingMessageId(const QList<QJsonObject> &messages
 QStringList messageSheetEntries(const QJsonObject &message, bool isMe);
 
 // Friends and summaries.
-std::optional<qint64> friendIdOf(const QJsonObject &friendRecord); // "friend_id", else "id"
-QString friendNameOf(const QJsonObject &friendRecord);             // ..., else "未知用户"
 // The friends with each one's "unread_count", "last_message" and
 // "last_message_time" from the summaries (a later summary of the same friend
 // wins). A summary without a usable "friend_id" is skipped; an unusable count is 0.

@@ -1,11 +1,12 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
 # theme, icons, the assistant's avatar circle, the window's dialog host, the
 # bottom sheet, text limits, the zoomable picture and its pager, the date
-# picker and the time wheel.
+# picker and the time wheel, and a reminder dialog's day and time rows over them.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
   ui/bottom_sheet_rules.h ui/bottom_sheet_rules.cpp
   ui/date_picker.h ui/date_picker.cpp
+  ui/day_time_choice.h ui/day_time_choice.cpp
   ui/dialog_answer.h ui/dialog_answer.cpp
   ui/dialog_state.h ui/dialog_state.cpp
   ui/frame_queue.h ui/frame_queue.cpp
@@ -25,6 +26,7 @@ qt_target_qml_sources(marlow_qml QML_FILES
   ui/AssistantAvatarCircle.qml
   ui/BottomSheet.qml
   ui/DatePickerDialog.qml
+  ui/DayTimeRows.qml
   ui/DiagonalGradient.qml
   ui/FormTextField.qml
   ui/ImagePager.qml

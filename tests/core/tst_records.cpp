@@ -1,7 +1,8 @@
 // Records and small rules: the User record, the ordered JSON writer, the
-// strict and lenient JSON readers, the server address and the chat route.
+// strict and lenient JSON readers, the friend record readers, the server address and the chat route.
 
 #include "core/api_error.h"
+#include "core/friend_choice.h"
 #include "core/json_read.h"
 #include "core/ordered_json.h"
 #include "core/server_address.h"
@@ -404,6 +405,50 @@ private slots:
         QFETCH(QVariant, expected);
         const std::optional<qint64> id = jsonread::lenientInt(value);
         QCOMPARE(id ? QVariant(*id) : QVariant(), expected);
+    }
+
+    // ---- Friend records -----------------------------------------------
+
+    // Both features read a friend through one reader; they differ only on an
+    // empty name, which the friends list passes over and the picker shows.
+    void friendRecord_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QVariant>("id"); // invalid: none
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("pickerName");
+
+        const QVariant none;
+        QTest::newRow("friend keys first")
+            << QByteArray(R"({"friend_id":5,"id":9,"friend_username":"bob","username":"x"})") << QVariant(qint64(5))
+            << "bob"
+            << "bob";
+        QTest::newRow("unusable friend_id falls to id")
+            << QByteArray(R"({"friend_id":"x","id":"9","username":"小明"})") << QVariant(qint64(9)) << "小明"
+            << "小明";
+        QTest::newRow("empty friend_username")
+            << QByteArray(R"({"id":2,"friend_username":"","username":"amy"})") << QVariant(qint64(2)) << "amy"
+            << "";
+        QTest::newRow("empty name everywhere")
+            << QByteArray(R"({"id":2,"username":""})") << QVariant(qint64(2)) << "未知用户"
+            << "";
+        QTest::newRow("names that are no text")
+            << QByteArray(R"({"friend_id":1.5,"friend_username":7,"username":null})") << none << "未知用户"
+            << "未知用户";
+    }
+
+    void friendRecord()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QVariant, id);
+        QFETCH(QString, listName);
+        QFETCH(QString, pickerName);
+        const QJsonObject object = parseObject(record);
+        const std::optional<qint64> read = friendIdOf(object);
+        QCOMPARE(read ? QVariant(*read) : QVariant(), id);
+        QCOMPARE(friendNameOf(object), listName);
+        QCOMPARE(friendNameOf(object, EmptyFriendName::Shown), pickerName);
+        QCOMPARE(friendChoiceOf(object), (FriendChoice{read, pickerName}));
     }
 
     // ---- ServerAddress ------------------------------------------------
