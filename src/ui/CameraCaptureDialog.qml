@@ -15,6 +15,8 @@ Dialog {
     property CameraCaptureState dialog: null
     readonly property int phase: dialog ? dialog.phase : CameraCaptureState.Starting
     readonly property bool reviewing: phase === CameraCaptureState.Review
+    // The loaded camera session, once a camera is listed.
+    property CameraSession capture: null
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -23,9 +25,65 @@ Dialog {
     title: "拍照"
     closePolicy: Popup.CloseOnEscape
 
+    // The camera's preview and its still captures. Made only once a camera is
+    // listed: without one, the media backend would stand in a test pattern.
+    component CameraSession: Item {
+        id: session
+
+        property bool running: false
+        readonly property bool ready: stills.readyForCapture
+
+        signal failed(string message)
+        signal saved(string path)
+
+        function shoot(path: string) {
+            stills.captureToFile(path)
+        }
+
+        MediaDevices { id: inputs }
+
+        CaptureSession {
+            camera: Camera {
+                cameraDevice: inputs.defaultVideoInput
+                active: session.running
+                onErrorOccurred: (error, errorString) => session.failed(errorString)
+            }
+            imageCapture: ImageCapture {
+                id: stills
+                onImageSaved: (requestId, path) => session.saved(path)
+                onErrorOccurred: (requestId, error, message) => session.failed(message)
+            }
+            videoOutput: preview
+        }
+
+        VideoOutput {
+            id: preview
+            objectName: "cameraPreview"
+            anchors.fill: parent
+        }
+    }
+
     Connections {
         target: cameraDialog.dialog
         function onCloseRequested() { cameraDialog.close() }
+    }
+    Connections {
+        target: cameraDialog.capture
+        function onFailed(message) {
+            if (cameraDialog.dialog)
+                cameraDialog.dialog.cameraFailed(message)
+        }
+        function onSaved(path) {
+            if (cameraDialog.dialog)
+                cameraDialog.dialog.photoSaved(path)
+        }
+    }
+    Binding {
+        target: cameraDialog.capture
+        when: cameraDialog.capture !== null
+        property: "running"
+        value: cameraDialog.phase === CameraCaptureState.Preview
+               || cameraDialog.phase === CameraCaptureState.Capturing
     }
     onOpened: if (dialog) dialog.camerasFound(devices.videoInputs.length)
     onClosed: if (dialog) dialog.dismiss()
@@ -37,47 +95,14 @@ Dialog {
         implicitHeight: width * 3 / 4
         color: "black"
 
-        // The session is made only once a camera is known to be there: without
-        // one, the media backend would stand in a test pattern of its own.
         Loader {
-            id: session
             anchors.fill: parent
             active: cameraDialog.phase !== CameraCaptureState.Starting
                     && devices.videoInputs.length > 0
             visible: !cameraDialog.reviewing
-            sourceComponent: Item {
-                readonly property bool ready: capture.readyForCapture
-                function shoot(path) { capture.captureToFile(path) }
-
-                CaptureSession {
-                    camera: Camera {
-                        cameraDevice: devices.defaultVideoInput
-                        active: cameraDialog.phase === CameraCaptureState.Preview
-                                || cameraDialog.phase === CameraCaptureState.Capturing
-                        onErrorOccurred: (error, errorString) => {
-                            if (cameraDialog.dialog)
-                                cameraDialog.dialog.cameraFailed(errorString)
-                        }
-                    }
-                    imageCapture: ImageCapture {
-                        id: capture
-                        onImageSaved: (requestId, path) => {
-                            if (cameraDialog.dialog)
-                                cameraDialog.dialog.photoSaved(path)
-                        }
-                        onErrorOccurred: (requestId, error, message) => {
-                            if (cameraDialog.dialog)
-                                cameraDialog.dialog.cameraFailed(message)
-                        }
-                    }
-                    videoOutput: preview
-                }
-                VideoOutput {
-                    id: preview
-                    objectName: "cameraPreview"
-                    anchors.fill: parent
-                }
-            }
+            // Assigned as it is: an `as` cast to an inline component gives null here.
+            onItemChanged: cameraDialog.capture = item
+            sourceComponent: CameraSession {}
         }
         Image {
             objectName: "cameraPhoto"
@@ -114,12 +139,12 @@ Dialog {
             highlighted: true
             visible: !cameraDialog.reviewing
             enabled: cameraDialog.phase === CameraCaptureState.Preview
-                     && session.item !== null && session.item.ready
+                     && cameraDialog.capture !== null && cameraDialog.capture.ready
             Accessible.name: text
             onClicked: {
-                if (!cameraDialog.dialog || !session.item)
+                if (!cameraDialog.dialog || !cameraDialog.capture)
                     return
-                session.item.shoot(cameraDialog.dialog.photoTarget)
+                cameraDialog.capture.shoot(cameraDialog.dialog.photoTarget)
                 cameraDialog.dialog.captureStarted()
             }
         }
