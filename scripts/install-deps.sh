@@ -13,6 +13,10 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
+  # the camera's capture dialog (Qt Multimedia, through QML only, loaded when it opens)
+  qt6-multimedia-dev qml6-module-qtmultimedia
+  # and the media backend's camera source (video4linux)
+  gstreamer1.0-plugins-good
   qt6-qpa-plugins qt6-wayland libqt6svg6 libsecret-1-0 tzdata
   # coroutines and the credential store
   qcoro-qt6-dev qtkeychain-qt6-dev

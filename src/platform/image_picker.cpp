@@ -4,6 +4,7 @@
 #include "transfer_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -79,9 +80,29 @@ PickedImage fitImage(const QString &path, const ImageLimits &limits, TransferFol
     return {name, file.fileName()};
 }
 
-DesktopImagePicker::DesktopImagePicker(std::shared_ptr<FilePicker> files, std::shared_ptr<TransferFolder> folder)
+namespace {
+std::shared_ptr<PhotoCamera> &runCameraSlot()
+{
+    static std::shared_ptr<PhotoCamera> slot;
+    return slot;
+}
+} // namespace
+
+std::shared_ptr<PhotoCamera> PhotoCamera::runCamera()
+{
+    return runCameraSlot();
+}
+
+void PhotoCamera::setRunCamera(std::shared_ptr<PhotoCamera> camera)
+{
+    runCameraSlot() = std::move(camera);
+}
+
+DesktopImagePicker::DesktopImagePicker(std::shared_ptr<FilePicker> files, std::shared_ptr<TransferFolder> folder,
+                                       std::shared_ptr<PhotoCamera> camera)
     : m_files(std::move(files))
     , m_folder(std::move(folder))
+    , m_camera(std::move(camera))
 {}
 
 QString DesktopImagePicker::libraryNameFilter()
@@ -113,8 +134,30 @@ QCoro::Task<QList<PickedImage>> DesktopImagePicker::pickFromLibrary(bool multipl
     co_return pictures;
 }
 
-QCoro::Task<std::optional<PickedImage>> DesktopImagePicker::takePhoto(std::optional<ImageLimits>)
+QCoro::Task<std::optional<PickedImage>> DesktopImagePicker::takePhoto(std::optional<ImageLimits> limits)
 {
-    throw PickerError(QString::fromUtf8(kNoCamera));
-    co_return std::nullopt;
+    const std::shared_ptr<PhotoCamera> camera = m_camera ? m_camera : PhotoCamera::runCamera();
+    const std::shared_ptr<TransferFolder> folder = m_folder;
+    if (!camera)
+        throw PickerError(QString::fromUtf8(kNoCamera));
+    QString into;
+    try {
+        into = folder->path();
+    } catch (const TransferFolderError &error) {
+        throw PickerError(QString::fromUtf8(error.what()));
+    }
+    const std::optional<QString> photo = co_await camera->capturePhoto(into);
+    if (!photo)
+        co_return std::nullopt;
+    if (!limits)
+        co_return PickedImage{QFileInfo(*photo).fileName(), *photo};
+    try {
+        PickedImage fitted = fitImage(*photo, *limits, *folder);
+        // The camera's own file is not needed beside its fitted copy.
+        if (QFileInfo(fitted.path) != QFileInfo(*photo))
+            QFile::remove(*photo);
+        co_return fitted;
+    } catch (const TransferFolderError &error) {
+        throw PickerError(QString::fromUtf8(error.what()));
+    }
 }

@@ -39,12 +39,27 @@ public:
     virtual QCoro::Task<std::optional<PickedImage>> takePhoto(std::optional<ImageLimits> limits) = 0;
 };
 
-// The desktop's library is a file dialog for pictures; the desktop has no
-// camera of ours yet, so a photo fails with "没有可用的摄像头".
+// A camera that takes one photo into a folder: the path of the photo the
+// user kept, none when they gave up. No camera, or one that fails, is a
+// PickerError ("没有可用的摄像头" or the camera's own text).
+class PhotoCamera
+{
+public:
+    virtual ~PhotoCamera() = default;
+    virtual QCoro::Task<std::optional<QString>> capturePhoto(QString folder) = 0;
+
+    // The run's camera, which main sets once the window is there; none: no camera.
+    static std::shared_ptr<PhotoCamera> runCamera();
+    static void setRunCamera(std::shared_ptr<PhotoCamera> camera);
+};
+
+// The desktop's library is a file dialog for pictures; a photo comes from
+// the camera it is given, or else the run's camera, into the transfer folder.
 class DesktopImagePicker final : public ImagePicker
 {
 public:
-    DesktopImagePicker(std::shared_ptr<FilePicker> files, std::shared_ptr<TransferFolder> folder);
+    DesktopImagePicker(std::shared_ptr<FilePicker> files, std::shared_ptr<TransferFolder> folder,
+                       std::shared_ptr<PhotoCamera> camera = {});
 
     QCoro::Task<QList<PickedImage>> pickFromLibrary(bool multiple, std::optional<ImageLimits> limits) override;
     QCoro::Task<std::optional<PickedImage>> takePhoto(std::optional<ImageLimits> limits) override;
@@ -56,6 +71,7 @@ public:
 private:
     std::shared_ptr<FilePicker> m_files;
     std::shared_ptr<TransferFolder> m_folder;
+    std::shared_ptr<PhotoCamera> m_camera;
 };
 
 // The picture at `path` fitted to `limits` into `folder` under its own base

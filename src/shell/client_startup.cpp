@@ -15,6 +15,7 @@
 #include "reminders/reminder_schedule_hooks.h"
 #include "tessel_app_state.h"
 #include "ui/assistant_avatar_looks.h"
+#include "ui/camera_capture.h"
 #include "ui/server_pictures.h"
 
 #include <QCoroTask>
@@ -91,11 +92,15 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     auto shortcuts = std::make_shared<DesktopShortcutChannel>(m_launch.get());
     SiriShortcutService::setRunChannel(shortcuts);
     m_appState->setLaunchSources(m_launch.get(), shortcuts);
+
+    // "拍照" everywhere opens the capture dialog on the window.
+    PhotoCamera::setRunCamera(std::make_shared<WindowPhotoCamera>(m_appState->dialogHost()));
 }
 
 ClientStartup::~ClientStartup()
 {
     SiriShortcutService::setRunChannel(nullptr);
+    PhotoCamera::setRunCamera(nullptr);
 }
 
 void ClientStartup::listenTo(SingleInstance &instance)

@@ -1,8 +1,9 @@
 // The image picker: the library is a file dialog for pictures; without
 // limits the chosen files are handed on as they are, with limits each is
 // turned upright, scaled down (never up) and re-encoded into the transfer
-// folder, a photo too large to decode whole included; the desktop has no
-// camera yet.
+// folder, a photo too large to decode whole included; a photo comes from
+// the camera into the transfer folder and is fitted the same way, and without
+// a camera the picker fails by its message.
 
 #include "await_task.h"
 #include "fakes.h"
@@ -10,6 +11,7 @@
 #include "platform/transfer_folder.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -34,6 +36,20 @@ QByteArray withOrientation6(const QByteArray &jpeg)
     bytes.insert(2, segment);
     return bytes;
 }
+
+// A camera whose photo, refusal or failure the test scripts; it records the folders it was asked to write to.
+class ScriptedCamera final : public PhotoCamera
+{
+public:
+    std::function<std::optional<QString>(const QString &folder)> take;
+    QStringList folders;
+
+    QCoro::Task<std::optional<QString>> capturePhoto(QString folder) override
+    {
+        folders << folder;
+        co_return take(folder);
+    }
+};
 
 } // namespace
 
@@ -186,6 +202,57 @@ private slots:
                                        << "无法读取图片: notes.jpg";
         QTest::newRow("the camera") << "camera"
                                     << "没有可用的摄像头";
+    }
+
+    void photosComeFromTheCameraIntoTheTransferFolder_data()
+    {
+        QTest::addColumn<bool>("limited");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("fitted") << true;
+    }
+
+    void photosComeFromTheCameraIntoTheTransferFolder()
+    {
+        QFETCH(bool, limited);
+        auto camera = std::make_shared<ScriptedCamera>();
+        camera->take = [this](const QString &folder) -> std::optional<QString> {
+            QImage photo(QSize(400, 300), QImage::Format_RGB32);
+            photo.fill(Qt::darkGreen);
+            const QString path = QDir(folder).filePath(QStringLiteral("photo.jpg"));
+            return photo.save(path, "jpeg") ? std::optional(path) : std::nullopt;
+        };
+        DesktopImagePicker picker(m_files, m_folder, camera);
+        const std::optional<ImageLimits> limits =
+            limited ? std::optional(ImageLimits{200, 200, 80}) : std::optional<ImageLimits>();
+        const std::optional<PickedImage> photo = awaitTask(picker.takePhoto(limits));
+        QVERIFY(photo);
+        QCOMPARE(camera->folders, QStringList{m_folder->path()});
+        QCOMPARE(QFileInfo(photo->path).absolutePath(), QFileInfo(m_folder->path()).absoluteFilePath());
+        QCOMPARE(QFileInfo(photo->path).fileName(), photo->name);
+        QCOMPARE(QImageReader(photo->path).size(), limited ? QSize(200, 150) : QSize(400, 300));
+        // Only the photo handed on is left: the camera's file went once it was fitted.
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{photo->name});
+    }
+
+    void noPhotoTakenGivesNone()
+    {
+        auto camera = std::make_shared<ScriptedCamera>();
+        camera->take = [](const QString &) { return std::nullopt; };
+        DesktopImagePicker picker(m_files, m_folder, camera);
+        QCOMPARE(awaitTask(picker.takePhoto(ImageLimits{200, 200, 80})), std::optional<PickedImage>());
+    }
+
+    void theRunsCameraServesPickersMadeWithoutOne()
+    {
+        auto camera = std::make_shared<ScriptedCamera>();
+        camera->take = [](const QString &) -> std::optional<QString> {
+            throw PickerError(QStringLiteral("摄像头被占用"));
+        };
+        PhotoCamera::setRunCamera(camera);
+        DesktopImagePicker picker(m_files, m_folder);
+        QVERIFY_THROWS_EXCEPTION(PickerError, awaitTask(picker.takePhoto(std::nullopt)));
+        PhotoCamera::setRunCamera(nullptr);
+        QCOMPARE(camera->folders.size(), 1);
     }
 
     void failuresDescribeThemselvesByTheirMessage()

@@ -133,6 +133,30 @@ private slots:
                  CredentialStore::ReadResult::Status::Absent);
     }
 
+    void startUpLeavesTheCameraUnloaded()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                        ScriptedResponse::json(200, R"({"user":{"id":5,"username":"li"}})"));
+        QTemporaryDir config;
+        writeOldToken(config.path(), QStringLiteral("tok-camera"));
+
+        auto process = start(server, config.path());
+        QVERIFY(server.waitForRequests(1, 30000));
+        // The main page and its chat page are up once the profile was asked for.
+        QTest::qWait(1500);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process->processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        stop(*process);
+        KeychainCredentialStore store;
+        awaitTask(store.remove(QStringLiteral("auth_token")));
+
+        QVERIFY(mapped.contains("libQt6Quick.so"));
+        QVERIFY2(!mapped.contains("libQt6Multimedia"), "Qt Multimedia was loaded at start-up");
+    }
+
     void badServerAddressStopsStartup()
     {
         QProcess process;

@@ -38,9 +38,16 @@ namespace detail {
 inline QStringList warnings;
 inline QtMessageHandler previous = nullptr;
 
+// Qt Multimedia's notice that no sound server runs (none does in the test
+// sessions): it says nothing about a view.
+inline bool isHostNotice(const QString &message)
+{
+    return message.startsWith(QLatin1String("PulseAudioService: "));
+}
+
 inline void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    if (type != QtDebugMsg && type != QtInfoMsg && !isHostNotice(message))
         warnings << message;
     if (previous)
         previous(type, context, message);
