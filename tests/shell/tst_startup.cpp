@@ -43,6 +43,16 @@ private:
         return process;
     }
 
+    // A client started with a token of the old preference, against a server
+    // that knows the token's user.
+    std::unique_ptr<QProcess> startWithOldToken(TestHttpServer &server, const QString &configHome, const QString &token)
+    {
+        server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                        ScriptedResponse::json(200, R"({"user":{"id":5,"username":"li"}})"));
+        writeOldToken(configHome, token);
+        return start(server, configHome);
+    }
+
     static QStringList stop(QProcess &process)
     {
         process.terminate();
@@ -80,12 +90,8 @@ private slots:
     {
         TestHttpServer server;
         QVERIFY(server.listen());
-        server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
-                        ScriptedResponse::json(200, R"({"user":{"id":5,"username":"li"}})"));
         QTemporaryDir config;
-        writeOldToken(config.path(), QStringLiteral("tok-123"));
-
-        auto process = start(server, config.path());
+        auto process = startWithOldToken(server, config.path(), QStringLiteral("tok-123"));
         QVERIFY(server.waitForRequests(1, 30000));
         QTest::qWait(1000);
         const QStringList lines = stop(*process);
@@ -137,12 +143,8 @@ private slots:
     {
         TestHttpServer server;
         QVERIFY(server.listen());
-        server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
-                        ScriptedResponse::json(200, R"({"user":{"id":5,"username":"li"}})"));
         QTemporaryDir config;
-        writeOldToken(config.path(), QStringLiteral("tok-camera"));
-
-        auto process = start(server, config.path());
+        auto process = startWithOldToken(server, config.path(), QStringLiteral("tok-camera"));
         QVERIFY(server.waitForRequests(1, 30000));
         // The main page and its chat page are up once the profile was asked for.
         QTest::qWait(1500);
