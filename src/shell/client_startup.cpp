@@ -30,8 +30,29 @@
 
 namespace {
 
+// Words of Qt's own file dialog that its Chinese catalogue lacks.
+class DialogWordsTranslator final : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "FileDialog") != 0)
+            return {};
+        if (qstrcmp(sourceText, "File name") == 0)
+            return QStringLiteral("文件名");
+        if (qstrcmp(sourceText, "Filter") == 0)
+            return QStringLiteral("文件类型");
+        return {};
+    }
+};
+
 void installTranslations(QGuiApplication &app)
 {
+    app.installTranslator(new DialogWordsTranslator(&app));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char *catalogue : {"qtbase", "qtdeclarative"}) {
         auto *translator = new QTranslator(&app);

@@ -8,9 +8,10 @@ namespace {
 
 const QUrl kPickerView(QStringLiteral("qrc:/qt/qml/Marlow/ui/FilePickerDialog.qml"));
 
-QUrl folderUrl(const QString &folder)
+// A dialog asked for no folder starts at home, not wherever the client was started from.
+QString startFolder(const QString &folder)
 {
-    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
+    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 } // namespace
@@ -21,9 +22,8 @@ FilePickerDialogState::FilePickerDialogState(Mode mode, QString title, QStringLi
     , m_mode(mode)
     , m_title(std::move(title))
     , m_nameFilters(std::move(nameFilters))
-    , m_folder(folderUrl(folder))
-    , m_selectedFile(fileName.isEmpty() || folder.isEmpty() ? QUrl()
-                                                            : QUrl::fromLocalFile(QDir(folder).filePath(fileName)))
+    , m_folder(QUrl::fromLocalFile(startFolder(folder)))
+    , m_selectedFile(fileName.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(startFolder(folder)).filePath(fileName)))
 {}
 
 QStringList FilePickerDialogState::nameFilters() const

@@ -88,6 +88,8 @@ private slots:
         QCOMPARE(dialog->property("nameFilters").toStringList(), offered);
         QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("打开"));
         QCOMPARE(dialog->property("fileMode").toInt(), multiple ? 1 : 0); // OpenFiles, OpenFile
+        // Not wherever the client was started from.
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
 
         // What the dialog hands on when accepted (its own list selects the files).
         const QString first = m_dir.filePath(QStringLiteral("照片.png"));
