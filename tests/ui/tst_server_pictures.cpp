@@ -257,16 +257,17 @@ private slots:
         QmlTestSupport::addModuleImportPath(engine);
         engine.addImageProvider(QString::fromLatin1(ServerPictures::kProviderId),
                                 new ServerPictureProvider(m_pictures.get()));
+        // Uncached: a cached picture's texture can outlive the window, unfreed.
         std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
-            engine,
-            QStringLiteral("import QtQuick\n"
-                           "Window {\n  width: 200; height: 200; visible: true\n"
-                           "  property alias picture: picture\n"
-                           "  Image { id: picture; asynchronous: true; sourceSize.width: 100; sourceSize.height: 100\n"
-                           "          source: \"%1\" }\n"
-                           "}\n")
-                .arg(ServerPictures::address(7, QStringLiteral("uploads/wide.png")))
-                .toUtf8());
+            engine, QStringLiteral("import QtQuick\n"
+                                   "Window {\n  width: 200; height: 200; visible: true\n"
+                                   "  property alias picture: picture\n"
+                                   "  Image { id: picture; asynchronous: true; cache: false\n"
+                                   "          sourceSize.width: 100; sourceSize.height: 100\n"
+                                   "          source: \"%1\" }\n"
+                                   "}\n")
+                        .arg(ServerPictures::address(7, QStringLiteral("uploads/wide.png")))
+                        .toUtf8());
         QVERIFY(window);
         auto *item = window->property("picture").value<QQuickItem *>();
         QTRY_COMPARE(item->property("status").toInt(), 1); // Image.Ready
