@@ -318,12 +318,8 @@ QCoro::Task<> ChatPageState::sendMessage(std::optional<QString> given)
     setSending(true);
 
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->sendPrivateMessage(text, m_friendId, QStringLiteral("text"));
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->sendPrivateMessage(text, m_friendId, QStringLiteral("text"));
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
@@ -532,12 +528,8 @@ QCoro::Task<> ChatPageState::confirmBlockFriend()
     if (!self || !confirmed)
         co_return;
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->blockUser(m_friendId);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->blockUser(m_friendId);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {

@@ -257,12 +257,8 @@ QCoro::Task<> FriendsPageState::confirmDeleteFriend(qint64 friendId, QString nam
     if (!self || !confirmed)
         co_return;
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteFriend(friendId);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->deleteFriend(friendId);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
@@ -374,15 +370,9 @@ QCoro::Task<bool> FriendsPageState::answerFriendRequest(qint64 friendshipId, boo
     if (!isStarted())
         co_return false;
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
-    try {
-        if (accept)
-            co_await api->acceptFriendRequest(friendshipId);
-        else
-            co_await api->rejectFriendRequest(friendshipId);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    QCoro::Task<QJsonObject> call =
+        accept ? api->acceptFriendRequest(friendshipId) : api->rejectFriendRequest(friendshipId);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return false;
     if (failure) {

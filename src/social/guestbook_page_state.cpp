@@ -341,12 +341,8 @@ QCoro::Task<> GuestbookPageState::submitReply(qint64 noteId, qint64 authorId, QS
     ApiService *api = m_setup.api;
     ApiService::GuestbookPost post;
     post.parentId = noteId;
-    std::optional<QString> failure;
-    try {
-        co_await api->postGuestbookV2(text, authorId, post);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->postGuestbookV2(text, authorId, post);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
@@ -387,12 +383,8 @@ QCoro::Task<> GuestbookPageState::react(qint64 noteId, QString type)
 {
     QPointer<GuestbookPageState> self(this);
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->addGuestbookReaction(noteId, type);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->addGuestbookReaction(noteId, type);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
@@ -442,12 +434,8 @@ QCoro::Task<> GuestbookPageState::deleteMessage(qint64 id)
     if (!self || !confirmed)
         co_return;
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteGuestbook(id);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->deleteGuestbook(id);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {

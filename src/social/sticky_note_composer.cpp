@@ -466,12 +466,8 @@ QCoro::Task<> PostStickyNotePageState::post()
     if (m_visibility == QLatin1String("specific_friends"))
         note.visibleToUsers = m_chosenFriends;
     ApiService *api = m_setup.page.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->postGuestbookV2(content, m_ownerId, note);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto call = api->postGuestbookV2(content, m_ownerId, note);
+    const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
