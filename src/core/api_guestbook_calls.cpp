@@ -34,6 +34,14 @@ CallRow messageRow(const char *path, const QString &failure)
     return row;
 }
 
+// A POST that succeeds on status 200 alone: its body is read only for a refusal's text.
+CallRow bodilessRow(const char *path, const QString &failure)
+{
+    CallRow row = messageRow(path, failure);
+    row.readsBody = false;
+    return row;
+}
+
 QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
 {
     try {
@@ -106,14 +114,14 @@ QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 own
 
 QCoro::Task<> ApiService::deleteGuestbook(qint64 noteId)
 {
-    CallRow row = messageRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"));
+    CallRow row = bodilessRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("message_id"), noteId}});
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::addGuestbookReaction(qint64 noteId, QString reactionType)
 {
-    CallRow row = messageRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"));
+    CallRow row = bodilessRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"));
     const OrderedJson body =
         OrderedJson::object({{QStringLiteral("message_id"), noteId}, {QStringLiteral("reaction_type"), reactionType}});
     co_await callRaising(std::move(row), body);

@@ -149,6 +149,44 @@ private slots:
         checkRaisedFailure(*m_fx, call, method, path, status, reply, failure);
     }
 
+    // Deleting and reacting succeed on status 200 alone: the server may answer with no body at all.
+    void succeedsByItsRule_data()
+    {
+        QTest::addColumn<CallInvoker>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray postMethod("POST");
+        const CallInvoker del = invoke<void>([](ApiService &api) { return api.deleteGuestbook(12); });
+        const CallInvoker react =
+            invoke<void>([](ApiService &api) { return api.addGuestbookReaction(12, QStringLiteral("like")); });
+        const QString delPath = QStringLiteral("/api/social/guestbook/delete");
+        const QString reactPath = QStringLiteral("/api/social/guestbook/reaction");
+        QTest::newRow("delete, empty body") << del << postMethod << delPath << QByteArray();
+        QTest::newRow("delete, body not json") << del << postMethod << delPath << QByteArray("<html>");
+        QTest::newRow("delete, the flag not read")
+            << del << postMethod << delPath << QByteArray(R"({"success":false})");
+        QTest::newRow("reaction, empty body") << react << postMethod << reactPath << QByteArray();
+        QTest::newRow("reaction, body not json") << react << postMethod << reactPath << QByteArray("ok");
+        QTest::newRow("post ignores the flag")
+            << post({}) << postMethod << QStringLiteral("/api/social/guestbook/post-v2")
+            << QByteArray(R"({"success":false})");
+        QTest::newRow("config ignores the flag")
+            << invoke<QJsonObject>([](ApiService &api) { return api.getGuestbookConfig(); }) << QByteArray("GET")
+            << QStringLiteral("/api/social/guestbook/config") << QByteArray(R"({"success":false})");
+    }
+
+    void succeedsByItsRule()
+    {
+        QFETCH(CallInvoker, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, reply);
+        m_fx->route(method, path, 200, reply);
+        QCOMPARE(failureOf(call, *m_fx->api), QStringLiteral("<no failure>"));
+        QCOMPARE(m_fx->server.requests().size(), 1);
+    }
+
     void listGivesTheNotesAsTheyCome()
     {
         m_fx->route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200,
