@@ -180,6 +180,14 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::guestbookUnreadReply()
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<qint64>> ApiService::guestbookUnreadCountIfKnown()
+{
+    const std::optional<QJsonObject> reply = co_await guestbookUnreadReply();
+    if (!reply || reply->value(QStringLiteral("success")) == QJsonValue(false))
+        co_return std::nullopt;
+    co_return jsonread::lenientInt(reply->value(QStringLiteral("unread_count"))).value_or(0);
+}
+
 QCoro::Task<QJsonObject> ApiService::getGuestbookConfig()
 {
     CallRow row = readRow("/api/social/guestbook/config", QStringLiteral("获取配置失败"));

@@ -267,8 +267,11 @@ public:
     QCoro::Task<qint64> getGuestbookUnreadCount(); // needs "success" true; 0 on any failure
     // The reply as it comes, or {"success": false, "unread_count": 0}; never fails.
     QCoro::Task<QJsonObject> checkNewGuestbookMessages();
-    // The same reply, or none when the call failed (so a failure is not read as no unread notes).
+    // The same reply, or none when the call failed.
     QCoro::Task<std::optional<QJsonObject>> guestbookUnreadReply();
+    // The count of the unread total: none when the call failed or the reply
+    // says "success" false (neither is "no unread notes"); an absent count is 0.
+    QCoro::Task<std::optional<qint64>> guestbookUnreadCountIfKnown();
     QCoro::Task<QJsonObject> getGuestbookConfig();
     // End of guestbook calls
 

@@ -64,18 +64,17 @@ QCoro::Task<> MainPageUnreadTotals::updateOnce()
         co_return;
     ApiService *api = m_api;
     const int old = m_total;
-    const std::optional<QJsonObject> guestbook = co_await api->guestbookUnreadReply();
+    const std::optional<qint64> notes = co_await api->guestbookUnreadCountIfKnown();
     if (!self || !m_api)
         co_return;
     const std::optional<qint64> privateCount = co_await api->unreadMessagesCountIfKnown();
     if (!self)
         co_return;
-    if (!guestbook || !privateCount) {
+    if (!notes || !privateCount) {
         print(QStringLiteral("❌ [MainPage] 更新总未读数失败: ") + QStringLiteral("未读数不可用"));
         co_return;
     }
-    const qint64 notes = jsonread::lenientInt(guestbook->value(QStringLiteral("unread_count"))).value_or(0);
-    const int total = int(notes + *privateCount);
+    const int total = int(*notes + *privateCount);
     if (!m_page)
         co_return;
     m_total = total;

@@ -130,22 +130,30 @@ private slots:
     }
 
     // A failed count used to count 0, so the next good one announced a false rise.
+    // A refusal with status 200 is as unknown as a failed call.
     void aFailedCountChangesNothing_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::newRow("guestbook") << kGuestbook;
-        QTest::newRow("private") << kPrivate;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("guestbook status") << kGuestbook << 500 << QByteArray("{}");
+        QTest::newRow("guestbook refused") << kGuestbook << 200 << QByteArray(R"({"success":false})");
+        QTest::newRow("guestbook not json") << kGuestbook << 200 << QByteArray("<html>");
+        QTest::newRow("private status") << kPrivate << 500 << QByteArray("{}");
+        QTest::newRow("private refused") << kPrivate << 200 << QByteArray(R"({"success":false})");
     }
 
     void aFailedCountChangesNothing()
     {
         QFETCH(QString, failing);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
         m_fx->route("GET", kGuestbook, 200, guestbook(1));
         m_fx->route("GET", kPrivate, 200, privateCount(2));
         m_fx->route("GET", kConversations, 200, R"({"success":true,"conversations":[]})");
         awaitTask(m_totals->updateTotalUnreadCount());
         QCOMPARE(m_totals->total(), 3);
-        m_fx->route("GET", failing, 500, "{}");
+        m_fx->route("GET", failing, status, reply);
         QSignalSpy totals(m_totals.get(), &UnreadTotals::totalChanged);
         awaitTask(m_totals->updateTotalUnreadCount());
         QCOMPARE(totals.size(), 0);

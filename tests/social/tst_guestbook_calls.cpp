@@ -198,37 +198,43 @@ private slots:
         QVERIFY(awaitTask(m_fx->api->getGuestbookV2(7)).isEmpty());
     }
 
-    // The badge's count needs "success" true; the main page's form hands the reply on.
-    void unreadCountInItsTwoForms_data()
+    // The badge's count needs "success" true; the main page's form hands the
+    // reply on; the total's form is unknown (-1 here) wherever the badge's fails.
+    void unreadCountInItsForms_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<qint64>("count");
         QTest::addColumn<QByteArray>("checked"); // compact JSON of the checking form
+        QTest::addColumn<qint64>("known");
         QTest::newRow("success") << 200 << QByteArray(R"({"success":true,"unread_count":120})") << qint64(120)
-                                 << QByteArray(R"({"success":true,"unread_count":120})");
+                                 << QByteArray(R"({"success":true,"unread_count":120})") << qint64(120);
         QTest::newRow("flag false") << 200 << QByteArray(R"({"success":false,"unread_count":4})") << qint64(0)
-                                    << QByteArray(R"({"success":false,"unread_count":4})");
+                                    << QByteArray(R"({"success":false,"unread_count":4})") << qint64(-1);
+        QTest::newRow("flag false, count absent") << 200 << QByteArray(R"({"success":false})") << qint64(0)
+                                                  << QByteArray(R"({"success":false})") << qint64(-1);
         QTest::newRow("count absent") << 200 << QByteArray(R"({"success":true})") << qint64(0)
-                                      << QByteArray(R"({"success":true})");
+                                      << QByteArray(R"({"success":true})") << qint64(0);
         QTest::newRow("status 500") << 500 << QByteArray(R"({"success":true,"unread_count":4})") << qint64(0)
-                                    << QByteArray(R"({"success":false,"unread_count":0})");
+                                    << QByteArray(R"({"success":false,"unread_count":0})") << qint64(-1);
         QTest::newRow("not json") << 200 << QByteArray("<html>") << qint64(0)
-                                  << QByteArray(R"({"success":false,"unread_count":0})");
+                                  << QByteArray(R"({"success":false,"unread_count":0})") << qint64(-1);
         QTest::newRow("a list") << 200 << QByteArray("[1]") << qint64(0)
-                                << QByteArray(R"({"success":false,"unread_count":0})");
+                                << QByteArray(R"({"success":false,"unread_count":0})") << qint64(-1);
     }
 
-    void unreadCountInItsTwoForms()
+    void unreadCountInItsForms()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(qint64, count);
         QFETCH(QByteArray, checked);
+        QFETCH(qint64, known);
         m_fx->route("GET", QStringLiteral("/api/social/guestbook/unread-count"), status, reply);
         QCOMPARE(awaitTask(m_fx->api->getGuestbookUnreadCount()), count);
         const QJsonObject got = awaitTask(m_fx->api->checkNewGuestbookMessages());
         QCOMPARE(QJsonDocument(got).toJson(QJsonDocument::Compact), checked);
+        QCOMPARE(awaitTask(m_fx->api->guestbookUnreadCountIfKnown()).value_or(-1), known);
     }
 
     void neverFailingCallsSurviveAClosedServer()
