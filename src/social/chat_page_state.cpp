@@ -71,7 +71,7 @@ void ChatPageState::start()
 {
     if (!beginStart())
         return;
-    m_messages->setContext({m_setup.api, m_setup.clock, m_setup.social->zone, m_friendName});
+    m_messages->setContext({m_setup.api, m_setup.clock, m_setup.social->zone, m_friendName, m_setup.social->timers});
     m_speech = m_setup.social->makeSpeech ? m_setup.social->makeSpeech() : nullptr;
     if (!m_speech)
         m_speech = makeInertSpeechInput();

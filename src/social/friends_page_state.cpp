@@ -17,7 +17,17 @@
 
 FriendListModel::FriendListModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_ticker([this] {
+        if (!m_friends.isEmpty())
+            emit dataChanged(index(0), index(int(m_friends.size()) - 1), {TimeTextRole});
+    })
 {}
+
+void FriendListModel::setContext(Context context)
+{
+    m_context = std::move(context);
+    m_ticker.start(m_context.clock, m_context.timers, [this](const QDateTime &now) { return nextTimeTextChange(now); });
+}
 
 void FriendListModel::setFriends(QList<QJsonObject> friends)
 {
@@ -25,6 +35,19 @@ void FriendListModel::setFriends(QList<QJsonObject> friends)
     m_friends = std::move(friends);
     endResetModel();
     emit countChanged();
+    m_ticker.rearm();
+}
+
+QDateTime FriendListModel::nextTimeTextChange(const QDateTime &now) const
+{
+    QDateTime next = social::nextDayTextChange(now, m_context.zone);
+    for (const QJsonObject &record : m_friends) {
+        const std::optional<QDateTime> weekEnd =
+            social::listTextWeekEnd(social::textOf(record, QStringLiteral("last_message_time")), now, m_context.zone);
+        if (weekEnd && *weekEnd < next)
+            next = *weekEnd;
+    }
+    return next;
 }
 
 int FriendListModel::rowCount(const QModelIndex &parent) const
@@ -95,7 +118,7 @@ void FriendsPageState::start()
 {
     if (!beginStart())
         return;
-    m_friends->setContext({m_setup.api, m_setup.clock, m_setup.social->zone});
+    m_friends->setContext({m_setup.api, m_setup.clock, m_setup.social->zone, m_setup.social->timers});
     runDetached(loadFriends(), QStringLiteral("FriendsPage.loadFriends"));
     runDetached(loadUserTheme(), QStringLiteral("FriendsPage.loadUserTheme"));
 }

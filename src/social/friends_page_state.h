@@ -2,6 +2,7 @@
 
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
+#include "ui/time_text_ticker.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -21,6 +22,7 @@ class Clock;
 class MessageBarQueue;
 class Navigator;
 class SocialPageEnvironment;
+class TimerFactory;
 
 // The friends as the list shows them, in the server's order, each with its
 // unread count, last message and that message's time.
@@ -46,10 +48,12 @@ public:
         const ApiService *api = nullptr;
         const Clock *clock = nullptr;
         QTimeZone zone = QTimeZone::systemTimeZone();
+        // Where the time texts' tick waits (at midnight, or when a card's week runs out); none: no tick.
+        std::shared_ptr<TimerFactory> timers;
     };
 
     explicit FriendListModel(QObject *parent = nullptr);
-    void setContext(Context context) { m_context = std::move(context); }
+    void setContext(Context context);
     void setFriends(QList<QJsonObject> friends);
     const QList<QJsonObject> &friends() const { return m_friends; }
 
@@ -61,8 +65,11 @@ signals:
     void countChanged();
 
 private:
+    QDateTime nextTimeTextChange(const QDateTime &now) const;
+
     Context m_context;
     QList<QJsonObject> m_friends;
+    TimeTextTicker m_ticker;
 };
 
 // The friends tab: the friends with their conversations' unread counts and

@@ -17,11 +17,18 @@ QJsonObject imageInfoOf(const QJsonObject &message)
 
 PrivateMessageModel::PrivateMessageModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_ticker([this] {
+        if (!m_messages.isEmpty())
+            emit dataChanged(index(0), index(int(m_messages.size()) - 1), {TimeTextRole});
+    })
 {}
 
 void PrivateMessageModel::setContext(Context context)
 {
     m_context = std::move(context);
+    const QTimeZone zone = m_context.zone;
+    m_ticker.start(m_context.clock, m_context.timers,
+                   [zone](const QDateTime &now) { return social::nextDayTextChange(now, zone); });
     if (!m_messages.isEmpty())
         emit dataChanged(index(0), index(int(m_messages.size()) - 1));
 }

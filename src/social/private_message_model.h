@@ -1,14 +1,18 @@
 #pragma once
 
+#include "ui/time_text_ticker.h"
+
 #include <QAbstractListModel>
 #include <QJsonObject>
 #include <QList>
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 
 class ApiService;
 class Clock;
+class TimerFactory;
 
 // The private conversation as the chat screen shows it, oldest first: the
 // server's message maps unchanged, read into roles when a delegate asks. A new
@@ -43,6 +47,8 @@ public:
         const Clock *clock = nullptr;    // what "today" is for the time texts
         QTimeZone zone = QTimeZone::systemTimeZone();
         QString friendName;
+        // Where the time texts' tick at midnight waits; none: no tick.
+        std::shared_ptr<TimerFactory> timers;
     };
 
     explicit PrivateMessageModel(QObject *parent = nullptr);
@@ -72,4 +78,5 @@ private:
     Context m_context;
     std::optional<qint64> m_currentUserId;
     QList<QJsonObject> m_messages;
+    TimeTextTicker m_ticker;
 };

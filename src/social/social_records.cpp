@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace social {
 
@@ -208,6 +209,27 @@ QString listTimeText(const QString &text, const QDateTime &now, const QTimeZone 
                                       QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
                                       QStringLiteral("周日")};
     return weekdays.at(time->date().dayOfWeek() - 1);
+}
+
+QDateTime nextDayTextChange(const QDateTime &now, const QTimeZone &zone)
+{
+    constexpr qint64 kDay = 86'400;
+    const QDateTime today = now.toTimeZone(zone);
+    const QDateTime midnight = today.date().addDays(1).startOfDay(zone);
+    const QDateTime dayBefore = today.addSecs(-kDay);
+    const QDateTime dayBeforeEnds = dayBefore.date().addDays(1).startOfDay(zone).addSecs(kDay);
+    return std::min(midnight, dayBeforeEnds);
+}
+
+std::optional<QDateTime> listTextWeekEnd(const QString &text, const QDateTime &now, const QTimeZone &zone)
+{
+    const std::optional<QDateTime> time = localTime(text, zone);
+    if (!time)
+        return std::nullopt;
+    const QDateTime end = time->addMSecs(qint64(7) * 86'400'000);
+    if (end <= now)
+        return std::nullopt;
+    return end;
 }
 
 QString badgeText(qint64 count)

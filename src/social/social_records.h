@@ -56,6 +56,13 @@ QString bubbleTimeText(const QString &text, const QDateTime &now, const QTimeZon
 // The time on a friend card: "09:05", "昨天", a weekday ("周一") within the
 // last 7 days, else "3/7".
 QString listTimeText(const QString &text, const QDateTime &now, const QTimeZone &zone);
+// The first moment after `now` at which either time text can read otherwise
+// by the day alone: the next midnight in `zone`, or, an hour after a day of
+// 23 hours, the moment 24 hours back leaves the day before.
+QDateTime nextDayTextChange(const QDateTime &now, const QTimeZone &zone);
+// The moment a friend card's weekday gives way to "3/7" (7 days after the
+// time), or none when that is not after `now` or the text is no time.
+std::optional<QDateTime> listTextWeekEnd(const QString &text, const QDateTime &now, const QTimeZone &zone);
 // Nothing at 0, the count up to 99, "99+" above.
 QString badgeText(qint64 count);
 // The Material icon of a file by its name's extension.

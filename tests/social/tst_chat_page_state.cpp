@@ -176,6 +176,32 @@ private slots:
         QCOMPARE(m_fx->speech->disposed, false);
     }
 
+    // A chat left open over midnight tells its bubbles' times again then,
+    // though the reloads bring nothing new.
+    void bubbleTimesFollowTheDay()
+    {
+        const QTimeZone zone("Asia/Shanghai");
+        m_fx->api.clock.setMSecsSinceEpoch(QDateTime(QDate(2023, 11, 15), QTime(23, 59, 50), zone).toMSecsSinceEpoch());
+        QJsonObject today = message(1, kFriend, QStringLiteral("你好"));
+        today.insert(QStringLiteral("created_at"), QStringLiteral("2023-11-15 06:00:00"));
+        routeConversation({today});
+        open();
+        const auto timeText = [&] { return m_page->messages()->index(0).data(PrivateMessageModel::TimeTextRole); };
+        QCOMPARE(timeText().toString(), QStringLiteral("06:00"));
+        QSignalSpy changed(m_page->messages(), &QAbstractItemModel::dataChanged);
+        const auto timesTold = [&] {
+            return std::count_if(changed.begin(), changed.end(), [](const QList<QVariant> &signal) {
+                return signal.at(2).value<QList<int>>().contains(PrivateMessageModel::TimeTextRole);
+            });
+        };
+        tick();
+        QCOMPARE(timesTold(), 0);
+        tick();
+        QCOMPARE(timesTold(), 1);
+        QCOMPARE(timeText().toString(), QStringLiteral("昨天 06:00"));
+        QCOMPARE(timers().periodicIntervals(), QList<qint64>{5000});
+    }
+
     void aQuietTickChangesNothingButMarksAgain()
     {
         routeConversation({message(1, kFriend, QStringLiteral("你好"), 0)});

@@ -104,6 +104,53 @@ private slots:
             QTest::qWaitFor([&] { return m_page->userTheme() == std::optional<QString>(QStringLiteral("ocean")); }));
     }
 
+    // A list left open follows the clock: its cards' times are told again
+    // when they read otherwise (midnight, or a week run out), by one timer.
+    // The fake clock starts on Wednesday 2023-11-15 06:13:20 in Shanghai.
+    void timeTextsFollowTheClock_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QDateTime>("changes");
+        QTest::addColumn<QString>("after");
+        const QTimeZone zone("Asia/Shanghai");
+        const QDateTime midnight(QDate(2023, 11, 16), QTime(0, 0), zone);
+        QTest::newRow("today turns 昨天 at midnight") << "2023-11-15 06:00:00"
+                                                      << "06:00" << midnight << "昨天";
+        QTest::newRow("昨天 turns its weekday at midnight") << "2023-11-14 20:00:00"
+                                                            << "昨天" << midnight << "周二";
+        QTest::newRow("a weekday turns the date when its week runs out")
+            << "2023-11-08 09:00:00"
+            << "周三" << QDateTime(QDate(2023, 11, 15), QTime(9, 0), zone) << "11/8";
+    }
+
+    void timeTextsFollowTheClock()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, before);
+        QFETCH(QDateTime, changes);
+        QFETCH(QString, after);
+        m_fx->api.route(
+            "GET", kConversations, 200,
+            QStringLiteral(R"({"conversations":[{"friend_id":7,"last_message_time":"%1"}]})").arg(time).toUtf8());
+        open();
+        QCOMPARE(role(0, FriendListModel::TimeTextRole), before);
+        QSignalSpy changed(m_page->friends(), &QAbstractItemModel::dataChanged);
+        const auto timeTextsTold = [&] {
+            return std::count_if(changed.begin(), changed.end(), [](const QList<QVariant> &signal) {
+                return signal.at(2).value<QList<int>>().contains(FriendListModel::TimeTextRole);
+            });
+        };
+        const qint64 wait = m_fx->api.clock.now().msecsTo(changes);
+        m_fx->api.timers->advance(wait - 1000);
+        QCOMPARE(timeTextsTold(), 0);
+        QCOMPARE(role(0, FriendListModel::TimeTextRole), before);
+        m_fx->api.timers->advance(1000);
+        QCOMPARE(timeTextsTold(), 1);
+        QCOMPARE(role(0, FriendListModel::TimeTextRole), after);
+        QCOMPARE(m_fx->api.timers->periodicCount(), 0);
+    }
+
     void aFailedLoadKeepsTheLists()
     {
         open();

@@ -115,6 +115,74 @@ private slots:
         QCOMPARE(social::listTimeText(text, now(), shanghai()), expected);
     }
 
+    // When a list's time texts must be worked out again: by the day, and a
+    // friend card's weekday at the end of its week.
+    void dayTextsChange_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("next");
+        const QTimeZone berlin("Europe/Berlin");
+        QTest::newRow("afternoon: the next midnight") << now() << QDateTime(QDate(2026, 3, 6), QTime(0, 0), shanghai());
+        QTest::newRow("a moment before midnight") << QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59, 999), shanghai())
+                                                  << QDateTime(QDate(2026, 3, 6), QTime(0, 0), shanghai());
+        QTest::newRow("at midnight: the one after") << QDateTime(QDate(2026, 3, 6), QTime(0, 0), shanghai())
+                                                    << QDateTime(QDate(2026, 3, 7), QTime(0, 0), shanghai());
+        // 31 March 2024 had 23 hours there: until 01:00 "24 hours ago" is still the 30th.
+        QTest::newRow("after a day of 23 hours: 01:00")
+            << QDateTime(QDate(2024, 4, 1), QTime(0, 30), berlin) << QDateTime(QDate(2024, 4, 1), QTime(1, 0), berlin);
+        QTest::newRow("on a day of 23 hours: its midnight")
+            << QDateTime(QDate(2024, 3, 31), QTime(12, 0), berlin) << QDateTime(QDate(2024, 4, 1), QTime(0, 0), berlin);
+        QTest::newRow("after a day of 25 hours: midnight") << QDateTime(QDate(2024, 10, 28), QTime(0, 30), berlin)
+                                                           << QDateTime(QDate(2024, 10, 29), QTime(0, 0), berlin);
+    }
+
+    void dayTextsChange()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, next);
+        const QTimeZone zone = now.timeZone();
+        const QDateTime got = social::nextDayTextChange(now, zone);
+        QCOMPARE(got.toMSecsSinceEpoch(), next.toMSecsSinceEpoch());
+        // Texts of that day and the two before it: none reads otherwise
+        // before that moment, and one does at it.
+        const QStringList samples{now.toString(Qt::ISODate), now.addDays(-1).toString(Qt::ISODate),
+                                  now.addDays(-2).toString(Qt::ISODate)};
+        bool changes = false;
+        for (const QString &text : samples) {
+            const QString shown = social::bubbleTimeText(text, now, zone);
+            QCOMPARE(social::bubbleTimeText(text, got.addMSecs(-1), zone), shown);
+            changes = changes || social::bubbleTimeText(text, got, zone) != shown;
+        }
+        QVERIFY(changes);
+    }
+
+    void listWeekEnds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("end"); // invalid: none
+        QTest::addColumn<QString>("after");
+        QTest::newRow("6 whole days ago")
+            << "2026-02-27 15:00:00" << QDateTime(QDate(2026, 3, 6), QTime(15, 0), shanghai()) << "2/27";
+        QTest::newRow("today") << "2026-03-05 09:05:00" << QDateTime(QDate(2026, 3, 12), QTime(9, 5), shanghai())
+                               << "3/5";
+        QTest::newRow("7 whole days ago: over") << "2026-02-26 14:30:00" << QDateTime() << "";
+        QTest::newRow("not a time") << "x" << QDateTime() << "";
+    }
+
+    void listWeekEnds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, end);
+        QFETCH(QString, after);
+        const std::optional<QDateTime> got = social::listTextWeekEnd(text, now(), shanghai());
+        QCOMPARE(got.has_value(), end.isValid());
+        if (!got)
+            return;
+        QCOMPARE(got->toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
+        QVERIFY(social::listTimeText(text, got->addMSecs(-1), shanghai()).startsWith(QStringLiteral("周")));
+        QCOMPARE(social::listTimeText(text, *got, shanghai()), after);
+    }
+
     void signature_data()
     {
         QTest::addColumn<QByteArray>("messages");
