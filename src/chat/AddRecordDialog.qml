@@ -34,12 +34,12 @@ Dialog {
         target: dialog.dialogState
         function onCloseRequested() { dialog.close() }
         function onTextReplaced() {
-            field.text = dialog.dialogState.text
-            field.cursorPosition = field.length
+            recordField.text = dialog.dialogState.text
+            recordField.cursorPosition = recordField.length
         }
     }
     onClosed: if (dialogState) dialogState.dismiss()
-    onOpened: field.forceActiveFocus()
+    onOpened: recordField.forceActiveFocus()
 
     component FlagHalf: AbstractButton {
         id: half
@@ -102,14 +102,15 @@ Dialog {
             }
         }
 
-        ScrollView {
+        // Up to five lines, then it scrolls.
+        ScrollingTextArea {
             id: scroller
             Layout.fillWidth: true
-            // Up to five lines, then it scrolls.
-            Layout.preferredHeight: Math.min(field.implicitHeight, 5 * field.font.pixelSize * 1.5 + 24)
+            field: recordField
+            maximumLines: 5
 
             TextArea {
-                id: field
+                id: recordField
                 objectName: "addRecordField"
                 placeholderText: dialog.dialogState ? dialog.dialogState.hint : ""
                 Accessible.name: placeholderText !== "" ? placeholderText : "内容"
@@ -122,7 +123,7 @@ Dialog {
 
                 Keys.onPressed: (event) => {
                     if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                            && !field.inputMethodComposing && field.preeditText === "") {
+                            && !recordField.inputMethodComposing && recordField.preeditText === "") {
                         event.accepted = true
                         dialog.dialogState.submit()
                     }

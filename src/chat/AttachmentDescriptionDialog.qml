@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Marlow
 
 // The description of pictures or files for the assistant: optional, up to
@@ -23,17 +22,17 @@ Dialog {
         function onCloseRequested() { dialog.close() }
     }
     onClosed: if (dialogState) dialogState.dismiss()
-    onOpened: field.forceActiveFocus()
+    onOpened: descriptionField.forceActiveFocus()
 
-    ScrollView {
+    // Up to three lines, then it scrolls.
+    ScrollingTextArea {
         anchors.left: parent.left
         anchors.right: parent.right
-        // Up to three lines, then it scrolls.
-        implicitHeight: Math.min(field.implicitHeight, 3 * field.font.pixelSize * 1.5 + field.topPadding
-                                 + field.bottomPadding)
+        field: descriptionField
+        maximumLines: 3
 
         TextArea {
-            id: field
+            id: descriptionField
             objectName: "attachmentDescriptionField"
             placeholderText: "请输入描述（可选）"
             Accessible.name: placeholderText

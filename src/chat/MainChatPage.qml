@@ -256,10 +256,12 @@ Page {
                     onClicked: chatState.openAttachmentMenu()
                 }
 
-                ScrollView {
+                // It grows with its text up to a third of the page, then scrolls.
+                ScrollingTextArea {
                     Layout.fillWidth: true
                     Layout.maximumHeight: page.height / 3
-                    Layout.preferredHeight: inputField.implicitHeight
+                    field: inputField
+                    maximumLines: 0
 
                     TextArea {
                         id: inputField

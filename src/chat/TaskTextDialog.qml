@@ -28,26 +28,27 @@ Dialog {
     Connections {
         target: dialog.dialogState
         function onCloseRequested() { dialog.close() }
-        function onTextReplaced() { field.text = dialog.dialogState.text }
+        function onTextReplaced() { taskField.text = dialog.dialogState.text }
     }
     onClosed: if (dialogState) dialogState.dismiss()
     onOpened: {
-        field.text = dialogState ? dialogState.text : ""
-        field.cursorPosition = field.length
-        field.forceActiveFocus()
+        taskField.text = dialogState ? dialogState.text : ""
+        taskField.cursorPosition = taskField.length
+        taskField.forceActiveFocus()
     }
 
     ColumnLayout {
         width: dialog.availableWidth
         spacing: 4
 
-        ScrollView {
+        // Up to five lines, then it scrolls.
+        ScrollingTextArea {
             Layout.fillWidth: true
-            // Up to five lines, then it scrolls.
-            Layout.preferredHeight: Math.min(field.implicitHeight, 5 * field.font.pixelSize * 1.5 + 24)
+            field: taskField
+            maximumLines: 5
 
             TextArea {
-                id: field
+                id: taskField
                 objectName: "taskTextField"
                 placeholderText: "请输入任务内容（最多5000字）"
                 Accessible.name: placeholderText

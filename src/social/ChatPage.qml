@@ -289,11 +289,13 @@ Page {
                     onClicked: chatState.openAttachments()
                 }
 
-                ScrollView {
+                // It grows with its text up to a third of the page, then scrolls.
+                ScrollingTextArea {
                     id: fieldScroll
                     Layout.fillWidth: true
                     Layout.maximumHeight: page.height / 3
-                    Layout.preferredHeight: inputField.implicitHeight
+                    field: inputField
+                    maximumLines: 0
                     Layout.alignment: Qt.AlignVCenter
 
                     TextArea {

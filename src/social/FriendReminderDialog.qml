@@ -29,10 +29,10 @@ Dialog {
     Connections {
         target: dialog.dialogState
         function onCloseRequested() { dialog.close() }
-        function onContentReplaced() { field.text = dialog.dialogState.content }
+        function onContentReplaced() { contentField.text = dialog.dialogState.content }
     }
     onClosed: if (dialogState) dialogState.dismiss()
-    onOpened: field.forceActiveFocus()
+    onOpened: contentField.forceActiveFocus()
 
     ColumnLayout {
         width: dialog.availableWidth
@@ -43,21 +43,26 @@ Dialog {
             font.pixelSize: 13
             color: Theme.placeholderText
         }
-        TextArea {
-            id: field
-            objectName: "friendReminderContent"
+        // Three lines high, then it scrolls.
+        ScrollingTextArea {
             Layout.fillWidth: true
-            Layout.preferredHeight: 3 * font.pixelSize * 1.5 + 24
-            placeholderText: "例如：记得明天开会"
-            Accessible.name: "提醒内容"
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            selectByMouse: true
-            persistentSelection: true
-            onTextChanged: if (dialog.dialogState) dialog.dialogState.content = text
+            field: contentField
+            minimumLines: 3
 
-            TextLimiter { limit: 200 }
-            SelectionMenu {}
+            TextArea {
+                id: contentField
+                objectName: "friendReminderContent"
+                placeholderText: "例如：记得明天开会"
+                Accessible.name: "提醒内容"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                selectByMouse: true
+                persistentSelection: true
+                onTextChanged: if (dialog.dialogState) dialog.dialogState.content = text
+
+                TextLimiter { limit: 200 }
+                SelectionMenu {}
+            }
         }
         Label {
             Layout.alignment: Qt.AlignRight

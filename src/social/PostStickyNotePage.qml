@@ -89,21 +89,27 @@ Page {
                 implicitHeight: 200
                 radius: 8
                 color: composer.color
-                TextArea {
-                    id: noteText
-                    objectName: "noteTextField"
+                ScrollingTextArea {
                     anchors.fill: parent
                     anchors.margins: 4
-                    placeholderText: "写下你的心情..."
-                    Accessible.name: "写下你的心情..."
-                    wrapMode: TextEdit.Wrap
-                    selectByMouse: true
-                    color: Theme.nearBlack
-                    background: Item {}
-                    text: composer.text
-                    onTextChanged: if (composer.text !== text) composer.text = text
-                    TextLimiter { id: limiter; limit: composer.textLimit }
-                    SelectionMenu {}
+                    // The counter sits under the last line, not over it.
+                    anchors.bottomMargin: 24
+                    field: noteText
+
+                    TextArea {
+                        id: noteText
+                        objectName: "noteTextField"
+                        placeholderText: "写下你的心情..."
+                        Accessible.name: "写下你的心情..."
+                        wrapMode: TextEdit.Wrap
+                        selectByMouse: true
+                        color: Theme.nearBlack
+                        background: Item {}
+                        text: composer.text
+                        onTextChanged: if (composer.text !== text) composer.text = text
+                        TextLimiter { id: limiter; limit: composer.textLimit }
+                        SelectionMenu {}
+                    }
                 }
                 Label {
                     anchors.right: parent.right

@@ -32,26 +32,31 @@ Dialog {
         width: parent ? parent.width : implicitWidth
         spacing: 8
 
-        TextArea {
-            id: replyField
-            objectName: "replyField"
+        // Three lines high, then it scrolls.
+        ScrollingTextArea {
             Layout.fillWidth: true
-            Layout.preferredHeight: 90
-            placeholderText: "说点什么吧..."
-            Accessible.name: "说点什么吧..."
-            wrapMode: TextEdit.Wrap
-            selectByMouse: true
-            padding: 8
-            color: replyDialog.dialog ? replyDialog.dialog.textColor : Theme.nearBlack
-            placeholderTextColor: Theme.placeholderText
-            background: Rectangle {
-                radius: 6
-                color: replyDialog.dialog ? replyDialog.dialog.fieldColor : "white"
-                border.color: Theme.divider
+            field: replyField
+            minimumLines: 3
+
+            TextArea {
+                id: replyField
+                objectName: "replyField"
+                placeholderText: "说点什么吧..."
+                Accessible.name: "说点什么吧..."
+                wrapMode: TextEdit.Wrap
+                selectByMouse: true
+                padding: 8
+                color: replyDialog.dialog ? replyDialog.dialog.textColor : Theme.nearBlack
+                placeholderTextColor: Theme.placeholderText
+                background: Rectangle {
+                    radius: 6
+                    color: replyDialog.dialog ? replyDialog.dialog.fieldColor : "white"
+                    border.color: Theme.divider
+                }
+                text: replyDialog.dialog ? replyDialog.dialog.text : ""
+                onTextChanged: if (replyDialog.dialog && replyDialog.dialog.text !== text) replyDialog.dialog.text = text
+                SelectionMenu {}
             }
-            text: replyDialog.dialog ? replyDialog.dialog.text : ""
-            onTextChanged: if (replyDialog.dialog && replyDialog.dialog.text !== text) replyDialog.dialog.text = text
-            SelectionMenu {}
         }
 
         ScrollView {

@@ -50,19 +50,24 @@ Dialog {
                 onActivated: (index) => { if (reportDialog.dialog) reportDialog.dialog.reasonIndex = index }
             }
 
-            TextArea {
-                id: detailsField
-                objectName: "detailsField"
+            // Up to four lines, then it scrolls.
+            ScrollingTextArea {
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(implicitHeight, 4 * font.pixelSize * 1.5 + topPadding + bottomPadding)
-                placeholderText: "补充说明（可选）"
-                Accessible.name: "补充说明（可选）"
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                selectByMouse: true
-                text: reportDialog.dialog ? reportDialog.dialog.details : ""
-                onTextChanged: if (reportDialog.dialog) reportDialog.dialog.details = text
-                SelectionMenu {}
+                field: detailsField
+                maximumLines: 4
+
+                TextArea {
+                    id: detailsField
+                    objectName: "detailsField"
+                    placeholderText: "补充说明（可选）"
+                    Accessible.name: "补充说明（可选）"
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    selectByMouse: true
+                    text: reportDialog.dialog ? reportDialog.dialog.details : ""
+                    onTextChanged: if (reportDialog.dialog) reportDialog.dialog.details = text
+                    SelectionMenu {}
+                }
             }
         }
     }

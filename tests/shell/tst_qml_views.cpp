@@ -9,10 +9,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -136,6 +138,29 @@ QQuickItem *flickableOf(QQuickItem *item)
     return item;
 }
 
+// The Flickable whose content `field` is (a TextArea in a ScrollView, or one
+// attached to a Flickable), or the field itself.
+QQuickItem *frameOf(QQuickItem *field)
+{
+    QQuickItem *content = field->parentItem();
+    QQuickItem *flickable = content ? content->parentItem() : nullptr;
+    if (flickable && flickable->inherits("QQuickFlickable")
+        && flickable->property("contentItem").value<QQuickItem *>() == content)
+        return flickable;
+    return field;
+}
+
+// The caret of `field`, in the coordinates of `frame`.
+QRectF caretIn(QQuickItem *field, QQuickItem *frame)
+{
+    return field->mapRectToItem(frame, field->property("cursorRectangle").toRectF());
+}
+
+bool inside(const QRectF &caret, const QQuickItem *frame)
+{
+    return caret.top() >= -0.5 && caret.bottom() <= frame->height() + 0.5;
+}
+
 } // namespace
 
 class TestQmlViews : public QObject
@@ -233,6 +258,84 @@ private slots:
         for (const QString &path : files)
             QTest::newRow(qPrintable(path.mid(kModuleRoot.size()))) << QStringLiteral("qrc") + path;
         QVERIFY2(files.size() >= 3, "the module's views are in the resources");
+    }
+
+    // Every multi-line field of bounded height scrolls inside itself: shown
+    // in a window with more lines than it has room for, its content moves so
+    // the caret stays where the field shows it, at the end and back at the
+    // start. A field that grows to show every line is not bounded; one that
+    // is not on screen when its view opens cannot be checked here.
+    void boundedFieldsScroll_data() { views_data(); }
+    void boundedFieldsScroll()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, false);
+        QVERIFY(view);
+        QQuickWindow window;
+        window.resize(420, 760);
+        QQuickWindow *shown = qobject_cast<QQuickWindow *>(view.get());
+        if (!shown) {
+            shown = &window;
+            if (auto *item = qobject_cast<QQuickItem *>(view.get())) {
+                item->setParentItem(window.contentItem());
+                item->setSize(window.size());
+            } else if (view->inherits("QQuickPopup")) {
+                view->setProperty("parent", QVariant::fromValue(window.contentItem()));
+                QMetaObject::invokeMethod(view.get(), "open");
+            } else {
+                return; // not a view that shows anything by itself
+            }
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QTest::qWait(50);
+
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QString::number(i);
+        const QString text = lines.join(QLatin1Char('\n'));
+        // Found first: a field's new text replaces objects of its document.
+        QList<QPointer<QQuickItem>> fields;
+        for (QObject *object : madeObjects(view.get())) {
+            auto *field = qobject_cast<QQuickItem *>(object);
+            if (field && object->inherits("QQuickTextEdit") && editableText(object) && declaredByModule(object)
+                && field->isVisible())
+                fields << field;
+        }
+        QStringList faults;
+        for (QQuickItem *field : std::as_const(fields)) {
+            if (!field)
+                continue;
+            field->setProperty("text", text);
+            field->setProperty("cursorPosition", text.size());
+            QTest::qWait(50); // layouts and the flickable follow on the next polish
+            QQuickItem *frame = frameOf(field);
+            const qreal contentHeight = field->property("contentHeight").toReal()
+                                        + field->property("topPadding").toReal()
+                                        + field->property("bottomPadding").toReal();
+            if (contentHeight <= frame->height() + 1)
+                continue; // it grew to show every line
+            if (frame == field) {
+                faults << QStringLiteral("%1 shows %2 of %3 px and does not scroll")
+                              .arg(describe(field))
+                              .arg(field->height())
+                              .arg(contentHeight);
+                continue;
+            }
+            if (!frame->clip())
+                faults << describe(field) + QStringLiteral(" draws its lines outside its frame");
+            if (!QTest::qWaitFor([&] { return inside(caretIn(field, frame), frame); }, 1000)
+                || frame->property("contentY").toReal() <= 0) {
+                faults << QStringLiteral("%1: the caret at the end is not shown").arg(describe(field));
+                continue;
+            }
+            field->setProperty("cursorPosition", 0);
+            if (!QTest::qWaitFor([&] { return frame->property("contentY").toReal() <= 0.5; }, 1000)
+                || !inside(caretIn(field, frame), frame))
+                faults << QStringLiteral("%1: the caret at the start is not shown").arg(describe(field));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void viewLoads_data() { views_data(); }
