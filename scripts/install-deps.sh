@@ -18,6 +18,8 @@ packages=(
   # and the media backend's camera source (video4linux)
   gstreamer1.0-plugins-good
   qt6-qpa-plugins qt6-wayland libqt6svg6 libsecret-1-0 tzdata
+  # the window manager is asked to bring the window forward over the X protocol
+  libxcb1-dev
   # coroutines and the credential store
   qcoro-qt6-dev qtkeychain-qt6-dev
   # fonts and icons the views use

@@ -32,6 +32,18 @@ QList<NotificationCategory> reminderCategories()
                                                      QStringLiteral("打开助理"), Option::Foreground}}}};
 }
 
+// A plain tap, or an action offered as one that brings the application forward.
+bool bringsForward(const std::optional<QString> &actionId)
+{
+    if (!actionId)
+        return true;
+    for (const NotificationCategory &category : reminderCategories())
+        for (const NotificationAction &action : category.actions)
+            if (action.id == *actionId)
+                return action.option == NotificationAction::Option::Foreground;
+    return false;
+}
+
 // A double as the console has always shown it: shortest form, "1.0" for whole numbers.
 QString volumeText(double volume)
 {
@@ -213,7 +225,7 @@ QCoro::Task<std::optional<QString>> NotificationService::getNotificationAppLaunc
 
 void NotificationService::deliverTap(const QString &payload)
 {
-    onNotificationTapped(NotificationResponse{std::nullopt, payload});
+    onNotificationTapped(NotificationResponse{std::nullopt, payload, QString()});
 }
 
 void NotificationService::onNotificationTapped(const NotificationResponse &response)
@@ -227,6 +239,8 @@ void NotificationService::onNotificationTapped(const NotificationResponse &respo
         print(QStringLiteral("📱 用户选择关闭通知"));
         return;
     }
+    if (m_foreground && bringsForward(response.actionId))
+        m_foreground(response.activationToken);
     if (m_onTap)
         m_onTap(payload);
 }

@@ -24,12 +24,15 @@ struct NotificationResponse;
 // keeps scheduled notifications (in its own file, since the desktop service
 // has no schedule) and shows them when they fall due, cancels, lists the
 // pending ids, gives the launching notification's payload, and hands a
-// tapped notification's payload to the one tap callback.
+// tapped notification's payload to the one tap callback, bringing the
+// application forward first when the tap asks for it.
 class NotificationService : public QObject
 {
     Q_OBJECT
 public:
     using TapCallback = std::function<void(const QString &payload)>;
+    // Brings the application forward, with the platform's activation token of the click (may be empty).
+    using ForegroundRequest = std::function<void(const QString &activationToken)>;
     // Gives the result map of the user's settings call ({"success":..., "settings":{...}}).
     using SettingsSource = std::function<QCoro::Task<QJsonObject>()>;
 
@@ -83,6 +86,9 @@ public:
 
     void setOnNotificationTap(TapCallback callback) { m_onTap = std::move(callback); }
     bool hasTapCallback() const { return bool(m_onTap); }
+    // A plain tap and every action of the foreground kind ("打开助理") ask
+    // for this first; the payload still goes to the tap callback after it.
+    void setForegroundRequest(ForegroundRequest request) { m_foreground = std::move(request); }
     void setUserSettingsSource(SettingsSource source) { m_userSettings = std::move(source); }
 
     // A plain tap on a notification with this payload.
@@ -113,5 +119,6 @@ private:
     std::unique_ptr<TimerHandle> m_nextDue;
     bool m_initialized = false;
     TapCallback m_onTap;
+    ForegroundRequest m_foreground;
     std::optional<QString> m_launchPayload;
 };

@@ -60,6 +60,8 @@ QCoro::Task<> FreedesktopNotificationCenter::initialize(QList<NotificationCatego
                       SLOT(onActionInvoked(uint, QString, QDBusMessage)));
         m_bus.connect(QString(), QString::fromLatin1(kPath), service(), QStringLiteral("NotificationClosed"), this,
                       SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
+        m_bus.connect(QString(), QString::fromLatin1(kPath), service(), QStringLiteral("ActivationToken"), this,
+                      SLOT(onActivationToken(uint, QString, QDBusMessage)));
         m_watcher = new QDBusServiceWatcher(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 &FreedesktopNotificationCenter::onOwnerChanged);
@@ -148,6 +150,7 @@ void FreedesktopNotificationCenter::onActionInvoked(uint daemonId, const QString
     // Anyone on the bus may emit this signal; only the service we talk to counts.
     if (m_owner.isEmpty() || message.service() != m_owner)
         return;
+    const QString token = m_tokens.take(daemonId);
     const auto ours = m_byDaemonId.constFind(daemonId);
     if (ours == m_byDaemonId.constEnd())
         return;
@@ -161,9 +164,16 @@ void FreedesktopNotificationCenter::onActionInvoked(uint daemonId, const QString
             return;
         actionId = actionKey;
     }
-    const NotificationResponse response{actionId, m_shown.value(*ours).payload};
+    const NotificationResponse response{actionId, m_shown.value(*ours).payload, token};
     if (const ResponseHandler handler = m_onResponse)
         handler(response);
+}
+
+void FreedesktopNotificationCenter::onActivationToken(uint daemonId, const QString &token, const QDBusMessage &message)
+{
+    if (m_owner.isEmpty() || message.service() != m_owner || !m_byDaemonId.contains(daemonId))
+        return;
+    m_tokens.insert(daemonId, token);
 }
 
 void FreedesktopNotificationCenter::onNotificationClosed(uint daemonId, uint reason, const QDBusMessage &message)
@@ -265,6 +275,7 @@ void FreedesktopNotificationCenter::forget(qint32 id)
     if (it == m_shown.end())
         return;
     m_byDaemonId.remove(it->daemonId);
+    m_tokens.remove(it->daemonId);
     m_shown.erase(it);
 }
 
@@ -272,6 +283,7 @@ void FreedesktopNotificationCenter::forgetAll()
 {
     m_shown.clear();
     m_byDaemonId.clear();
+    m_tokens.clear();
 }
 
 void FreedesktopNotificationCenter::reportUnavailable() const

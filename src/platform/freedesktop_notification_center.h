@@ -14,7 +14,9 @@ class QDBusServiceWatcher;
 // (org.freedesktop.Notifications on the session bus). Our 32-bit ids are
 // mapped to the daemon's ids, taps are taken only from the current owner of
 // the service name and only for notifications this process showed, and a
-// tap's payload comes from our own record, never from the bus. With no
+// tap's payload comes from our own record, never from the bus; the
+// activation token a service sends just before a click goes with that
+// click's response. With no
 // service on the bus it says so once and refuses to show. What it has to say
 // beyond its return values goes to the console printer it is given.
 class FreedesktopNotificationCenter final : public QObject, public NotificationCenter
@@ -46,6 +48,7 @@ public:
 
 private slots:
     void onActionInvoked(uint daemonId, const QString &actionKey, const QDBusMessage &message);
+    void onActivationToken(uint daemonId, const QString &token, const QDBusMessage &message);
     void onNotificationClosed(uint daemonId, uint reason, const QDBusMessage &message);
     void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
@@ -76,5 +79,6 @@ private:
     ResponseHandler m_onResponse;
     QHash<qint32, Shown> m_shown;
     QHash<quint32, qint32> m_byDaemonId;
+    QHash<quint32, QString> m_tokens; // by daemon id, until the click they came before
     quint64 m_nextOrder = 0;
 };

@@ -48,6 +48,9 @@ struct NotificationResponse
 {
     std::optional<QString> actionId; // none for a plain tap on the notification
     std::optional<QString> payload;
+    // What the platform gave with the user's click to bring a window forward
+    // (an xdg-activation token); empty when it gave none.
+    QString activationToken;
 };
 
 // The host's local notifications: a category of actions, a permission request,

@@ -11,6 +11,7 @@
 #include "platform/launch_request.h"
 #include "platform/preference_store.h"
 #include "platform/single_instance.h"
+#include "platform/window_activation.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_schedule_hooks.h"
 #include "tessel_app_state.h"
@@ -116,10 +117,14 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
 
     // "拍照" everywhere opens the capture dialog on the window.
     PhotoCamera::setRunCamera(std::make_shared<WindowPhotoCamera>(m_appState->dialogHost()));
+
+    // A click on a notification, or its "打开助理", brings the window forward as a later start does.
+    NotificationService::instance().setForegroundRequest([this](const QString &token) { bringForward(token); });
 }
 
 ClientStartup::~ClientStartup()
 {
+    NotificationService::instance().setForegroundRequest({});
     SiriShortcutService::setRunChannel(nullptr);
     PhotoCamera::setRunCamera(nullptr);
 }
@@ -127,15 +132,13 @@ ClientStartup::~ClientStartup()
 void ClientStartup::listenTo(SingleInstance &instance)
 {
     QObject::connect(&instance, &SingleInstance::requestReceived, m_launch.get(), &LaunchRequests::deliver);
-    QObject::connect(m_launch.get(), &LaunchRequests::raiseRequested, &m_engine, [this] {
-        const QList<QObject *> roots = m_engine.rootObjects();
-        auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
-        if (!window)
-            return;
-        window->show();
-        window->raise();
-        window->requestActivate();
-    });
+    QObject::connect(m_launch.get(), &LaunchRequests::raiseRequested, &m_engine, [this] { bringForward({}); });
+}
+
+void ClientStartup::bringForward(const QString &activationToken)
+{
+    const QList<QObject *> roots = m_engine.rootObjects();
+    bringWindowForward(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst()), activationToken);
 }
 
 bool ClientStartup::load()

@@ -4,6 +4,7 @@
 #include "platform/appearance_source.h"
 
 #include <QQmlApplicationEngine>
+#include <QString>
 #include <memory>
 
 class LaunchRequests;
@@ -38,6 +39,9 @@ public:
     QQmlApplicationEngine &engine() { return m_engine; }
 
 private:
+    // The root window comes forward; the token is the platform's for the user's action, if any.
+    void bringForward(const QString &activationToken);
+
     PortalAppearanceSource m_appearance;
     std::unique_ptr<LaunchRequests> m_launch;
     std::unique_ptr<TesselAppState> m_appState;

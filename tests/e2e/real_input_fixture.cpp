@@ -68,6 +68,11 @@ void RealInputFixture::tearDown()
     removeSignIn();
 }
 
+qint64 RealInputFixture::clientProcessId() const
+{
+    return m_client ? m_client->processId() : 0;
+}
+
 QString RealInputFixture::homeFolder() const
 {
     return m_home ? m_home->path() : QString();

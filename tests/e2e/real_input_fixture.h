@@ -63,6 +63,8 @@ public:
     // folder than the running one's. Started, not waited for.
     std::unique_ptr<QProcess> startAnother(const QStringList &arguments, const QString &configHome = {});
 
+    // The running client's process id, 0 when none runs.
+    qint64 clientProcessId() const;
     // The running client's home folder (settings, data, cache and its log).
     QString homeFolder() const;
     // Everything the client has printed so far (standard output and errors).

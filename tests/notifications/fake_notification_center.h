@@ -49,10 +49,10 @@ public:
     }
 
     // What the platform reports when the user taps a notification or one of its actions.
-    void tap(std::optional<QString> actionId, std::optional<QString> payload) const
+    void tap(std::optional<QString> actionId, std::optional<QString> payload, QString activationToken = {}) const
     {
         if (m_handler)
-            m_handler(NotificationResponse{std::move(actionId), std::move(payload)});
+            m_handler(NotificationResponse{std::move(actionId), std::move(payload), std::move(activationToken)});
     }
 
     QStringList calls;

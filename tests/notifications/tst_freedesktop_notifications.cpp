@@ -184,6 +184,34 @@ private slots:
         QCOMPARE(m_taps, QStringList(delivered ? 2 : 1, kPayload));
     }
 
+    // The token a service sends before a click goes with that click only, and only the service's own.
+    void activationTokensGoWithTheirClick()
+    {
+        QStringList forwards;
+        m_service->setForegroundRequest([&](const QString &token) { forwards << token; });
+        const uint daemonId = show();
+        QVERIFY(daemonId != 0);
+        m_server->emitActivationToken(daemonId, QStringLiteral("token-1"));
+        m_server->emitActionInvoked(daemonId, QStringLiteral("open_action"));
+        QTRY_COMPARE(forwards, QStringList{QStringLiteral("token-1")});
+
+        m_server->emitActionInvoked(daemonId, QStringLiteral("default"));
+        QTRY_COMPARE(forwards.size(), 2);
+        QCOMPARE(forwards.at(1), QString());
+
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("marlow-test-token-sender"));
+        QVERIFY(other.isConnected());
+        other.send(TestNotificationServer::signalMessage(QStringLiteral("ActivationToken"))
+                   << daemonId << QStringLiteral("not-the-services"));
+        QTest::qWait(100);
+        m_server->emitActionInvoked(daemonId, QStringLiteral("default"));
+        QTRY_COMPARE(forwards.size(), 3);
+        QCOMPARE(forwards.at(2), QString());
+        QCOMPARE(m_taps.size(), 3);
+        QDBusConnection::disconnectFromBus(QStringLiteral("marlow-test-token-sender"));
+    }
+
     void signalsFromOthersAreIgnored()
     {
         const uint daemonId = show();

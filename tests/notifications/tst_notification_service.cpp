@@ -113,24 +113,29 @@ private slots:
         QVERIFY(service->isInitialized());
     }
 
+    // A plain tap and "打开助理" bring the application forward (with the
+    // click's activation token) before the payload goes on; "关闭" does neither.
     void taps_data()
     {
         QTest::addColumn<std::optional<QString>>("actionId");
         QTest::addColumn<std::optional<QString>>("payload");
         QTest::addColumn<std::optional<QString>>("delivered");
+        QTest::addColumn<bool>("forward");
 
         const std::optional<QString> none;
         const auto open = std::optional<QString>(QStringLiteral("open_action"));
         const auto dismiss = std::optional<QString>(QStringLiteral("dismiss_action"));
         const auto payload = std::optional<QString>(kReminderPayload);
         const auto fallback = std::optional<QString>(kFallback);
-        QTest::newRow("plain tap") << none << payload << payload;
-        QTest::newRow("open action") << open << payload << payload;
-        QTest::newRow("dismiss action") << dismiss << payload << none;
-        QTest::newRow("plain tap without payload") << none << none << fallback;
-        QTest::newRow("plain tap with empty payload") << none << std::optional<QString>(QString()) << fallback;
-        QTest::newRow("open action without payload") << open << none << fallback;
-        QTest::newRow("dismiss action without payload") << dismiss << none << none;
+        QTest::newRow("plain tap") << none << payload << payload << true;
+        QTest::newRow("open action") << open << payload << payload << true;
+        QTest::newRow("dismiss action") << dismiss << payload << none << false;
+        QTest::newRow("plain tap without payload") << none << none << fallback << true;
+        QTest::newRow("plain tap with empty payload") << none << std::optional<QString>(QString()) << fallback << true;
+        QTest::newRow("open action without payload") << open << none << fallback << true;
+        QTest::newRow("dismiss action without payload") << dismiss << none << none << false;
+        QTest::newRow("an action of no category")
+            << std::optional<QString>(QStringLiteral("other")) << payload << payload << false;
     }
 
     void taps()
@@ -138,13 +143,20 @@ private slots:
         QFETCH(std::optional<QString>, actionId);
         QFETCH(std::optional<QString>, payload);
         QFETCH(std::optional<QString>, delivered);
+        QFETCH(bool, forward);
 
         auto service = makeService();
         awaitTask(service->initialize());
         QStringList received;
+        service->setForegroundRequest([&](const QString &token) { received << QStringLiteral("forward:") + token; });
         service->setOnNotificationTap([&](const QString &p) { received << p; });
-        m_center->tap(actionId, payload);
-        QCOMPARE(received, delivered ? QStringList{*delivered} : QStringList{});
+        m_center->tap(actionId, payload, QStringLiteral("tok"));
+        QStringList expected;
+        if (forward)
+            expected << QStringLiteral("forward:tok");
+        if (delivered)
+            expected << *delivered;
+        QCOMPARE(received, expected);
     }
 
     void launchDetails_data()
@@ -158,11 +170,11 @@ private slots:
         const auto fallback = std::optional<QString>(kFallback);
         QTest::newRow("not launched by a notification") << none << std::optional<NotificationResponse>() << none;
         QTest::newRow("launched with a payload")
-            << none << std::optional(NotificationResponse{std::nullopt, payload}) << payload;
+            << none << std::optional(NotificationResponse{std::nullopt, payload, QString()}) << payload;
         QTest::newRow("launched without payload")
-            << none << std::optional(NotificationResponse{std::nullopt, std::nullopt}) << fallback;
+            << none << std::optional(NotificationResponse{std::nullopt, std::nullopt, QString()}) << fallback;
         QTest::newRow("launched with an empty payload")
-            << none << std::optional(NotificationResponse{std::nullopt, QString()}) << fallback;
+            << none << std::optional(NotificationResponse{std::nullopt, QString(), QString()}) << fallback;
         QTest::newRow("payload handed over") << payload << std::optional<NotificationResponse>() << payload;
         QTest::newRow("empty payload handed over")
             << std::optional<QString>(QString()) << std::optional<NotificationResponse>() << fallback;

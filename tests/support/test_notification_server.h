@@ -65,6 +65,11 @@ public:
     {
         m_bus->send(signalMessage(QStringLiteral("ActionInvoked")) << id << actionKey);
     }
+    // What a service of version 1.2 sends just before the ActionInvoked of a click.
+    void emitActivationToken(uint id, const QString &token) const
+    {
+        m_bus->send(signalMessage(QStringLiteral("ActivationToken")) << id << token);
+    }
     void emitNotificationClosed(uint id, uint reason) const
     {
         m_bus->send(signalMessage(QStringLiteral("NotificationClosed")) << id << reason);
