@@ -9,7 +9,8 @@ cd "$root"
 # The C++ tree keeps the one layout of .clang-format.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 rm -rf build/ci
-"$root/scripts/build.sh" ci
+# Inside CI a suite that skips fails: a missing service is no pass.
+"$root/scripts/build.sh" ci -DMARLOW_FAIL_ON_SKIP=ON
 # Every view of the module passes qmllint against the built module (its
 # qmldir, qmltypes and resources); a warning fails the run.
 cmake --build --preset ci --target marlow_qml_qmllint
@@ -22,4 +23,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$root/tests/as
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-"$root/scripts/desktop-session.sh" ctest --preset ci -j"$(nproc)"
+"$root/scripts/desktop-session.sh" --require-desktop ctest --preset ci -j"$(nproc)"
