@@ -29,6 +29,8 @@ packages=(
   # the real-input suite: a window manager, XTest input, keymap and root-window
   # tools, and the accessibility bus it reads the window through
   openbox xdotool x11-utils x11-xserver-utils at-spi2-core
+  # and its own X connection, to see the window manager take the display
+  libxcb1-dev
 )
 
 missing=()
