@@ -92,6 +92,18 @@ void RealInputFixture::clickOn(const QString &role, const QString &name)
     QVERIFY(m_x.click(centre(*control)));
 }
 
+void RealInputFixture::clickOnLast(const QString &role, const QString &name)
+{
+    QVERIFY2(waitFor(role, name), qPrintable(QStringLiteral("no %1 '%2' on screen:\n%3").arg(role, name, describe())));
+    std::optional<AtSpiClient::Node> last;
+    for (const AtSpiClient::Node &node : std::as_const(m_nodes)) {
+        if (node.showing && node.role == role && node.name == name && !node.extents.isEmpty())
+            last = node;
+    }
+    QVERIFY(last);
+    QVERIFY(m_x.click(centre(*last)));
+}
+
 void RealInputFixture::startClient()
 {
     start(QStringLiteral(MARLOW_EXECUTABLE), {QStringLiteral("--server"), m_server.baseUrl().toString()});

@@ -53,6 +53,8 @@ public:
 
     // Clicks a control found by role and name.
     void clickOn(const QString &role, const QString &name);
+    // The same, the last one showing: a dialog's button above a page's of that name.
+    void clickOnLast(const QString &role, const QString &name);
     // Clicks into a field and checks it took the keyboard focus.
     void clickInto(const QString &label);
     // Clicks into a field, types, and checks the field shows `shown`.
