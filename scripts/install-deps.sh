@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache git clang-format
+  build-essential cmake ninja-build pkg-config ccache git clang-format lld
   # Qt 6.4 and friends
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-5compat-dev qt6-svg-dev qt6-translations-l10n
@@ -19,6 +19,7 @@ packages=(
   gstreamer1.0-plugins-good
   qt6-qpa-plugins qt6-wayland libqt6svg6 libsecret-1-0 tzdata
   # the window manager is asked to bring the window forward over the X protocol
+  # (and the real-input suite watches it take the display the same way)
   libxcb1-dev
   # coroutines and the credential store
   qcoro-qt6-dev qtkeychain-qt6-dev
