@@ -11,7 +11,7 @@ Dialog {
     objectName: "friendReminderDialog"
 
     property FriendReminderDialogState dialogState: null
-    readonly property bool submitting: dialogState !== null && dialogState.submitting
+    readonly property bool submitting: dialogState !== null && dialogState.busy
 
     modal: true
     anchors.centerIn: parent

@@ -14,6 +14,8 @@ BottomSheet {
     property FriendRequestsSheetState dialog: null
 
     accessibleName: "好友请求"
+    // While an answer is sent only its outcome closes the sheet.
+    busy: dialog !== null && dialog.busy
 
     Connections {
         target: sheet.dialog
@@ -93,12 +95,14 @@ BottomSheet {
                     ToolButton {
                         objectName: "acceptRequestButton"
                         Accessible.name: "接受 " + row.modelData.name
+                        enabled: !sheet.busy
                         contentItem: MaterialIcon { name: "check"; color: Theme.positive; size: 24 }
                         onClicked: if (sheet.dialog) sheet.dialog.accept(row.modelData.id)
                     }
                     ToolButton {
                         objectName: "rejectRequestButton"
                         Accessible.name: "拒绝 " + row.modelData.name
+                        enabled: !sheet.busy
                         contentItem: MaterialIcon { name: "close"; color: Theme.danger; size: 24 }
                         onClicked: if (sheet.dialog) sheet.dialog.reject(row.modelData.id)
                     }

@@ -6,20 +6,21 @@ import Marlow
 
 // The report of a private message or a guestbook entry: a reason, optional
 // details, "取消" and "提交举报". A click outside closes it like "取消",
-// also while the report is being sent.
+// but not while the report is being sent.
 Dialog {
     id: reportDialog
     objectName: "reportDialog"
 
     property ReportDialogState dialog: null
-    readonly property bool submitting: dialog !== null && dialog.submitting
+    readonly property bool submitting: dialog !== null && dialog.busy
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     modal: true
     title: dialog ? dialog.title : ""
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // While the report is sent only its answer closes it.
+    closePolicy: submitting ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Connections {
         target: reportDialog.dialog

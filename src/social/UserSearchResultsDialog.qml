@@ -19,7 +19,9 @@ Dialog {
     height: Math.min(implicitHeight, (parent ? parent.height : 600) - 96)
     modal: true
     title: "搜索结果"
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    readonly property bool busy: dialog !== null && dialog.busy
+    // While a request is sent only its outcome closes the list.
+    closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Connections {
         target: resultsDialog.dialog
@@ -71,6 +73,7 @@ Dialog {
                     visible: result.statusLabel === ""
                     text: "添加"
                     Accessible.name: "添加 " + result.name
+                    enabled: !resultsDialog.busy
                     onClicked: if (resultsDialog.dialog) resultsDialog.dialog.add(result.index)
                 }
             }
@@ -82,6 +85,7 @@ Dialog {
             objectName: "resultsCloseButton"
             text: "关闭"
             flat: true
+            enabled: !resultsDialog.busy
             Accessible.name: text
             onClicked: resultsDialog.close()
         }

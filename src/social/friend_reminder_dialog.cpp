@@ -61,14 +61,6 @@ QString FriendReminderDialogState::remindTimeText() const
     return m_moment->moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void FriendReminderDialogState::setSubmitting(bool submitting)
-{
-    if (m_submitting == submitting)
-        return;
-    m_submitting = submitting;
-    emit submittingChanged();
-}
-
 void FriendReminderDialogState::create()
 {
     runDetached(createReminder(), QStringLiteral("FriendReminderDialog.create"));
@@ -77,19 +69,18 @@ void FriendReminderDialogState::create()
 QCoro::Task<> FriendReminderDialogState::createReminder()
 {
     QPointer<FriendReminderDialogState> self(this);
-    if (m_submitting)
+    if (busy())
         co_return;
     const QString content = m_content.trimmed();
     if (content.isEmpty()) {
         show(QStringLiteral("请输入提醒内容"), false);
         co_return;
     }
-    setSubmitting(true);
+    DialogCall call(*this);
     const QJsonObject result = co_await m_setup.api->createFriendReminder(content, m_friendId, remindTimeText());
-    // An answer after the dialog went is dropped.
-    if (!self || answered())
+    // An answer after the window went is dropped.
+    if (!self)
         co_return;
-    setSubmitting(false);
     if (result.value(QStringLiteral("success")).toBool()) {
         finish(QVariant(true));
         show(QStringLiteral("好友提醒已创建"), false);

@@ -34,7 +34,7 @@ struct FriendReminderSetup
 // One open "给 … 设置提醒": a text of at most 200 characters and a day and
 // minute (an hour from now at first), sent as a one-time reminder for the
 // friend. It answers true once the server made it; a refusal keeps it open
-// with its text. While the call runs it cannot be closed.
+// with its text. It is busy while the call runs.
 class FriendReminderDialogState : public DialogState
 {
     Q_OBJECT
@@ -44,7 +44,6 @@ class FriendReminderDialogState : public DialogState
     Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY contentChanged)
     Q_PROPERTY(DayTimeChoice *moment READ moment CONSTANT)
-    Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
 
 public:
     static constexpr int kLimit = 200;
@@ -60,7 +59,6 @@ public:
     DayTimeChoice *moment() const { return m_moment; }
     QString dateText() const { return m_moment->dateText(); }
     QString timeText() const { return m_moment->timeText(); }
-    bool submitting() const { return m_submitting; }
     // "2025-03-07 09:05:00": the chosen local day and minute.
     QString remindTimeText() const;
 
@@ -73,11 +71,9 @@ public:
 signals:
     void contentChanged();
     void contentReplaced();
-    void submittingChanged();
 
 private:
     void show(const QString &text, bool failure);
-    void setSubmitting(bool submitting);
 
     qint64 m_friendId;
     QString m_friendName;
@@ -85,7 +81,6 @@ private:
     QPointer<MessageBarQueue> m_messageBar;
     QString m_content;
     DayTimeChoice *m_moment;
-    bool m_submitting = false;
 };
 
 // The dialog over the application window, with the window's pickers.

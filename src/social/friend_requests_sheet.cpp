@@ -60,9 +60,11 @@ void FriendRequestsSheetState::reject(qint64 friendshipId)
 QCoro::Task<> FriendRequestsSheetState::respond(qint64 friendshipId, bool accept)
 {
     QPointer<FriendRequestsSheetState> self(this);
-    if (!m_answer)
+    // One answer at a time: a second tap while it runs sends nothing.
+    if (!m_answer || busy())
         co_return;
     const Answer answer = m_answer;
+    DialogCall call(*this);
     const bool done = co_await answer(friendshipId, accept);
     if (self && done)
         finish(true);

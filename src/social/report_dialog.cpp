@@ -45,7 +45,7 @@ QStringList ReportDialogState::reasonLabels() const
 
 void ReportDialogState::setReasonIndex(int index)
 {
-    if (m_submitting || index < 0 || index >= reasons().size() || index == m_reasonIndex) {
+    if (busy() || index < 0 || index >= reasons().size() || index == m_reasonIndex) {
         // The view is told again, so a refused choice springs back.
         emit reasonIndexChanged();
         return;
@@ -69,22 +69,13 @@ void ReportDialogState::setDetails(const QString &details)
 
 QString ReportDialogState::submitText() const
 {
-    return m_submitting ? QStringLiteral("提交中...") : QStringLiteral("提交举报");
-}
-
-void ReportDialogState::setSubmitting(bool submitting)
-{
-    if (m_submitting == submitting)
-        return;
-    m_submitting = submitting;
-    emit submittingChanged();
+    return busy() ? QStringLiteral("提交中...") : QStringLiteral("提交举报");
 }
 
 void ReportDialogState::submit()
 {
-    if (m_submitting || answered())
+    if (busy() || answered())
         return;
-    setSubmitting(true);
     runDetached(runSubmission(QPointer<ReportDialogState>(this), m_context, m_target, reasonKey(), m_details.trimmed()),
                 QStringLiteral("ReportDialog.submit"));
 }
@@ -92,6 +83,9 @@ void ReportDialogState::submit()
 QCoro::Task<> ReportDialogState::runSubmission(QPointer<ReportDialogState> dialog, ReportContext context,
                                                ReportTarget target, QString reason, QString details)
 {
+    std::optional<DialogCall> call;
+    if (dialog)
+        call.emplace(*dialog);
     std::optional<QString> failure;
     try {
         if (!context.api)
@@ -111,6 +105,4 @@ QCoro::Task<> ReportDialogState::runSubmission(QPointer<ReportDialogState> dialo
     }
     if (context.messageBar)
         context.messageBar->show(QStringLiteral("举报失败: ") + *failure, MessageBarQueue::Tone::Error);
-    if (dialog && !dialog->answered())
-        dialog->setSubmitting(false);
 }

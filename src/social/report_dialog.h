@@ -35,10 +35,10 @@ struct ReportContext
 };
 
 // The report dialog: a reason (preselected "骚扰"), optional details and the
-// submission. The submission holds what it needs itself, so the dialog may
-// close while the call runs (a click outside): when the call ends it shows
-// the outcome only while the calling page is shown, closes the dialog on
-// success only if it is still open, and on a failure enables it again for
+// submission, busy while it runs. The submission holds what it needs itself,
+// so it ends well should the window go meanwhile: when the call ends it shows
+// the outcome only while the calling page is shown, answers true on success
+// while the dialog is still there, and on a failure leaves it open for
 // another try.
 class ReportDialogState : public DialogState
 {
@@ -49,8 +49,7 @@ class ReportDialogState : public DialogState
     Q_PROPERTY(QStringList reasonLabels READ reasonLabels CONSTANT)
     Q_PROPERTY(int reasonIndex READ reasonIndex WRITE setReasonIndex NOTIFY reasonIndexChanged)
     Q_PROPERTY(QString details READ details WRITE setDetails NOTIFY detailsChanged)
-    Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
-    Q_PROPERTY(QString submitText READ submitText NOTIFY submittingChanged)
+    Q_PROPERTY(QString submitText READ submitText NOTIFY busyChanged)
 
 public:
     struct Reason
@@ -72,7 +71,6 @@ public:
     QString reasonKey() const;
     QString details() const { return m_details; }
     void setDetails(const QString &details);
-    bool submitting() const { return m_submitting; }
     QString submitText() const;
 
     // "提交举报": once at a time.
@@ -81,10 +79,8 @@ public:
 signals:
     void reasonIndexChanged();
     void detailsChanged();
-    void submittingChanged();
 
 private:
-    void setSubmitting(bool submitting);
     static QCoro::Task<> runSubmission(QPointer<ReportDialogState> dialog, ReportContext context, ReportTarget target,
                                        QString reason, QString details);
 
@@ -92,7 +88,6 @@ private:
     ReportContext m_context;
     int m_reasonIndex = kDefaultReason;
     QString m_details;
-    bool m_submitting = false;
 };
 
 // Where the report dialog opens.

@@ -141,7 +141,8 @@ UserSearchResultsState::UserSearchResultsState(QList<QJsonObject> users, const A
 
 void UserSearchResultsState::add(int row)
 {
-    if (row < 0 || row >= m_users->rowCount() || !m_sendRequest || answered())
+    // One request at a time: a second "添加" while one runs asks nothing.
+    if (row < 0 || row >= m_users->rowCount() || !m_sendRequest || answered() || busy())
         return;
     const std::optional<qint64> id = social::idOf(m_users->userAt(row), QStringLiteral("id"));
     if (!id)
@@ -153,6 +154,9 @@ void UserSearchResultsState::add(int row)
 QCoro::Task<> UserSearchResultsState::runRequest(QPointer<UserSearchResultsState> self, SendRequest sendRequest,
                                                  qint64 userId)
 {
+    std::optional<DialogCall> call;
+    if (self)
+        call.emplace(*self);
     const bool sent = co_await sendRequest(userId);
     if (sent && self)
         self->finish(QVariant(true));

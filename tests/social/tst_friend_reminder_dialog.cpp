@@ -129,16 +129,49 @@ private slots:
         auto dialog = makeDialog();
         dialog->setContent(QStringLiteral("喝水"));
         QCoro::Task<> creating = dialog->createReminder();
-        QVERIFY(dialog->submitting());
+        QVERIFY(dialog->busy());
         awaitTask(dialog->createReminder()); // a second press while it runs
         awaitTask(std::move(creating));
         QCOMPARE(m_fx->server.requests(kCreatePath).size(), 1);
-        QVERIFY(!dialog->submitting());
+        QVERIFY(!dialog->busy());
         QVERIFY(!dialog->answered());
         QCOMPARE(dialog->content(), QStringLiteral("喝水"));
         const QStringList texts = shown();
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts.first(), message);
+    }
+
+    // Closed (Escape, a click outside) while the call runs: the closing
+    // waits for the server, so a made reminder still answers true and says so.
+    void closedWhileTheCallRuns_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("made") << QByteArray(R"({"success":true})") << true << QStringLiteral("好友提醒已创建");
+        QTest::newRow("refused: closed then") << QByteArray(R"({"success":false,"message":"对方不是你的好友"})")
+                                              << false << QStringLiteral("对方不是你的好友");
+    }
+
+    void closedWhileTheCallRuns()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, made);
+        QFETCH(QString, message);
+        ScriptedResponse slow = ScriptedResponse::json(200, reply);
+        slow.delayMs = 150;
+        m_fx->route("POST", QStringLiteral("/api/social/reminders/create"), slow);
+        auto dialog = makeDialog();
+        dialog->setContent(QStringLiteral("喝水"));
+        QCoro::Task<> creating = dialog->createReminder();
+        QTRY_COMPARE(m_fx->server.requests(kCreatePath).size(), 1);
+        QVERIFY(dialog->busy());
+        dialog->dismiss();
+        QVERIFY(!dialog->answered());
+        awaitTask(std::move(creating), 5000);
+        QVERIFY(!dialog->busy());
+        QCOMPARE(dialog->answer()->result(), made ? std::optional<QVariant>(true) : std::nullopt);
+        QCOMPARE(shown(), QStringList{message});
     }
 
     void aLateAnswerIsDropped()

@@ -299,6 +299,43 @@ private slots:
         QCOMPARE(m_fx->messages(), QStringList{shown});
     }
 
+    // The results closed while a request is sent, or "添加" tapped again:
+    // the closing waits for the server, the second tap asks nothing, and a
+    // sent request still closes the list.
+    void theResultsWaitForTheirRequest_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("sent") << 200 << true;
+        QTest::newRow("refused: closed then") << 400 << false;
+    }
+
+    void theResultsWaitForTheirRequest()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sent);
+        ScriptedResponse slow = ScriptedResponse::json(status, R"({"message":"已经是好友"})");
+        slow.delayMs = 150;
+        m_fx->api.route("POST", kRequest, slow);
+        open();
+        FriendsPageState *page = m_page.get();
+        UserSearchResultsState results({QJsonObject{{QStringLiteral("id"), 9}, {QStringLiteral("username"), "小明"}}},
+                                       nullptr, [page](qint64 id) { return page->sendFriendRequest(id); });
+        results.add(0);
+        QVERIFY(results.busy());
+        QVERIFY(QTest::qWaitFor([&] { return m_fx->dialogs->remarks.opened.size() == 1; }));
+        m_fx->dialogs->remarks.answer(0, QStringLiteral("我是小李"));
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kRequest) == 1; }));
+        results.add(0);
+        results.dismiss();
+        QVERIFY(!results.answered());
+        QVERIFY(QTest::qWaitFor([&] { return results.answered(); }));
+        QVERIFY(!results.busy());
+        QCOMPARE(results.answer()->result(), sent ? std::optional<QVariant>(true) : std::nullopt);
+        QCOMPARE(m_fx->dialogs->remarks.opened.size(), 1);
+        QCOMPARE(requestsTo(kRequest), 1);
+    }
+
     void noRemarkSendsNothing()
     {
         m_fx->api.route("GET", kSearch, 200, R"({"users":[{"id":9,"username":"小明"}]})");

@@ -233,6 +233,49 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return requestsTo(kFriends) == 2; }));
     }
 
+    // Closed while an answer is sent, or tapped again: the closing waits for
+    // the server, the second tap sends nothing, and an answer that went
+    // through still closes the sheet with its reload.
+    void requestSheetWaitsForItsAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("accepted") << 200 << true;
+        QTest::newRow("refused: closed then") << 404 << false;
+    }
+
+    void requestSheetWaitsForItsAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, done);
+        m_fx->api.route("GET", kFriends, 200, "{\"friends\":[]}");
+        m_fx->api.route("GET", kRequests, 200, "{\"requests\":[{\"id\":31,\"username\":\"王五\"}]}");
+        m_fx->api.route("GET", kConversations, 200, "{\"conversations\":[]}");
+        ScriptedResponse slow = ScriptedResponse::json(status, "{\"success\":true,\"message\":\"请求不存在\"}");
+        slow.delayMs = 150;
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/accept"), slow);
+        FriendsPageState friends(setup());
+        friends.start();
+        QVERIFY(QTest::qWaitFor([&] { return !friends.isLoading(); }));
+
+        FriendRequestsSheetState sheet(
+            friends.friendRequests(), m_fx->api.api.get(),
+            [&friends](qint64 id, bool accept) { return friends.answerFriendRequest(id, accept); });
+        sheet.accept(31);
+        QVERIFY(sheet.busy());
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/api/social/friends/accept")) == 1; }));
+        sheet.accept(31);
+        sheet.reject(31);
+        sheet.dismiss();
+        QVERIFY(!sheet.answered());
+        QVERIFY(QTest::qWaitFor([&] { return sheet.answered(); }));
+        QVERIFY(!sheet.busy());
+        QCOMPARE(sheet.answer()->result(), done ? std::optional<QVariant>(true) : std::nullopt);
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/accept")), 1);
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/reject")), 0);
+        QCOMPARE(m_fx->messages().contains(QStringLiteral("已接受好友请求")), done);
+    }
+
     // --- the wall
 
     void wallOpensMarksViewedOnceAndReadsItsRoles()

@@ -1,5 +1,5 @@
 // The report dialog's state against the test server: its reasons and
-// targets, what it sends, the submitting lock, success and failure, and a
+// targets, what it sends, the busy lock, success and failure, and a
 // dialog or a calling page that goes while the report is under way.
 
 #include "social/report_dialog.h"
@@ -94,7 +94,7 @@ private slots:
         dialog.setDetails(QStringLiteral("  一直发广告  "));
         QSignalSpy closing(&dialog, &DialogState::closeRequested);
         dialog.submit();
-        QVERIFY(dialog.submitting());
+        QVERIFY(dialog.busy());
         QCOMPARE(dialog.submitText(), QStringLiteral("提交中..."));
         // While it runs the reason stays and a second press sends nothing.
         dialog.setReasonIndex(3);
@@ -116,7 +116,7 @@ private slots:
         routeReport(200, R"({"success":false,"message":"已举报过"})");
         ReportDialogState dialog(ReportTarget::guestbookNote(9), context());
         dialog.submit();
-        QVERIFY(QTest::qWaitFor([&] { return !dialog.submitting(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !dialog.busy(); }));
         QVERIFY(!dialog.answered());
         QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("举报失败: Exception: 网络错误: Exception: 已举报过")});
         routeReport(200, R"({"success":true})");
@@ -154,6 +154,31 @@ private slots:
         QCOMPARE(m_fx->messages().constFirst(),
                  succeeds ? QStringLiteral("举报已提交，我们会尽快处理")
                           : QStringLiteral("举报失败: Exception: 网络错误: Exception: 稍后再试"));
+    }
+
+    // Escape or a click outside while the report is sent: the closing waits
+    // for the server, so the opener still learns that the report went out.
+    void aClosingWaitsForTheReport_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("success") << true;
+        QTest::newRow("failure: closed then") << false;
+    }
+
+    void aClosingWaitsForTheReport()
+    {
+        QFETCH(bool, succeeds);
+        routeReport(succeeds ? 200 : 500, succeeds ? R"({"success":true})" : R"({"error":"稍后再试"})", 150);
+        ReportDialogState dialog(ReportTarget::guestbookReply(4), context());
+        dialog.submit();
+        QVERIFY(dialog.busy());
+        QVERIFY(QTest::qWaitFor([&] { return reports() == 1; }));
+        dialog.dismiss();
+        QVERIFY(!dialog.answered());
+        QVERIFY(QTest::qWaitFor([&] { return dialog.answered(); }));
+        QVERIFY(!dialog.busy());
+        QCOMPARE(dialog.answer()->result(), succeeds ? std::optional<QVariant>(true) : std::nullopt);
+        QCOMPARE(reports(), 1);
     }
 
     void nothingIsShownOnceTheCallerIsGone()
