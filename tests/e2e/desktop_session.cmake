@@ -6,6 +6,10 @@ if(NOT TARGET marlow_desktop_session)
   add_library(marlow_desktop_session STATIC
     ${CMAKE_CURRENT_LIST_DIR}/atspi_client.h ${CMAKE_CURRENT_LIST_DIR}/atspi_client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/x_session.h ${CMAKE_CURRENT_LIST_DIR}/x_session.cpp)
-  target_link_libraries(marlow_desktop_session PUBLIC Qt6::Core Qt6::DBus Qt6::Test PRIVATE marlow_warnings)
+  # It watches the window manager come up over its own X connection (xcb).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  target_link_libraries(marlow_desktop_session PUBLIC Qt6::Core Qt6::DBus Qt6::Test
+                        PRIVATE marlow_warnings PkgConfig::XCB)
   target_include_directories(marlow_desktop_session PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 endif()
