@@ -1,167 +1,99 @@
-// Start-up cost of the client against a bare window of the same toolkit.
+// Start-up cost of the client against the floor: a window of the same
+// toolkit built the same way (bench/floor).
 //
 //   scripts/desktop-session.sh build/release/bench/bench_startup [--runs N]
 //
 // Each run starts a fresh process with an empty home folder and measures the
-// wall time from its start to the first frame on screen, and its peak
-// resident memory at that frame: "client" is the real client's start-up up to
-// the first frame of the sign-in page, "empty" a Qt Quick Controls window with
-// the same style and fonts (a drawer, two fields, a button). The two
-// alternate, offscreen and then under a private Xvfb, so load on the machine
-// falls on both alike. Prints medians and their ratios, and the median time of
-// each step of the children's start-up (application, services, view, frame).
+// wall time from its start to the first frame that shows the sign-in page (for
+// the client, the sign-in page itself, not the progress page before it), and
+// its peak resident memory at that frame. "client" is the real client's
+// start-up (ClientStartup, as main.cpp); "empty" is bench_startup_floor, a
+// window with the same style and fonts holding a drawer, two fields and a
+// button, its QML compiled ahead of time into a module as the client's is.
+// The two alternate, offscreen, then under a private Xvfb with a window
+// manager, then there again with the accessibility bus on, where the time
+// until the "登录" button shows on the bus is taken too, as a screen reader
+// would see it. Load on the machine falls on both alike. Prints medians and
+// their ratios, and the median time of each start-up step of the children
+// (application, services, view, frame).
 
+#include "atspi_client.h"
 #include "core/server_address.h"
 #include "shell/client_startup.h"
+#include "startup_probe.h"
+#include "x_session.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
-#include <cstdio>
-#include <sys/resource.h>
+#include <optional>
 
 extern void qml_register_types_Marlow();
 
 namespace {
 
-const char *const kEmptyWindow = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
-
-ApplicationWindow {
-    width: 1100
-    height: 760
-    visible: true
-    title: "marlow"
-    Drawer { width: 280; height: parent.height }
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: 360
-        TextField { Layout.fillWidth: true; placeholderText: "用户名" }
-        TextField { Layout.fillWidth: true; placeholderText: "密码"; echoMode: TextInput.Password }
-        Button { Layout.fillWidth: true; text: "登录" }
-    }
-}
-)";
-
 // The steps a child reports, each as the time since its main() began.
 const QStringList kStepNames = {QStringLiteral("application"), QStringLiteral("services"), QStringLiteral("view"),
                                 QStringLiteral("first frame")};
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool showsItem(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return false;
-    if (item->objectName() == name)
-        return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(), [&](QQuickItem *child) { return showsItem(child, name); });
-}
-
-// Milliseconds since the child's main() began, at each step of its start-up.
-struct Steps
-{
-    QElapsedTimer sinceMain;
-    QList<qint64> marks; // application made, services made, view made
-
-    void mark() { marks.append(sinceMain.elapsed()); }
-};
-
-Steps &steps()
-{
-    static Steps instance;
-    return instance;
-}
-
-// Reports the first frame after which `ready` holds, then ends the process:
-// "ready <peak KiB> <ms at each step> <ms at the frame>".
-void reportFirstFrame(QQuickWindow *window, std::function<bool()> ready)
-{
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [ready = std::move(ready)] {
-        static bool reported = false;
-        if (reported || !ready())
-            return;
-        reported = true;
-        steps().mark();
-        QByteArray line = "ready " + QByteArray::number(qlonglong(peakResidentKiB()));
-        for (qint64 mark : std::as_const(steps().marks))
-            line += ' ' + QByteArray::number(mark);
-        std::printf("%s\n", line.constData());
-        std::fflush(stdout);
-        QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-}
-
 int runClient(int argc, char **argv)
 {
-    steps().sinceMain.start();
+    StartupProbe &probe = StartupProbe::begin();
+    const bool stay = StartupProbe::staysAfterReport(argc, argv);
     QGuiApplication app(argc, argv);
-    steps().mark();
+    probe.mark();
     ClientStartup::nameApplication(app);
     // Nothing listens there: without a saved sign-in the client asks the server nothing.
     QString unused;
     const std::optional<ServerAddress> server = ServerAddress::parse(QStringLiteral("http://127.0.0.1:9"), &unused);
     qml_register_types_Marlow();
     ClientStartup client(app, *server);
-    steps().mark();
+    probe.mark();
     if (!client.load())
         return 1;
-    steps().mark();
+    probe.mark();
     auto *window = qobject_cast<QQuickWindow *>(client.engine().rootObjects().constFirst());
     if (!window)
         return 1;
-    reportFirstFrame(window, [window] { return showsItem(window->contentItem(), QStringLiteral("loginPage")); });
+    probe.reportFirstFrame(
+        window, [window] { return StartupProbe::showsItem(window->contentItem(), QStringLiteral("loginPage")); }, stay);
     client.start();
     return app.exec();
 }
 
-int runEmpty(int argc, char **argv)
+// One kind of child: what to start and the name it has on the accessibility bus.
+struct Kind
 {
-    steps().sinceMain.start();
-    QGuiApplication app(argc, argv);
-    steps().mark();
-    QFont font = app.font();
-    font.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC")});
-    app.setFont(font);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    steps().mark(); // its "services": style and fonts
-    QQmlApplicationEngine engine;
-    engine.loadData(kEmptyWindow);
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    steps().mark();
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    reportFirstFrame(window, [] { return true; });
-    return app.exec();
-}
+    QString name;
+    QString program;
+    QStringList arguments;
+    QString application;
+};
 
 struct Sample
 {
     double ms = 0;
     long kib = 0;
-    QList<double> stepMs; // since the child's main(): application, services, view, first frame
+    QList<double> stepMs;        // since the child's main(): application, services, view, first frame
+    std::optional<double> busMs; // until the sign-in button shows on the accessibility bus
 };
 
-std::optional<Sample> measure(const QString &kind, const QProcessEnvironment &base)
+// The child's "ready" line, once it has come whole.
+std::optional<QList<QByteArray>> readyLine(const QByteArray &out)
+{
+    const qsizetype at = out.indexOf("ready ");
+    const qsizetype end = at < 0 ? -1 : out.indexOf('\n', at);
+    if (end < 0)
+        return std::nullopt;
+    return out.mid(at, end - at).split(' ');
+}
+
+std::optional<Sample> measure(const Kind &kind, const QProcessEnvironment &base, const AtSpiClient *bus)
 {
     QTemporaryDir home;
     QProcessEnvironment env = base;
@@ -172,29 +104,38 @@ std::optional<Sample> measure(const QString &kind, const QProcessEnvironment &ba
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList arguments = kind.arguments;
+    if (bus)
+        arguments.append(QStringLiteral("--stay"));
     QElapsedTimer clock;
     clock.start();
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
-    // The client prints its own console lines too; the report is the line
-    // that begins "ready".
+    process.start(kind.program, arguments);
+    // The client prints its own console lines too; the report is the line that begins "ready".
     QByteArray out;
-    qsizetype at = -1;
-    while ((at = out.indexOf("ready ")) < 0 || !out.mid(at).contains('\n')) {
-        if (!process.waitForReadyRead(60000))
-            break;
+    std::optional<QList<QByteArray>> words;
+    std::optional<double> readyMs;
+    std::optional<double> busMs;
+    while (clock.elapsed() < 60000) {
+        const bool running = process.state() != QProcess::NotRunning;
+        // Read through the bus, the child is polled between short waits for its report.
+        process.waitForReadyRead(bus ? 2 : 1000);
         out += process.readAllStandardOutput();
+        if (!readyMs && (words = readyLine(out)))
+            readyMs = double(clock.nsecsElapsed()) / 1e6;
+        if (bus && !busMs && bus->findShowing(kind.application, QStringLiteral("push button"), QStringLiteral("登录")))
+            busMs = double(clock.nsecsElapsed()) / 1e6;
+        if ((readyMs && (!bus || busMs)) || !running)
+            break;
     }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (bus)
+        process.terminate();
     if (!process.waitForFinished(20000))
         process.kill();
-    if (at < 0)
+    if (!readyMs || (bus && !busMs) || words->size() != 2 + kStepNames.size())
         return std::nullopt;
-    const QList<QByteArray> words = out.mid(at, out.indexOf('\n', at) - at).split(' ');
-    if (words.size() != 2 + kStepNames.size())
-        return std::nullopt;
-    Sample sample{ms, words.at(1).toLong(), {}};
-    for (qsizetype i = 2; i < words.size(); ++i)
-        sample.stepMs.append(words.at(i).toDouble());
+    Sample sample{*readyMs, words->at(1).toLong(), {}, busMs};
+    for (qsizetype i = 2; i < words->size(); ++i)
+        sample.stepMs.append(words->at(i).toDouble());
     return sample;
 }
 
@@ -205,87 +146,111 @@ template<typename T> T median(QList<T> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-// A private X display for the windowed runs; empty when none could start.
-QString startDisplay(QProcess &server)
+QString fixed(double value, int decimals)
 {
-    server.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(20000))
-        number += server.readAllStandardOutput();
-    return number.contains('\n') ? QLatin1Char(':') + QString::fromLatin1(number.trimmed()) : QString();
+    return QString::number(value, 'f', decimals);
+}
+
+struct Platform
+{
+    QString name;
+    QString qpa;
+    bool accessibility = false;
+};
+
+struct Figures
+{
+    QList<double> times;
+    QList<double> memory;
+    QList<double> busTimes;
+    QList<QList<double>> steps; // per step
+};
+
+bool runPlatform(const Platform &platform, const QList<Kind> &kinds, int runs, const QString &display,
+                 const AtSpiClient *bus, QTextStream &out)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.qpa);
+    if (platform.qpa == QLatin1String("xcb"))
+        env.insert(QStringLiteral("DISPLAY"), display);
+    QHash<QString, Figures> figures;
+    for (int run = 0; run < runs; ++run) {
+        for (const Kind &kind : kinds) {
+            const std::optional<Sample> sample = measure(kind, env, platform.accessibility ? bus : nullptr);
+            if (!sample) {
+                out << kind.name << " did not reach its first frame on " << platform.name << "\n";
+                return false;
+            }
+            Figures &f = figures[kind.name];
+            f.times.append(sample->ms);
+            f.memory.append(double(sample->kib) / 1024.0);
+            if (sample->busMs)
+                f.busTimes.append(*sample->busMs);
+            f.steps.resize(sample->stepMs.size());
+            for (qsizetype i = 0; i < sample->stepMs.size(); ++i)
+                f.steps[i].append(sample->stepMs.at(i));
+        }
+    }
+    for (const Kind &kind : kinds) {
+        const Figures &f = figures[kind.name];
+        out << qSetFieldWidth(22) << Qt::left << platform.name << qSetFieldWidth(9) << kind.name << qSetFieldWidth(12)
+            << fixed(median(f.times), 0) << qSetFieldWidth(18) << fixed(median(f.memory), 1) << qSetFieldWidth(0)
+            << (f.busTimes.isEmpty() ? QStringLiteral("-") : fixed(median(f.busTimes), 0)) << "\n";
+    }
+    const Figures &client = figures[kinds.at(0).name];
+    const Figures &empty = figures[kinds.at(1).name];
+    out << "  client / empty: time " << fixed(median(client.times) / median(empty.times), 2) << "x, memory "
+        << fixed(median(client.memory) / median(empty.memory), 2) << "x";
+    if (!client.busTimes.isEmpty())
+        out << ", until the button is on the bus " << fixed(median(client.busTimes) / median(empty.busTimes), 2) << "x";
+    out << "\n";
+    // Where the time goes: each step's median share, from the child's main().
+    for (const Kind &kind : kinds) {
+        const Figures &f = figures[kind.name];
+        out << "  " << kind.name << " steps (median ms, each from the one before):";
+        double before = 0;
+        for (qsizetype i = 0; i < f.steps.size(); ++i) {
+            const double at = median(f.steps.at(i));
+            out << " " << kStepNames.at(i) << " " << fixed(at - before, 0);
+            before = at;
+        }
+        out << "; before main() " << fixed(median(f.times) - (f.steps.isEmpty() ? 0 : median(f.steps.last())), 0)
+            << "\n";
+    }
+    out.flush();
+    return true;
 }
 
 int runParent(int runs)
 {
     QTextStream out(stdout);
-    QProcess xServer;
-    const QString display = startDisplay(xServer);
-    const auto stopDisplay = qScopeGuard([&] {
-        xServer.terminate();
-        xServer.waitForFinished(5000);
-    });
-    struct Platform
-    {
-        QString name;
-        QString qpa;
+    const QList<Kind> kinds{
+        {QStringLiteral("client"),
+         QCoreApplication::applicationFilePath(),
+         {QStringLiteral("--child"), QStringLiteral("client")},
+         QStringLiteral("marlow")},
+        {QStringLiteral("empty"), QStringLiteral(BENCH_STARTUP_FLOOR), {}, QStringLiteral("startup-floor")},
     };
     QList<Platform> platforms{{QStringLiteral("offscreen"), QStringLiteral("offscreen")}};
-    if (!display.isEmpty())
-        platforms.append({QStringLiteral("Xvfb ") + display, QStringLiteral("xcb")});
-    else
-        out << "Xvfb did not start: the windowed runs are left out\n";
+    XSession x;
+    QString error;
+    std::optional<AtSpiClient> bus;
+    if (x.start(&error)) {
+        platforms.append({QStringLiteral("Xvfb ") + x.display(), QStringLiteral("xcb")});
+        // Last: once on, the accessibility bus stays on for the session.
+        if ((bus = AtSpiClient::connect(&error)))
+            platforms.append(
+                {QStringLiteral("Xvfb ") + x.display() + QStringLiteral(" a11y"), QStringLiteral("xcb"), true});
+        else
+            out << "no accessibility bus (" << error << "): its runs are left out\n";
+    } else {
+        out << "no X session (" << error << "): the windowed runs are left out\n";
+    }
 
-    out << "platform     kind     median ms   median peak MiB\n";
+    out << "platform              kind     median ms   median peak MiB   median ms to the button on the bus\n";
     for (const Platform &platform : platforms) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.qpa);
-        if (platform.qpa == QLatin1String("xcb"))
-            env.insert(QStringLiteral("DISPLAY"), display);
-        QHash<QString, QList<double>> times;
-        QHash<QString, QList<double>> memory;
-        QHash<QString, QList<QList<double>>> stepTimes; // per kind, per step
-        for (int run = 0; run < runs; ++run) {
-            for (const QString &kind : {QStringLiteral("client"), QStringLiteral("empty")}) {
-                const std::optional<Sample> sample = measure(kind, env);
-                if (!sample) {
-                    out << kind << " did not reach its first frame on " << platform.name << "\n";
-                    return 1;
-                }
-                times[kind].append(sample->ms);
-                QList<QList<double>> &kindSteps = stepTimes[kind];
-                kindSteps.resize(sample->stepMs.size());
-                for (qsizetype i = 0; i < sample->stepMs.size(); ++i)
-                    kindSteps[i].append(sample->stepMs.at(i));
-                memory[kind].append(double(sample->kib) / 1024.0);
-            }
-        }
-        for (const QString &kind : {QStringLiteral("client"), QStringLiteral("empty")})
-            out << qSetFieldWidth(13) << Qt::left << platform.name << qSetFieldWidth(9) << kind << qSetFieldWidth(12)
-                << QString::number(median(times[kind]), 'f', 0) << qSetFieldWidth(0)
-                << QString::number(median(memory[kind]), 'f', 1) << "\n";
-        out << "  client / empty: time "
-            << QString::number(median(times[QStringLiteral("client")]) / median(times[QStringLiteral("empty")]), 'f', 2)
-            << "x, memory "
-            << QString::number(median(memory[QStringLiteral("client")]) / median(memory[QStringLiteral("empty")]), 'f',
-                               2)
-            << "x\n";
-        // Where the time goes: each step's median share, from the child's main().
-        for (const QString &kind : {QStringLiteral("client"), QStringLiteral("empty")}) {
-            out << "  " << kind << " steps (median ms, each from the one before):";
-            double before = 0;
-            const QList<QList<double>> &kindSteps = stepTimes[kind];
-            for (qsizetype i = 0; i < kindSteps.size(); ++i) {
-                const double at = median(kindSteps.at(i));
-                out << " " << kStepNames.at(i) << " " << QString::number(at - before, 'f', 0);
-                before = at;
-            }
-            out << "; before main() "
-                << QString::number(median(times[kind]) - (kindSteps.isEmpty() ? 0 : median(kindSteps.last())), 'f', 0)
-                << "\n";
-        }
-        out.flush();
+        if (!runPlatform(platform, kinds, runs, x.display(), bus ? &*bus : nullptr, out))
+            return 1;
     }
     return 0;
 }
@@ -296,7 +261,7 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--child") == 0)
-            return qstrcmp(argv[i + 1], "client") == 0 ? runClient(argc, argv) : runEmpty(argc, argv);
+            return runClient(argc, argv);
     }
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;

@@ -1,6 +1,5 @@
 #include "iso_date_time.h"
 
-#include <QRegularExpression>
 #include <cstdlib>
 
 namespace isotime {
@@ -35,44 +34,144 @@ bool isLeapYear(qint64 year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// What a text says, before its fields are checked.
+struct TimeFields
+{
+    WallTime wall;
+    enum class Zone { None, Utc, Offset } zone = Zone::None;
+    bool west = false; // the offset's sign is "-"
+    qint64 zoneHours = 0;
+    int zoneMinutes = 0;
+};
+
+// The text walked by hand, taking the choices a backtracking match of
+//   ^([+-]?\d{4,6})-?(\d\d)-?(\d\d)
+//    (?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$
+// takes, in its order: a regular expression would cost a copy of the text and
+// a match each of the many times the reminder schedule reads a time. Only the
+// year's length is a real choice (the longest first); every other optional
+// piece begins with a character that nothing after it can begin with, so it
+// is taken whenever it is there.
+class TimeReader
+{
+public:
+    explicit TimeReader(QStringView text)
+        : m_text(text)
+    {}
+
+    std::optional<TimeFields> read() const
+    {
+        qsizetype at = 0;
+        const bool negative = is(at, u'-');
+        if (negative || is(at, u'+'))
+            ++at;
+        int yearDigits = 0;
+        while (yearDigits < 6 && isDigit(at + yearDigits))
+            ++yearDigits;
+        for (int length = yearDigits; length >= 4; --length) {
+            TimeFields fields;
+            fields.wall.year = number(at, length) * (negative ? -1 : 1);
+            if (readAfterYear(at + length, fields))
+                return fields;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool is(qsizetype at, char16_t c) const { return at < m_text.size() && m_text[at] == c; }
+    bool isDigit(qsizetype at) const { return at < m_text.size() && m_text[at] >= u'0' && m_text[at] <= u'9'; }
+    int digit(qsizetype at) const { return m_text[at].unicode() - u'0'; }
+    qint64 number(qsizetype at, int count) const
+    {
+        qint64 value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value * 10 + digit(at + i);
+        return value;
+    }
+    // Two digits, after `separator` (0: none) if it stands there; `at` moves past them only when they are there.
+    bool twoDigits(qsizetype &at, int &field, char16_t separator = 0) const
+    {
+        const qsizetype from = separator != 0 && is(at, separator) ? at + 1 : at;
+        if (!isDigit(from) || !isDigit(from + 1))
+            return false;
+        field = int(number(from, 2));
+        at = from + 2;
+        return true;
+    }
+
+    bool readAfterYear(qsizetype at, TimeFields &fields) const
+    {
+        WallTime &wall = fields.wall;
+        if (!twoDigits(at, wall.month, u'-') || !twoDigits(at, wall.day, u'-'))
+            return false;
+        if (at == m_text.size())
+            return true;
+        if (!is(at, u' ') && !is(at, u'T'))
+            return false;
+        ++at;
+        if (!twoDigits(at, wall.hour))
+            return false;
+        if (twoDigits(at, wall.minute, u':') && twoDigits(at, wall.second, u':') && (is(at, u'.') || is(at, u','))
+            && isDigit(at + 1)) {
+            // The first six digits of the fraction, as microseconds.
+            int used = 0;
+            for (++at; isDigit(at); ++at) {
+                if (used < 6) {
+                    wall.usec = wall.usec * 10 + digit(at);
+                    ++used;
+                }
+            }
+            for (; used < 6; ++used)
+                wall.usec *= 10;
+        }
+        return readZone(at, fields);
+    }
+
+    bool readZone(qsizetype at, TimeFields &fields) const
+    {
+        if (at == m_text.size())
+            return true;
+        const qsizetype from = is(at, u' ') ? at + 1 : at;
+        if (is(from, u'z') || is(from, u'Z')) {
+            fields.zone = TimeFields::Zone::Utc;
+            return from + 1 == m_text.size();
+        }
+        if (!is(from, u'+') && !is(from, u'-'))
+            return false;
+        qsizetype end = from + 1;
+        int hours = 0;
+        if (!twoDigits(end, hours))
+            return false;
+        twoDigits(end, fields.zoneMinutes, u':');
+        fields.zone = TimeFields::Zone::Offset;
+        fields.west = is(from, u'-');
+        fields.zoneHours = hours;
+        return end == m_text.size();
+    }
+
+    QStringView m_text;
+};
+
 std::optional<ParsedTime> parseOnce(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                       // date
-                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)" // time
-                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
-    const QRegularExpressionMatch match = pattern.match(text.toString());
-    if (!match.hasMatch())
+    const std::optional<TimeFields> fields = TimeReader(text).read();
+    if (!fields)
         return std::nullopt;
-
-    const auto number = [&match](int group) { return match.capturedView(group).toLongLong(); };
     ParsedTime parsed;
-    WallTime &wall = parsed.wall;
-    wall.year = number(1);
-    wall.month = int(number(2));
-    wall.day = int(number(3));
-    wall.hour = int(number(4));
-    wall.minute = int(number(5));
-    wall.second = int(number(6));
-    const QStringView fraction = match.capturedView(7);
-    for (int i = 0; i < 6; ++i)
-        wall.usec = wall.usec * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
-
+    const WallTime &wall = parsed.wall = fields->wall;
     if (wall.month < 1 || wall.month > 12 || wall.hour > 23 || wall.minute > 59 || wall.second > 59)
         return std::nullopt;
     // Far enough for any date the system can hold, near enough that the arithmetic cannot overflow.
     if (std::abs(wall.year) > 275'000 || wall.day < 1 || wall.day > daysInMonth(wall.year, wall.month))
         return std::nullopt;
-
-    const QStringView zone = match.capturedView(8);
-    if (zone.trimmed().compare(u"z", Qt::CaseInsensitive) == 0) {
-        parsed.offsetSecs = 0;
-    } else if (!zone.isEmpty()) {
-        const qint64 hours = number(10);
-        const qint64 minutes = number(11);
-        if (hours > 23 || minutes > 59)
+    switch (fields->zone) {
+    case TimeFields::Zone::None: break;
+    case TimeFields::Zone::Utc: parsed.offsetSecs = 0; break;
+    case TimeFields::Zone::Offset:
+        if (fields->zoneHours > 23 || fields->zoneMinutes > 59)
             return std::nullopt;
-        parsed.offsetSecs = (hours * 3600 + minutes * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
+        parsed.offsetSecs = (fields->zoneHours * 3600 + fields->zoneMinutes * 60) * (fields->west ? -1 : 1);
+        break;
     }
     return parsed;
 }

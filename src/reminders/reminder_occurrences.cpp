@@ -22,27 +22,20 @@ using isotime::kUsecsPerSec;
 constexpr qint64 kMaxDays = 100'000'000;
 constexpr qint64 kMaxAbsUsecs = kMaxDays * kUsecsPerDay;
 
-enum class Repeat { Once, Minutely, Hourly, Daily, Weekly, Monthly, Yearly, Other };
+using Repeat = ReminderOccurrences::Repeat;
 
-Repeat repeatOf(QStringView text)
+struct RepeatWord
 {
-    const QString word = text.trimmed().toString().toLower();
-    if (word == QLatin1String("once"))
-        return Repeat::Once;
-    if (word == QLatin1String("minutely"))
-        return Repeat::Minutely;
-    if (word == QLatin1String("hourly"))
-        return Repeat::Hourly;
-    if (word == QLatin1String("daily"))
-        return Repeat::Daily;
-    if (word == QLatin1String("weekly"))
-        return Repeat::Weekly;
-    if (word == QLatin1String("monthly"))
-        return Repeat::Monthly;
-    if (word == QLatin1String("yearly"))
-        return Repeat::Yearly;
-    return Repeat::Other;
-}
+    QLatin1StringView word;
+    Repeat repeat;
+};
+
+constexpr RepeatWord kRepeatWords[] = {
+    {QLatin1StringView("once"), Repeat::Once},     {QLatin1StringView("minutely"), Repeat::Minutely},
+    {QLatin1StringView("hourly"), Repeat::Hourly}, {QLatin1StringView("daily"), Repeat::Daily},
+    {QLatin1StringView("weekly"), Repeat::Weekly}, {QLatin1StringView("monthly"), Repeat::Monthly},
+    {QLatin1StringView("yearly"), Repeat::Yearly},
+};
 
 // Seconds of a fixed step; 0 for calendar steps and for no step at all.
 qint64 fixedStepSecs(Repeat repeat)
@@ -97,6 +90,18 @@ const QString &taskTitle()
 }
 
 } // namespace
+
+ReminderOccurrences::Repeat ReminderOccurrences::repeatOf(QStringView text)
+{
+    const QStringView word = text.trimmed();
+    const bool ascii = isAsciiText(word);
+    const QString lowered = ascii ? QString() : word.toString().toLower();
+    for (const RepeatWord &known : kRepeatWords) {
+        if (ascii ? asciiEqualsIgnoringCase(word, known.word) : lowered == known.word)
+            return known.repeat;
+    }
+    return Repeat::Other;
+}
 
 // Wall-clock fields in the zone.
 struct ReminderOccurrences::Wall : isotime::WallTime
@@ -179,6 +184,9 @@ ReminderTime ReminderOccurrences::fromWall(const Wall &wall) const
     const qint64 before = offsetSecsAt(naive - kUsecsPerDay) * kUsecsPerSec;
     const qint64 after = offsetSecsAt(naive + kUsecsPerDay) * kUsecsPerSec;
     const qint64 first = naive - before;
+    // One offset all around (the usual case): each rule below gives `first`.
+    if (before == after)
+        return ReminderTime{first};
     const qint64 second = naive - after;
     const bool firstHolds = offsetSecsAt(first) * kUsecsPerSec == before;
     const bool secondHolds = offsetSecsAt(second) * kUsecsPerSec == after;
@@ -266,10 +274,9 @@ std::optional<ReminderTime> ReminderOccurrences::nextOccurrence(ReminderTime tim
     return std::nullopt;
 }
 
-std::optional<ReminderOccurrences::Cursor>
-ReminderOccurrences::firstFutureCursor(ReminderTime time, QStringView repeatType, ReminderTime now) const
+std::optional<ReminderOccurrences::Cursor> ReminderOccurrences::firstFutureCursor(ReminderTime time, Repeat repeat,
+                                                                                  ReminderTime now) const
 {
-    const Repeat repeat = repeatOf(repeatType);
     if (time > now)
         return Cursor{time, isCalendarStep(repeat) ? wallOf(time) : Wall{}};
     if (const qint64 step = fixedStepSecs(repeat) * kUsecsPerSec) {
@@ -300,7 +307,7 @@ ReminderOccurrences::firstFutureCursor(ReminderTime time, QStringView repeatType
 std::optional<ReminderTime> ReminderOccurrences::firstFutureOccurrence(ReminderTime time, QStringView repeatType,
                                                                        ReminderTime now) const
 {
-    const std::optional<Cursor> cursor = firstFutureCursor(time, repeatType, now);
+    const std::optional<Cursor> cursor = firstFutureCursor(time, repeatOf(repeatType), now);
     return cursor ? std::optional<ReminderTime>(cursor->at) : std::nullopt;
 }
 
@@ -313,7 +320,7 @@ std::vector<ReminderTime> ReminderOccurrences::buildOccurrences(ReminderTime tim
             return {time};
         return {};
     }
-    std::optional<Cursor> first = firstFutureCursor(time, repeatType, now);
+    std::optional<Cursor> first = firstFutureCursor(time, repeat, now);
     if (!first)
         return {};
     std::vector<ReminderTime> occurrences;
@@ -428,7 +435,7 @@ struct UsableRecord
 {
     qint64 id = 0;
     ReminderTime time;
-    QString repeat;
+    Repeat repeat = Repeat::Once;
 };
 
 std::optional<UsableRecord> usableRecord(const ReminderOccurrences &calc, const QJsonObject &json)
@@ -437,10 +444,16 @@ std::optional<UsableRecord> usableRecord(const ReminderOccurrences &calc, const 
     const std::optional<qint64> id = record.id();
     if (!id)
         return std::nullopt;
-    const std::optional<ReminderTime> time = calc.parseDateTime(json.value(QStringLiteral("remind_time")));
+    const std::optional<ReminderTime> time = calc.parseDateTime(json.value(QLatin1StringView("remind_time")));
     if (!time || record.isFinishedOrInactive())
         return std::nullopt;
-    return UsableRecord{*id, *time, record.repeatType()};
+    // Only the kind, from the text as it came (the kind of its normalised
+    // text): the normalised text is made for the payloads of the candidates kept.
+    const QJsonValue repeat = json.value(QLatin1StringView("repeat_type"));
+    const ReminderOccurrences::Repeat kind = repeat.isUndefined() || repeat.isNull()
+                                                 ? ReminderOccurrences::Repeat::Once
+                                                 : ReminderOccurrences::repeatOf(jsonread::valueText(repeat));
+    return UsableRecord{*id, *time, kind};
 }
 
 } // namespace
@@ -451,11 +464,12 @@ std::vector<ReminderCandidate> ReminderOccurrences::serverRecordCandidates(const
     const std::optional<UsableRecord> record = usableRecord(*this, json);
     if (!record)
         return {};
+    const QString repeat = ReminderRecord(json).repeatType();
     std::vector<ReminderCandidate> candidates;
-    for (const ReminderTime occurrence : buildOccurrences(record->time, record->repeat, now)) {
+    for (const ReminderTime occurrence : buildOccurrences(record->time, repeat, now)) {
         candidates.push_back(
             ReminderCandidate{record->id, buildNotificationId(record->id, occurrence), deliveryTime(occurrence, now),
-                              serverPayload(json, record->id, record->time, occurrence, record->repeat), occurrence});
+                              serverPayload(json, record->id, record->time, occurrence, repeat), occurrence});
     }
     return candidates;
 }
@@ -546,7 +560,6 @@ CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJs
         qsizetype record = 0;
         ReminderTime time; // the record's own time
         ReminderTime occurrence;
-        QString repeat;
     };
     const auto worse = [](const Kept &a, const Kept &b) { return a.key < b.key; };
     // A max-heap of the best `limit` so far: its front is the first to go.
@@ -559,7 +572,7 @@ CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJs
         const std::optional<UsableRecord> record = usableRecord(*this, records[r]);
         if (!record)
             continue;
-        const Repeat repeat = repeatOf(record->repeat);
+        const Repeat repeat = record->repeat;
         // Each step lands later than the one before and the first lies ahead
         // of now, so a record gives exactly its count once it has a first.
         std::optional<Cursor> cursor;
@@ -570,7 +583,7 @@ CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJs
                 count = 1;
             }
         } else {
-            cursor = firstFutureCursor(record->time, record->repeat, now);
+            cursor = firstFutureCursor(record->time, repeat, now);
             count = cursor ? countPerSync(repeat) : 0;
         }
         if (!cursor)
@@ -600,7 +613,7 @@ CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJs
                     break;
             }
             Kept kept{SortKey{fireAt, record->id, buildNotificationId(record->id, occurrence), firstPlace + i}, r,
-                      record->time, occurrence, record->repeat};
+                      record->time, occurrence};
             if (!full) {
                 heap.push_back(std::move(kept));
                 std::push_heap(heap.begin(), heap.end(), worse);
@@ -615,9 +628,10 @@ CandidateSelection ReminderOccurrences::earliestServerCandidates(const QList<QJs
     std::sort_heap(heap.begin(), heap.end(), worse);
     selection.candidates.reserve(heap.size());
     for (const Kept &kept : heap) {
+        const QJsonObject &json = records[kept.record];
         selection.candidates.push_back(ReminderCandidate{
             kept.key.reminderId, kept.key.notificationId, kept.key.time,
-            serverPayload(records[kept.record], kept.key.reminderId, kept.time, kept.occurrence, kept.repeat),
+            serverPayload(json, kept.key.reminderId, kept.time, kept.occurrence, ReminderRecord(json).repeatType()),
             kept.occurrence});
     }
     return selection;

@@ -88,6 +88,10 @@ public:
     std::optional<ReminderTime> parseDateTime(QStringView text) const;
     std::optional<ReminderTime> parseDateTime(const QJsonValue &value) const;
 
+    // The repeat types; any other word is Other. A text is compared trimmed and lower-cased.
+    enum class Repeat { Once, Minutely, Hourly, Daily, Weekly, Monthly, Yearly, Other };
+    static Repeat repeatOf(QStringView text);
+
     // Repeat types below are compared trimmed and lower-cased.
     // The occurrences to schedule as of `now`, earliest first. A "once"
     // reminder at most kGraceSeconds late gives its own due time (to be
@@ -148,7 +152,7 @@ private:
     ReminderTime fromWall(const Wall &wall) const;
     static Wall steppedWall(Wall wall, bool byYear);
     Cursor stepCalendar(const Cursor &cursor, bool byYear) const;
-    std::optional<Cursor> firstFutureCursor(ReminderTime time, QStringView repeatType, ReminderTime now) const;
+    std::optional<Cursor> firstFutureCursor(ReminderTime time, Repeat repeat, ReminderTime now) const;
     OrderedJson serverPayload(const QJsonObject &record, qint64 id, ReminderTime time, ReminderTime occurrence,
                               const QString &repeat) const;
 

@@ -10,6 +10,14 @@
 // absent, null or a failed parse give none.
 std::optional<qint64> parseReminderId(const QJsonValue &value);
 
+// The server's words (statuses, repeat types) are ASCII, and lower-casing an
+// ASCII text is ignoring its case: such a text is compared with a lower-case
+// ASCII `word` in place, as its lower-cased copy would be. A text beyond
+// ASCII is lower-cased first.
+bool isAsciiText(QStringView text);
+bool asciiEqualsIgnoringCase(QStringView asciiText, QLatin1StringView word);
+bool asciiContainsIgnoringCase(QStringView asciiText, QLatin1StringView word);
+
 // One reminder as the server lists it (the reminder list, the two unconfirmed
 // lists, the "data" of a socket reminder event), read by the rules every
 // reader shares. A thin reader over the map: the map itself is kept and passed
@@ -50,7 +58,8 @@ public:
     static QString normalizeRepeatType(const QJsonValue &value);
 
 private:
-    QJsonValue valueOf(const QString &key) const;
+    // Keys are looked up as Latin-1: against the keys a parsed map keeps, that compares fastest.
+    QJsonValue valueOf(QLatin1StringView key) const;
 
     QJsonObject m_json;
 };

@@ -1,6 +1,7 @@
 #include "client_startup.h"
 
 #include "core/api_service.h"
+#include "core/async.h"
 #include "core/log_service.h"
 #include "core/notification_service.h"
 #include "core/siri_shortcut_service.h"
@@ -17,6 +18,7 @@
 #include "tessel_app_state.h"
 #include "ui/assistant_avatar_looks.h"
 #include "ui/camera_capture.h"
+#include "ui/material_icons.h"
 #include "ui/server_pictures.h"
 
 #include <QCoroTask>
@@ -27,9 +29,30 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimeZone>
+#include <QTimer>
 #include <QTranslator>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
+
+// What the first frame does not need starts after it, or this long after the view was made at the latest.
+constexpr std::chrono::milliseconds kAfterFirstFrameAtLatest{2000};
+
+// Runs `step` once: after the first frame `window` draws, or (a window never
+// shown) a little later all the same.
+void runAfterFirstFrame(QQuickWindow *window, QObject *context, std::function<void()> step)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(step));
+    const auto run = [pending] {
+        if (const std::function<void()> once = std::exchange(*pending, {}))
+            once();
+    };
+    QTimer::singleShot(kAfterFirstFrameAtLatest, context, run);
+    if (window)
+        QObject::connect(window, &QQuickWindow::frameSwapped, context, run, Qt::SingleShotConnection);
+}
 
 // Words of Qt's own file dialog that its Chinese catalogue lacks.
 class DialogWordsTranslator final : public QTranslator
@@ -86,10 +109,6 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     log.info(QStringLiteral("App"), QStringLiteral("应用启动"));
     print(QStringLiteral("⏭️ [Firebase] 已禁用 Google/Firebase 推送，提醒仅使用本地排程"));
 
-    // Reads the zone database once, so later zone look-ups are cheap.
-    (void)QTimeZone::availableTimeZoneIds();
-    QCoro::waitFor(WidgetDataManager::initialize());
-
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
     QFont font = app.font();
@@ -97,6 +116,9 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     font.setFamilies(
         {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
     app.setFont(font);
+    // Before any view: a font added once texts exist makes every window lay
+    // them all out and shape them again.
+    (void)loadMaterialIconFont();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     AssistantAvatarLooks::setServerAddressRule([] { return ApiService::instance().baseText(); });
@@ -120,6 +142,10 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
 
     // A click on a notification, or its "打开助理", brings the window forward as a later start does.
     NotificationService::instance().setForegroundRequest([this](const QString &token) { bringForward(token); });
+
+    // The saved-login check first: its keyring read goes on while the view is
+    // made, so the first frame mostly shows the page it decides.
+    m_appState->startSavedLoginCheck();
 }
 
 ClientStartup::~ClientStartup()
@@ -156,5 +182,14 @@ bool ClientStartup::load()
 
 void ClientStartup::start()
 {
-    m_appState->start();
+    const QList<QObject *> roots = m_engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    // What the first frame does not need waits until it is drawn: the
+    // notification set-up (its D-Bus start), the zone database, the widget data.
+    runAfterFirstFrame(window, &m_engine, [this] {
+        m_appState->startNotifications();
+        // Read once, so later zone look-ups are cheap.
+        (void)QTimeZone::availableTimeZoneIds();
+        runDetached(WidgetDataManager::initialize(), QStringLiteral("WidgetDataManager.initialize"));
+    });
 }

@@ -13,9 +13,10 @@ class SingleInstance;
 class TesselAppState;
 
 // Everything the client sets up before its event loop once the server
-// address is known: the services, the log, the zone database, the Chinese
-// locale and Qt's Chinese texts, fonts and style, and the root view in its
-// window. The entry point and the start-up benchmark share it; both register
+// address is known: the services, the log, the Chinese locale and Qt's
+// Chinese texts, fonts and style, the saved-login check, and the root view
+// in its window; then, after the window's first frame, the notification
+// set-up, the zone database and the widget data. The entry point and the start-up benchmark share it; both register
 // the module's QML types first (the module sits above this layer).
 class ClientStartup
 {
@@ -29,9 +30,10 @@ public:
     ClientStartup(const ClientStartup &) = delete;
     ClientStartup &operator=(const ClientStartup &) = delete;
 
-    // Loads the root view; false when it could not be made.
+    // Loads the root view; false when it could not be made. The saved-login
+    // check has begun already (at construction), so it goes on meanwhile.
     bool load();
-    // The saved-login check, then the first page.
+    // After the view is made: the services the first frame does not need, once it is drawn.
     void start();
     // What later starts hand over reaches the pages, and brings the window forward.
     void listenTo(SingleInstance &instance);

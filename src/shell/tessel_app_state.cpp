@@ -47,8 +47,18 @@ TesselAppState::~TesselAppState()
 
 void TesselAppState::start()
 {
-    runDetached(initializeServices(), QStringLiteral("initializeServices"));
+    startNotifications();
+    startSavedLoginCheck();
+}
+
+void TesselAppState::startSavedLoginCheck()
+{
     runDetached(checkSavedToken(), QStringLiteral("checkSavedToken"));
+}
+
+void TesselAppState::startNotifications()
+{
+    runDetached(initializeServices(), QStringLiteral("initializeServices"));
 }
 
 TesselAppState::FirstPage TesselAppState::firstPage() const
@@ -161,11 +171,17 @@ void TesselAppState::watchWindow(QWindow *window)
     m_dialogHost->setWindow(quickWindow);
     AccountPageServices::useWindowHost(m_dialogHost);
     SocialPageEnvironment::useWindowHost(m_dialogHost);
-    if (m_lifecycle && m_lifecycle != m_desktopLifecycle)
-        return;
-    if (!m_desktopLifecycle)
-        m_desktopLifecycle = new DesktopLifecycleSource(this);
-    m_desktopLifecycle->watch(window);
+    if (!m_lifecycle || m_lifecycle == m_desktopLifecycle) {
+        if (!m_desktopLifecycle)
+            m_desktopLifecycle = new DesktopLifecycleSource(this);
+        m_desktopLifecycle->watch(window);
+    }
+    // The view mirrors the navigator from its making on: a first page
+    // decided before that (the check starts first) is shown now.
+    const bool firstWindow = !m_windowWatched;
+    m_windowWatched = true;
+    if (firstWindow && !m_isLoading)
+        showFirstPage();
 }
 
 AppLifecycleSource *TesselAppState::lifecycleSource() const

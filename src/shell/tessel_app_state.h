@@ -63,6 +63,11 @@ public:
 
     // Starts the notification set-up and the saved-login check side by side.
     void start();
+    // Each of the two on its own, for the client's order (ClientStartup): the
+    // check before the window is made, so the keyring answers while it is;
+    // the notification set-up once the window has drawn its first frame.
+    void startSavedLoginCheck();
+    void startNotifications();
 
     bool isLoading() const { return m_isLoading; }
     bool isLoggedIn() const { return m_isLoggedIn; }
@@ -98,7 +103,8 @@ public:
     WindowDialogHost *dialogHost() const override { return m_dialogHost.get(); }
     const Services &services() const { return m_services; }
 
-    // The desktop lifecycle of the window the view hands in, unless a test set its own.
+    // The desktop lifecycle of the window the view hands in, unless a test
+    // set its own. A first page decided before the window was made is shown then.
     Q_INVOKABLE void watchWindow(QWindow *window);
     AppLifecycleSource *lifecycleSource() const;
     void setLifecycleSource(AppLifecycleSource *source);
@@ -142,6 +148,7 @@ private:
     std::optional<User> m_loggedInUser;
     std::optional<QString> m_pendingNotificationPayload;
     bool m_isMainPageReady = false;
+    bool m_windowWatched = false;
     Navigator *m_navigator;
     MessageBarQueue *m_messageBar;
     DesktopLifecycleSource *m_desktopLifecycle = nullptr;

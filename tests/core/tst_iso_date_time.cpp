@@ -3,7 +3,140 @@
 
 #include "core/iso_date_time.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+
+namespace {
+
+// The shapes parse() reads, written as the pattern they are defined by: the
+// reader walks the text by hand, and must give what this match gives for
+// every text, including the ones it refuses.
+std::optional<isotime::ParsedTime> byPattern(QStringView given)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date
+                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
+                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));              // zone
+    const auto once = [](const QString &text) -> std::optional<isotime::ParsedTime> {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const auto number = [&match](int group) { return match.capturedView(group).toLongLong(); };
+        isotime::ParsedTime parsed;
+        isotime::WallTime &wall = parsed.wall;
+        wall.year = number(1);
+        wall.month = int(number(2));
+        wall.day = int(number(3));
+        wall.hour = int(number(4));
+        wall.minute = int(number(5));
+        wall.second = int(number(6));
+        const QStringView fraction = match.capturedView(7);
+        for (int i = 0; i < 6; ++i)
+            wall.usec = wall.usec * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+        if (wall.month < 1 || wall.month > 12 || wall.hour > 23 || wall.minute > 59 || wall.second > 59)
+            return std::nullopt;
+        if (std::abs(wall.year) > 275'000 || wall.day < 1 || wall.day > isotime::daysInMonth(wall.year, wall.month))
+            return std::nullopt;
+        const QStringView zone = match.capturedView(8);
+        if (zone.trimmed().compare(u"z", Qt::CaseInsensitive) == 0) {
+            parsed.offsetSecs = 0;
+        } else if (!zone.isEmpty()) {
+            const qint64 hours = number(10);
+            const qint64 minutes = number(11);
+            if (hours > 23 || minutes > 59)
+                return std::nullopt;
+            parsed.offsetSecs = (hours * 3600 + minutes * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
+        }
+        return parsed;
+    };
+    const QString trimmed = given.trimmed().toString();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (auto parsed = once(trimmed))
+        return parsed;
+    QString retry = trimmed;
+    const qsizetype blank = retry.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return std::nullopt;
+    retry[blank] = QLatin1Char('T');
+    return once(retry);
+}
+
+QString describe(const std::optional<isotime::ParsedTime> &parsed)
+{
+    if (!parsed)
+        return QStringLiteral("none");
+    const isotime::WallTime &w = parsed->wall;
+    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7 %8")
+        .arg(w.year)
+        .arg(w.month)
+        .arg(w.day)
+        .arg(w.hour)
+        .arg(w.minute)
+        .arg(w.second)
+        .arg(w.usec)
+        .arg(parsed->offsetSecs ? QString::number(*parsed->offsetSecs) : QStringLiteral("wall"));
+}
+
+// A piece of the shapes: the forms it may take first, then wrong ones.
+struct Piece
+{
+    QStringList right;
+    QStringList wrong;
+};
+
+// Texts near the shapes: each piece mostly right and sometimes wrong, put
+// together at random, then a third of them bent by one character.
+QStringList textsNearTheShapes()
+{
+    static const QList<Piece> date{
+        {{"", "+", "-"}, {"--", "++"}},
+        {{"2026", "02026", "202603", "0000", "1969"}, {"202", "2026031", "275001", "20a6"}},
+        {{"", "-"}, {":", "--", "/"}},
+        {{"03", "12", "02"}, {"3", "13", "00", "1a"}},
+        {{"", "-"}, {":", "--"}},
+        {{"05", "29", "31", "30", "01"}, {"5", "00", "0512", "05T"}},
+    };
+    static const QList<Piece> time{
+        {{" ", "T"}, {"", "t", "  ", "_"}},
+        {{"08", "0807", "08:07", "08:07:09", "080709", "08:0709", "0807:09", "08:07:09.5", "08:07:09,123456789",
+          "23:59:59.9995"},
+         {"08:07:09.", "24:00", "23:60", "23:59:60", "8:07", "08::07", "08:07:09.12.3", "0807091", "08:07:09.\u0663"}},
+        {{"", "Z", "z", " Z", "+08", "+0800", "+08:00", " -0530", "-03:30"},
+         {"  Z", "+8", "+24:00", "+08:60", "x", "Zz", "+08:0", "-08:00:00", " +", "\u00a0Z", "Z\u65e5"}},
+    };
+    static const QString bends = QStringLiteral("0123456789-:+., TZz\n\t\u65e5") + QChar(0xD800) + QChar(0x0663);
+    QRandomGenerator random(20260305u);
+    const auto pick = [&random](const Piece &piece) {
+        if (random.bounded(8) != 0)
+            return piece.right.at(int(random.bounded(piece.right.size())));
+        return piece.wrong.at(int(random.bounded(piece.wrong.size())));
+    };
+    QStringList texts;
+    for (int i = 0; i < 20'000; ++i) {
+        QString text;
+        for (const Piece &piece : date)
+            text += pick(piece);
+        if (random.bounded(4) != 0) {
+            for (const Piece &piece : time)
+                text += pick(piece);
+        }
+        if (random.bounded(3) == 0) {
+            const int at = int(random.bounded(text.size() + 1));
+            const QChar bend = bends.at(int(random.bounded(bends.size())));
+            switch (random.bounded(3)) {
+            case 0: text.insert(at, bend); break;
+            case 1: text.remove(at, 1); break;
+            default: text.replace(at, 1, bend); break;
+            }
+        }
+        texts.append(text);
+    }
+    return texts;
+}
+
+} // namespace
 
 class TestIsoDateTime : public QObject
 {
@@ -62,6 +195,23 @@ private slots:
         QVERIFY(got);
         QCOMPARE(got->timeZone(), shanghai);
         QCOMPARE(got->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), expected);
+    }
+
+    void readsWhatThePatternReads()
+    {
+        const QStringList texts = textsNearTheShapes();
+        int read = 0;
+        for (const QString &text : texts) {
+            const std::optional<isotime::ParsedTime> expected = byPattern(text);
+            const std::optional<isotime::ParsedTime> got = isotime::parse(text);
+            QVERIFY2(
+                describe(got) == describe(expected),
+                qPrintable(
+                    QStringLiteral("\"%1\": %2, the pattern gives %3").arg(text, describe(got), describe(expected))));
+            read += expected ? 1 : 0;
+        }
+        // The texts hold many of each kind, read and refused.
+        QVERIFY2(read > texts.size() / 10 && read < texts.size() * 9 / 10, qPrintable(QString::number(read)));
     }
 
     void fieldsAndZone()

@@ -124,19 +124,62 @@ std::optional<AtSpiClient> AtSpiClient::connect(QString *error)
     return AtSpiClient(bus);
 }
 
-QList<AtSpiClient::Node> AtSpiClient::snapshot(const QString &application) const
+std::optional<QPair<QString, QDBusObjectPath>> AtSpiClient::application(const QString &name) const
 {
-    QList<Node> nodes;
     const auto apps = references(firstResult(call(m_bus, QStringLiteral("org.a11y.atspi.Registry"),
                                                   QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessible,
                                                   QStringLiteral("GetChildren"))));
-    for (const auto &[service, path] : apps) {
-        if (property(m_bus, service, path.path(), kAccessible, QStringLiteral("Name")).toString() == application) {
-            collect(service, path, 0, nodes);
-            break;
+    for (const auto &app : apps) {
+        if (property(m_bus, app.first, app.second.path(), kAccessible, QStringLiteral("Name")).toString() == name)
+            return app;
+    }
+    return std::nullopt;
+}
+
+QList<AtSpiClient::Node> AtSpiClient::snapshot(const QString &application) const
+{
+    QList<Node> nodes;
+    if (const auto app = this->application(application))
+        collect(app->first, app->second, 0, nodes);
+    return nodes;
+}
+
+std::optional<AtSpiClient::Node> AtSpiClient::findShowing(const QString &application, const QString &role,
+                                                          const QString &name) const
+{
+    const auto app = this->application(application);
+    return app ? search(app->first, app->second, 0, role, name) : std::nullopt;
+}
+
+std::optional<AtSpiClient::Node> AtSpiClient::search(const QString &service, const QDBusObjectPath &path, int depth,
+                                                     const QString &role, const QString &name) const
+{
+    constexpr int kMaxDepth = 60;
+    if (depth > kMaxDepth)
+        return std::nullopt;
+    const QString p = path.path();
+    const QString nodeRole =
+        firstResult(call(m_bus, service, p, kAccessible, QStringLiteral("GetRoleName"))).toString();
+    if (nodeRole == role && property(m_bus, service, p, kAccessible, QStringLiteral("Name")).toString() == name) {
+        const QList<uint> stateWords =
+            states(firstResult(call(m_bus, service, p, kAccessible, QStringLiteral("GetState"))));
+        if (hasState(stateWords, kStateShowing)) {
+            Node node;
+            node.service = service;
+            node.path = path;
+            node.role = nodeRole;
+            node.name = name;
+            node.showing = true;
+            node.focused = hasState(stateWords, kStateFocused);
+            return node;
         }
     }
-    return nodes;
+    const auto children = references(firstResult(call(m_bus, service, p, kAccessible, QStringLiteral("GetChildren"))));
+    for (const auto &[childService, childPath] : children) {
+        if (auto found = search(childService, childPath, depth + 1, role, name))
+            return found;
+    }
+    return std::nullopt;
 }
 
 void AtSpiClient::collect(const QString &service, const QDBusObjectPath &path, int depth, QList<Node> &into) const

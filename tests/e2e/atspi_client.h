@@ -34,6 +34,10 @@ public:
     // Every node of the first application whose name is `application`, or none
     // while it has not registered yet.
     QList<Node> snapshot(const QString &application) const;
+    // The first showing node of `role` and `name` in that application, read
+    // with as few calls as the search needs (role, name, then the state of a
+    // match; nothing else), so it can be polled for while the application starts.
+    std::optional<Node> findShowing(const QString &application, const QString &role, const QString &name) const;
 
     // The first showing node that matches, searched in a fresh snapshot.
     static std::optional<Node> find(const QList<Node> &nodes, const QString &role, const QString &name);
@@ -45,6 +49,10 @@ public:
 private:
     explicit AtSpiClient(QDBusConnection bus);
     void collect(const QString &service, const QDBusObjectPath &path, int depth, QList<Node> &into) const;
+    std::optional<Node> search(const QString &service, const QDBusObjectPath &path, int depth, const QString &role,
+                               const QString &name) const;
+    // The registry's entry of the application named `application`.
+    std::optional<QPair<QString, QDBusObjectPath>> application(const QString &name) const;
 
     QDBusConnection m_bus;
 };

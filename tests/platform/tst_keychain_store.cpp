@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 class TestKeychainStore : public QObject
@@ -46,6 +47,26 @@ private slots:
         QCOMPARE(awaitTask(store.read(QStringLiteral("auth_token"))).status,
                  CredentialStore::ReadResult::Status::Absent);
         // Deleting what is gone already is not a failure.
+        QVERIFY(awaitTask(store.remove(QStringLiteral("auth_token"))).ok());
+    }
+
+    // The client starts the saved-login check before it builds its window: the
+    // keyring's answer must come in while the UI thread is busy, not only
+    // once it runs its event loop again.
+    void answersWhileTheCallerIsBusy()
+    {
+        KeychainCredentialStore store(m_service);
+        QVERIFY(awaitTask(store.write(QStringLiteral("auth_token"), QStringLiteral("busy"))).ok());
+
+        QCoro::Task<CredentialStore::ReadResult> reading = store.read(QStringLiteral("auth_token"));
+        QVERIFY(!reading.isReady());
+        QThread::msleep(2000); // the caller's thread handles no event meanwhile
+        // One pass over what came in: the answer is among it.
+        QCoreApplication::processEvents();
+        QVERIFY(reading.isReady());
+        const CredentialStore::ReadResult found = awaitTask(std::move(reading));
+        QCOMPARE(found.status, CredentialStore::ReadResult::Status::Found);
+        QCOMPARE(found.value, QStringLiteral("busy"));
         QVERIFY(awaitTask(store.remove(QStringLiteral("auth_token"))).ok());
     }
 

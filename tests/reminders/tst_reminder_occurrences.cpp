@@ -399,6 +399,12 @@ private slots:
         QTest::newRow("monthly") << "MONTHLY" << 6;
         QTest::newRow("yearly") << "yearly" << 3;
         QTest::newRow("other") << "biweekly" << 1;
+        // Beyond ASCII a text is lower-cased as Qt does: the Kelvin sign becomes "k".
+        QTest::newRow("Kelvin sign") << QStringLiteral("WEE\u212ALY") << 8;
+        QTest::newRow("full-width letters") << QStringLiteral("\uFF24AILY") << 1;
+        QTest::newRow("no-break space around") << QStringLiteral("\u00A0daily\u00A0") << 14;
+        QTest::newRow("prefix of a word") << "dail" << 1;
+        QTest::newRow("word and more") << "dailyy" << 1;
     }
 
     void countsPerSync()
@@ -567,8 +573,15 @@ private slots:
                                      << true;
         QTest::newRow("status blank") << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"  "})")
                                       << true;
+        QTest::newRow("status in full-width letters")
+            << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"\uFF24ONE"})") << true;
+        QTest::newRow("status a part of a word")
+            << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":"don"})") << true;
         for (const char *status :
-             {"已完成", " COMPLETED ", "Done", "inactive", "停用", "完成了", "not done yet", "user inactive"}) {
+             {"已完成", " COMPLETED ", "Done", "inactive", "停用", "完成了", "not done yet", "user inactive",
+              "\xE2\x84\xAA"
+              "done",
+              "任务Done", "INACTIVE\xE3\x80\x80"}) {
             QTest::addRow("status '%s'", status)
                 << QByteArray(R"({"id":1,"remind_time":"2026-03-06 08:00","status":")") + status + "\"}" << false;
         }
