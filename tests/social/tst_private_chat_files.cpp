@@ -312,6 +312,14 @@ private slots:
                                << "文件";
         QTest::newRow("plain") << "合同.docx"
                                << "合同.docx";
+        QTest::newRow("a resource name") << ":合同.docx"
+                                         << "_合同.docx";
+        QTest::newRow("a Windows path") << "C:\\docs\\合同.docx"
+                                        << "合同.docx";
+        QTest::newRow("home") << "~"
+                              << "_";
+        QTest::newRow("only dots") << "..."
+                                   << "文件";
     }
 
     void aDownloadIsSavedUnderAUsableName()
