@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache git clang-format
+  build-essential cmake ninja-build pkg-config ccache git clang-format lld
   # Qt 6.4 and friends
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-5compat-dev qt6-svg-dev qt6-translations-l10n
@@ -29,6 +29,8 @@ packages=(
   # the real-input suite: a window manager, XTest input, keymap and root-window
   # tools, and the accessibility bus it reads the window through
   openbox xdotool x11-utils x11-xserver-utils at-spi2-core
+  # and its own X connection, to see the window manager take the display
+  libxcb1-dev
 )
 
 missing=()
