@@ -1,5 +1,7 @@
 #include "file_rules.h"
 
+#include <cmath>
+
 namespace FileRules {
 
 QStringList categories()
@@ -79,12 +81,16 @@ qint64 byteCount(const QJsonValue &value)
 {
     if (value.isDouble()) {
         const double number = value.toDouble();
-        return number == double(qint64(number)) ? qint64(number) : 0;
+        // 2^63 is the first double no qint64 holds; NaN fails every comparison.
+        constexpr double kBeyond = 9223372036854775808.0;
+        if (!(number >= 0 && number < kBeyond) || number != std::floor(number))
+            return 0;
+        return qint64(number);
     }
     if (value.isString()) {
         bool ok = false;
         const qint64 parsed = value.toString().toLongLong(&ok);
-        return ok ? parsed : 0;
+        return ok && parsed >= 0 ? parsed : 0;
     }
     return 0;
 }

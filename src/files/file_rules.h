@@ -21,7 +21,9 @@ QString iconName(const QString &mime);
 
 // A record's text under key; absent or of another kind: empty.
 QString text(const QJsonObject &record, const QString &key);
-// A byte count as an integer or a numeric text; anything else is 0.
+// A byte count as a whole number or a numeric text, from 0 to what qint64
+// holds; anything else (negative, fractional, out of range, not finite, of
+// another kind) is unknown, 0, as a missing one.
 qint64 byteCount(const QJsonValue &value);
 // One file's size: "0 B" for absent, bytes below 1024, else KB, MB, GB with one decimal.
 QString fileSizeText(const QJsonValue &value);

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 // How a share ended: a copy was written (the only success a page reports),
@@ -29,9 +30,19 @@ public:
     virtual QCoro::Task<ShareOutcome> shareFiles(QStringList paths, QString text) = 0;
 };
 
-// Copies `source` over `target`; a failure leaves `target` as it was. Throws ShareError.
-void copyReplacing(const QString &source, const QString &target);
+// Bytes written so far of all the bytes a copy writes.
+using CopyProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Copies `source` over `target` on a thread of its own, so the window goes
+// on answering while a large file is written. The bytes go to a temporary
+// file beside `target` that takes its place only once complete: a failure
+// leaves `target` as it was and no partial file. Progress is reported on
+// the calling thread. Throws ShareError with a text the user can read.
+QCoro::Task<> copyReplacing(QString source, QString target, CopyProgress progress = {});
 // Copies each file into `folder` under its own name, a name already there
 // (or earlier in the list) numbered " (2)", " (3)"...; gives the copies'
-// paths. Throws ShareError at the first failure.
-QStringList copyIntoFolder(const QStringList &sources, const QString &folder);
+// paths. All or none: at a failure the copies already made go again, and
+// ShareError is thrown.
+QCoro::Task<QStringList> copyIntoFolder(QStringList sources, QString folder, CopyProgress progress = {});
+// The bytes the files hold together (what a copy of them writes).
+qint64 totalSize(const QStringList &paths);

@@ -9,62 +9,8 @@
 
 namespace {
 
-constexpr qsizetype kMaxNameBytes = 255;
 const auto kRunPrefix = QLatin1String("run-");
 const auto kLockSuffix = QLatin1String(".lock");
-
-qsizetype utf8Size(QStringView text)
-{
-    return text.toUtf8().size();
-}
-
-// The longest start of `text` that fits in `bytes` UTF-8 bytes, never
-// splitting a surrogate pair.
-QString fitted(const QString &text, qsizetype bytes)
-{
-    qsizetype used = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        const char16_t unit = text.at(end).unicode();
-        const bool pair = QChar::isHighSurrogate(unit) && end + 1 < text.size();
-        const qsizetype cost = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-        if (used + cost > bytes)
-            break;
-        used += cost;
-        end += pair ? 2 : 1;
-    }
-    return text.left(end);
-}
-
-// The extension with its dot, when the name has one that is not the whole name.
-qsizetype extensionStart(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? dot : name.size();
-}
-
-// Cuts the base, not the extension, until the whole name fits.
-QString withinLimit(const QString &name)
-{
-    if (utf8Size(name) <= kMaxNameBytes)
-        return name;
-    const qsizetype split = extensionStart(name);
-    const QString extension = name.mid(split);
-    const qsizetype extensionBytes = utf8Size(extension);
-    // An extension that leaves no room for a base is no extension to keep.
-    if (extensionBytes >= kMaxNameBytes / 2)
-        return fitted(name, kMaxNameBytes);
-    return fitted(name.left(split), kMaxNameBytes - extensionBytes) + extension;
-}
-
-// base + tail, the base cut so that the tail always fits.
-QString joinedWithinLimit(const QString &base, const QString &tail)
-{
-    const qsizetype tailBytes = utf8Size(tail);
-    if (tailBytes >= kMaxNameBytes)
-        return fitted(base + tail, kMaxNameBytes);
-    return fitted(base, kMaxNameBytes - tailBytes) + tail;
-}
 
 void makeOwnerOnlyFolder(const QString &path)
 {
@@ -72,32 +18,6 @@ void makeOwnerOnlyFolder(const QString &path)
 }
 
 } // namespace
-
-QString localFileName(const QString &name, const QString &fallback)
-{
-    QString segment = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    for (QChar &c : segment) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-        return fallback;
-    return withinLimit(segment);
-}
-
-QString numberedFileName(const QString &name, const std::function<bool(const QString &)> &taken)
-{
-    if (!taken(name))
-        return name;
-    const qsizetype split = extensionStart(name);
-    const QString base = name.left(split);
-    const QString extension = name.mid(split);
-    for (int n = 2;; ++n) {
-        const QString candidate = joinedWithinLimit(base, QStringLiteral(" (%1)").arg(n) + extension);
-        if (!taken(candidate))
-            return candidate;
-    }
-}
 
 TransferFolder::TransferFolder(QString parent)
     : m_parent(std::move(parent))
@@ -169,7 +89,8 @@ QString TransferFolder::path()
 
 QString TransferFolder::filePath(const QString &name, const QString &fallback)
 {
-    return QDir(path()).filePath(localFileName(name, fallback));
+    // Joined by hand: QDir::filePath would take a name it reads as absolute for the whole path.
+    return path() + QLatin1Char('/') + localFileName(name, fallback);
 }
 
 bool TransferFolder::restrictToOwner(const QString &filePath)

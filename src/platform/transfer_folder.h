@@ -1,5 +1,7 @@
 #pragma once
 
+#include "local_file_name.h"
+
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -15,16 +17,6 @@ class TransferFolderError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The name a file from the server is saved under on this machine: its last
-// path segment, with NUL and every other control character replaced by "_";
-// an empty segment, "." or ".." gives `fallback` instead; a name over 255
-// bytes (UTF-8) is shortened, keeping its extension.
-QString localFileName(const QString &name, const QString &fallback);
-
-// `name` itself when `taken` refuses it not, else the first free one of
-// "base (2).ext", "base (3).ext", ... (each kept within 255 bytes).
-QString numberedFileName(const QString &name, const std::function<bool(const QString &)> &taken);
 
 // One folder per run for files on their way to or from the server:
 // downloads waiting to be saved or opened, pictures re-encoded before an
@@ -52,7 +44,8 @@ public:
 
     // This run's folder, made on the first call (0700). Throws TransferFolderError.
     QString path();
-    // Where a file named `name` goes in this run's folder, by the local name rule.
+    // Where a file named `name` goes in this run's folder, by the local name rule:
+    // always directly inside it, whatever the name.
     QString filePath(const QString &name, const QString &fallback);
 
     // Removes `filePath` when it lies directly in this run's folder (a copy

@@ -1,5 +1,6 @@
 # Files on their way to or from the server: the run's transfer folder and the local name rule.
 target_sources(marlow_platform PRIVATE
+  platform/local_file_name.h platform/local_file_name.cpp
   platform/transfer_folder.h platform/transfer_folder.cpp
 )
 # Downloads into local files, streamed and time-limited.

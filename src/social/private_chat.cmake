@@ -17,6 +17,5 @@ qt_target_qml_sources(marlow_qml QML_FILES
   social/FullTextDialog.qml
   social/MessageActionSheet.qml
   social/PrivateMessageBubble.qml
-  social/TransferProgressDialog.qml
   social/ReportDialog.qml
 )

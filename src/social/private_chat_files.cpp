@@ -23,7 +23,6 @@
 
 namespace {
 
-const QUrl kProgressView(QStringLiteral("qrc:/qt/qml/Marlow/social/TransferProgressDialog.qml"));
 const ImageLimits kPictureLimits{1920, 1920, 85};
 
 // A failure of our own whose text is shown as it is.
@@ -64,49 +63,7 @@ UploadProgress fractionOf(QPointer<TransferProgressState> progress, int index, i
     };
 }
 
-QCoro::Task<> showUntilClosed(WindowDialogHost *host, std::unique_ptr<TransferProgressState> state)
-{
-    QCoro::Task<std::optional<QVariant>> shown = host->open(kProgressView, QStringLiteral("dialog"), std::move(state));
-    co_await std::move(shown);
-}
-
 } // namespace
-
-TransferProgressState::TransferProgressState(QString title, QString status, bool showsStatus, QObject *parent)
-    : DialogState(nullptr, parent)
-    , m_title(std::move(title))
-    , m_status(std::move(status))
-    , m_showsStatus(showsStatus)
-{}
-
-QString TransferProgressState::percentTextOf(double fraction)
-{
-    return QString::number(qRound(std::clamp(fraction, 0.0, 1.0) * 100)) + QLatin1Char('%');
-}
-
-void TransferProgressState::setStatus(const QString &status)
-{
-    if (m_status == status)
-        return;
-    m_status = status;
-    emit progressChanged();
-}
-
-void TransferProgressState::setFraction(double fraction)
-{
-    const double clamped = std::clamp(fraction, 0.0, 1.0);
-    if (m_fraction == clamped)
-        return;
-    m_fraction = clamped;
-    emit progressChanged();
-}
-
-void WindowTransferProgressOpener::openProgress(std::unique_ptr<TransferProgressState> state)
-{
-    if (!m_host)
-        return;
-    runDetached(showUntilClosed(m_host, std::move(state)), QStringLiteral("ChatPage.progressDialog"));
-}
 
 std::optional<qint64> privateUploadFileId(const QJsonObject &reply)
 {

@@ -35,7 +35,7 @@ Item {
         finished = true
         if (picker) {
             if (urls.length > 0)
-                picker.accept(urls)
+                picker.accept(urls, folderMode ? folderDialog.currentFolder : fileDialog.currentFolder)
             else
                 picker.dismiss()
         }
@@ -74,6 +74,10 @@ Item {
         id: folderDialog
         objectName: "folderDialog"
         title: root.picker ? root.picker.title : ""
+        // Qt 6.4 selects the first subfolder of the folder shown, and none in a
+        // folder without subfolders (so "打开" cannot be pressed there). The
+        // folder shown is the choice until the user picks one of its subfolders.
+        onCurrentFolderChanged: selectedFolder = currentFolder
         onAccepted: root.end([selectedFolder])
         onRejected: root.end([])
     }

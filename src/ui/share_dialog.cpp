@@ -3,15 +3,54 @@
 #include "confirm_dialog.h"
 #include "platform/file_picker.h"
 #include "platform/url_opener.h"
+#include "transfer_progress.h"
 #include "window_dialog_host.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
 
 const QUrl kShareView(QStringLiteral("qrc:/qt/qml/Marlow/ui/ShareDialog.qml"));
+
+// The progress dialog of a copy of `bytes`, when it is large enough to wait for.
+QPointer<TransferProgressState> openCopyProgress(const std::shared_ptr<TransferProgressOpener> &opener, qint64 bytes,
+                                                 const QString &status)
+{
+    if (!opener || !opener->canOpen() || bytes < DialogShareSheet::kProgressFrom)
+        return {};
+    auto state = std::make_unique<TransferProgressState>(QStringLiteral("正在保存..."), status, true);
+    QPointer<TransferProgressState> shown(state.get());
+    opener->openProgress(std::move(state));
+    return shown;
+}
+
+CopyProgress movingBar(QPointer<TransferProgressState> bar)
+{
+    return [bar](qint64 done, qint64 total) {
+        if (bar && total > 0)
+            bar->setFraction(double(done) / double(total));
+    };
+}
+
+void closeBar(QPointer<TransferProgressState> &bar)
+{
+    if (bar)
+        bar->closeDialog();
+    bar.clear();
+}
+
+// What the save and folder dialogs could not make a place of is the share's failure.
+QCoro::Task<std::optional<QString>> chosenPlace(QCoro::Task<std::optional<QString>> dialog)
+{
+    try {
+        co_return co_await std::move(dialog);
+    } catch (const PickerError &error) {
+        throw ShareError(error.message());
+    }
+}
 
 } // namespace
 
@@ -51,7 +90,8 @@ std::shared_ptr<DialogShareSheet> DialogShareSheet::inWindow(WindowDialogHost *h
     auto confirm = std::make_shared<WindowConfirmOpener>();
     confirm->setWindow(host->window());
     return std::make_shared<DialogShareSheet>(Parts{std::make_shared<WindowShareChoiceOpener>(host), std::move(files),
-                                                    std::move(confirm), std::move(opener), QString()});
+                                                    std::move(confirm), std::move(opener), QString(),
+                                                    std::make_shared<WindowTransferProgressOpener>(host)});
 }
 
 QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QString text)
@@ -78,9 +118,13 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
         co_return ShareOutcome::Opened;
     case ShareChoice::SaveAs: {
         SaveFileRequest save{QStringLiteral("另存为"), startFolder, names.constFirst()};
-        const std::optional<QString> target = co_await parts.files->saveFile(std::move(save));
+        QCoro::Task<std::optional<QString>> asking = chosenPlace(parts.files->saveFile(std::move(save)));
+        const std::optional<QString> target = co_await std::move(asking);
         if (!target)
             co_return ShareOutcome::Dismissed;
+        // A folder is no place to save a file under (and no file to replace).
+        if (QFileInfo(*target).isDir())
+            throw ShareError(QStringLiteral("无法保存文件: ") + QFileInfo(*target).fileName());
         if (QFileInfo(*target).absoluteFilePath() == QFileInfo(paths.constFirst()).absoluteFilePath())
             co_return ShareOutcome::Saved;
         if (QFileInfo::exists(*target)) {
@@ -92,15 +136,34 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
             if (!replace)
                 co_return ShareOutcome::Dismissed;
         }
-        copyReplacing(paths.constFirst(), *target);
+        QPointer<TransferProgressState> bar =
+            openCopyProgress(parts.progress, totalSize(paths), QFileInfo(*target).fileName());
+        try {
+            QCoro::Task<> copying = copyReplacing(paths.constFirst(), *target, movingBar(bar));
+            co_await std::move(copying);
+        } catch (...) {
+            closeBar(bar);
+            throw;
+        }
+        closeBar(bar);
         co_return ShareOutcome::Saved;
     }
     case ShareChoice::SaveToFolder: {
         FolderRequest where{QStringLiteral("保存到文件夹"), startFolder};
-        const std::optional<QString> folder = co_await parts.files->chooseFolder(std::move(where));
+        QCoro::Task<std::optional<QString>> asking = chosenPlace(parts.files->chooseFolder(std::move(where)));
+        const std::optional<QString> folder = co_await std::move(asking);
         if (!folder)
             co_return ShareOutcome::Dismissed;
-        copyIntoFolder(paths, *folder);
+        QPointer<TransferProgressState> bar =
+            openCopyProgress(parts.progress, totalSize(paths), QStringLiteral("%1 个文件").arg(paths.size()));
+        try {
+            QCoro::Task<QStringList> copying = copyIntoFolder(paths, *folder, movingBar(bar));
+            co_await std::move(copying);
+        } catch (...) {
+            closeBar(bar);
+            throw;
+        }
+        closeBar(bar);
         co_return ShareOutcome::Saved;
     }
     }

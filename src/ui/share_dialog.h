@@ -12,6 +12,7 @@
 
 class ConfirmOpener;
 class FilePicker;
+class TransferProgressOpener;
 class UrlOpener;
 class WindowDialogHost;
 
@@ -76,8 +77,10 @@ private:
 // heading. One file: "另存为…" (a save dialog starting in the Downloads
 // folder, asking before it replaces a file) or "用默认应用打开" (not offered
 // for programs and launchers). Several: "保存到文件夹…", where a name already
-// there gets " (2)". Only a written copy is Saved; a failed copy or opening
-// throws ShareError.
+// there gets " (2)". The copy is written off the window's thread, with a
+// progress dialog once it is large enough to wait for. Only a written copy
+// is Saved; a failed copy or opening, or a dialog whose answer names no
+// local place, throws ShareError.
 class DialogShareSheet final : public ShareSheet
 {
 public:
@@ -88,7 +91,11 @@ public:
         std::shared_ptr<ConfirmOpener> confirm;
         std::shared_ptr<UrlOpener> opener;
         QString downloads; // where "另存为…" starts; empty: the user's Downloads folder
+        std::shared_ptr<TransferProgressOpener> progress; // none: copies show no progress
     };
+
+    // Copies of this many bytes or more show their progress.
+    static constexpr qint64 kProgressFrom = 8 * 1024 * 1024;
 
     explicit DialogShareSheet(Parts parts);
     // On the window's dialogs; `host` has its window already.

@@ -36,12 +36,60 @@ QString FilePickerDialogState::acceptLabel() const
     return m_mode == Mode::SaveFile ? QStringLiteral("保存") : QStringLiteral("打开");
 }
 
-void FilePickerDialogState::accept(const QList<QUrl> &chosen)
+std::optional<QString> FilePickerDialogState::localPathOf(const QUrl &chosen, const QUrl &folder)
+{
+    const QString base = folder.isLocalFile() ? QDir::cleanPath(folder.toLocalFile()) : QString();
+    QString typed;
+    if (chosen.isLocalFile()) {
+        // Picked from the list, or typed into the location bar (relative as typed).
+        typed = chosen.toLocalFile();
+    } else if (chosen.scheme().isEmpty() && !chosen.isEmpty()) {
+        // Qt 6.4 parses "folder/typed text" as a URL: "?" and "#" of the
+        // text begin a query and a fragment, which belong back in the name.
+        typed = chosen.path(QUrl::FullyDecoded);
+        if (chosen.hasQuery())
+            typed += QLatin1Char('?') + chosen.query(QUrl::FullyDecoded);
+        if (chosen.hasFragment())
+            typed += QLatin1Char('#') + chosen.fragment(QUrl::FullyDecoded);
+        const QString prefix = folder.path(QUrl::FullyDecoded) + QLatin1Char('/');
+        if (!base.isEmpty() && typed.startsWith(prefix))
+            typed = typed.mid(prefix.size());
+    } else {
+        return std::nullopt;
+    }
+    if (typed.isEmpty())
+        return std::nullopt;
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    if (!typed.startsWith(QLatin1Char('/'))) {
+        if (base.isEmpty())
+            return std::nullopt;
+        typed = base + QLatin1Char('/') + typed;
+    }
+    return QDir::cleanPath(typed);
+}
+
+QString FilePickerDialogState::failureText() const
+{
+    switch (m_mode) {
+    case Mode::SaveFile: return QStringLiteral("无法保存到所选位置");
+    case Mode::Folder: return QStringLiteral("无法使用所选文件夹");
+    case Mode::OpenFile:
+    case Mode::OpenFiles: break;
+    }
+    return QStringLiteral("无法打开所选文件");
+}
+
+void FilePickerDialogState::accept(const QList<QUrl> &chosen, const QUrl &folder)
 {
     QStringList paths;
     for (const QUrl &url : chosen) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        const std::optional<QString> path = localPathOf(url, folder);
+        if (!path) {
+            finish(QVariant(failureText()));
+            return;
+        }
+        paths << *path;
     }
     if (paths.isEmpty())
         finish(std::nullopt);
@@ -60,6 +108,8 @@ QCoro::Task<QStringList> WindowFilePicker::show(std::unique_ptr<FilePickerDialog
     } catch (const DialogError &error) {
         throw PickerError(QString::fromUtf8(error.what()));
     }
+    if (answer && answer->metaType() == QMetaType::fromType<QString>())
+        throw PickerError(answer->toString());
     co_return answer ? answer->toStringList() : QStringList();
 }
 

@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class WindowDialogHost;
 
 // One file or folder dialog: what it asks for, and the paths chosen. Its
-// answer is the list of local paths; a cancelled dialog is a dismissal.
+// answer is the list of local paths, or the text of a failure when the
+// dialog gave something that names no local file; a cancelled dialog is a
+// dismissal.
 class FilePickerDialogState : public DialogState
 {
     Q_OBJECT
@@ -44,8 +47,17 @@ public:
     bool hasFolder() const { return !m_folder.isEmpty(); }
     bool hasSelectedFile() const { return !m_selectedFile.isEmpty(); }
 
-    // The dialog's choice: local files or one folder. Anything that is no local file counts as a cancel.
-    Q_INVOKABLE void accept(const QList<QUrl> &chosen);
+    // The dialog's choice, `folder` being the one it showed: local files or
+    // one folder. An entry that names no local file fails the whole answer.
+    Q_INVOKABLE void accept(const QList<QUrl> &chosen, const QUrl &folder);
+
+    // One entry of Qt's answer as a local path. A file URL is its file; a name
+    // typed into the dialog comes as a URL without a scheme: the folder, "/"
+    // and the text. What was typed is a path of its own when absolute ("~"
+    // is home), else it lies in `folder`. None for anything else.
+    static std::optional<QString> localPathOf(const QUrl &chosen, const QUrl &folder);
+    // What the picker says when it cannot make a path of the answer.
+    QString failureText() const;
 
 private:
     Mode m_mode;

@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -168,6 +169,24 @@ std::optional<AtSpiClient::Node> RealInputFixture::waitFor(const QString &role, 
             m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
             found = AtSpiClient::find(m_nodes, role, name);
             return found.has_value() && !found->extents.isEmpty();
+        },
+        timeoutMs);
+    return shown ? found : std::nullopt;
+}
+
+std::optional<AtSpiClient::Node>
+RealInputFixture::waitForNode(const std::function<bool(const AtSpiClient::Node &)> &test, int timeoutMs)
+{
+    std::optional<AtSpiClient::Node> found;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            const auto match = std::find_if(m_nodes.cbegin(), m_nodes.cend(), [&](const AtSpiClient::Node &node) {
+                return node.showing && !node.extents.isEmpty() && test(node);
+            });
+            if (match != m_nodes.cend())
+                found = *match;
+            return match != m_nodes.cend();
         },
         timeoutMs);
     return shown ? found : std::nullopt;

@@ -42,6 +42,9 @@ public:
 
     // Waits until the window shows a control of that role and name.
     std::optional<AtSpiClient::Node> waitFor(const QString &role, const QString &name, int timeoutMs = kReactMs);
+    // Waits until some showing node satisfies `test`.
+    std::optional<AtSpiClient::Node> waitForNode(const std::function<bool(const AtSpiClient::Node &)> &test,
+                                                 int timeoutMs = kReactMs);
     // Waits until some node's name or text holds `text`.
     std::optional<AtSpiClient::Node> waitForText(const QString &text, int timeoutMs = kReactMs);
     // A field by its label: its accessible name, or for a password field

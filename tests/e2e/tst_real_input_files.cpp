@@ -1,13 +1,19 @@
 // The file manager in the real client, by real input only: opened from the
 // drawer, the list searched by typing, a file deleted through its row's
-// button and the question, and a picture opened in the viewer and paged with
-// the keys, checked against what the server received and what the window
-// shows.
+// button and the question, a picture opened in the viewer and paged with
+// the keys, a download saved under a name typed into the save dialog, and a
+// file uploaded by typing its path into the open dialog; checked against
+// what the server received, the files written and what the window shows.
 
 #include "real_input_fixture.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -27,6 +33,14 @@ const QByteArray kPictures = R"([{"id":1,"original_name":"海边.png","mime_type
                              R"({"id":2,"original_name":"说明.pdf","mime_type":"application/pdf","file_size":512},)"
                              R"({"id":3,"original_name":"山顶.png","mime_type":"image/png","file_size":900,)"
                              R"("file_path":"uploads/hill.png"}])";
+
+const QByteArray kReport = "%PDF-1.4\n% 季度: 第三季度\n%%EOF\n";
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 ScriptedResponse picture(Qt::GlobalColor colour)
 {
@@ -107,6 +121,103 @@ private slots:
         // The list is loaded again after the delete.
         QVERIFY(QTest::qWaitFor([&] { return m_ui.server().requests(QStringLiteral("/ai/api/files")).size() >= 2; },
                                 RealInputFixture::kReactMs));
+    }
+
+    void saveADownloadUnderATypedName()
+    {
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/files"), ScriptedResponse::json(200, kFiles));
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/file/stats"),
+                               ScriptedResponse::json(200, R"({"stats":{"total_files":2}})"));
+        ScriptedResponse document;
+        document.body = kReport;
+        document.contentType = "application/pdf";
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/file/1/download"), document);
+        signInAndOpenTheFileManager();
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("下载 季度报告.pdf"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitForText(QStringLiteral("保存文件: 季度报告.pdf")), qPrintable(m_ui.describe()));
+        const auto saveAs = m_ui.waitForText(QStringLiteral("另存为…"));
+        QVERIFY2(saveAs, qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().click(centreOf(*saveAs)));
+
+        // The save dialog's name field holds the file's own name; another is typed over it.
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("保存")), qPrintable(m_ui.describe()));
+        const auto name = m_ui.waitForNode([](const AtSpiClient::Node &node) {
+            return node.role == QLatin1String("text") && node.text == QStringLiteral("季度报告.pdf");
+        });
+        QVERIFY2(name, qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().click(centreOf(*name)));
+        QVERIFY(m_ui.x().key(QStringLiteral("ctrl+a")));
+        QVERIFY(m_ui.x().type(QStringLiteral("saved copy.pdf")));
+        QVERIFY2(m_ui.waitForNode([](const AtSpiClient::Node &node) {
+            return node.role == QLatin1String("text") && node.text == QLatin1String("saved copy.pdf");
+        }),
+                 qPrintable(m_ui.describe()));
+        m_ui.saveScreenshot(QStringLiteral("files-save-typed-name"));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("保存"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // This home has no Downloads folder: the dialog showed home.
+        const QString saved = QDir(m_ui.homeFolder()).filePath(QStringLiteral("saved copy.pdf"));
+        QVERIFY2(QTest::qWaitFor([&] { return contentsOf(saved) == kReport; }, RealInputFixture::kReactMs),
+                 qPrintable(QStringLiteral("nothing saved at ") + saved));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("文件已保存")), qPrintable(m_ui.describe()));
+        QVERIFY(!QFileInfo::exists(QDir(m_ui.homeFolder()).filePath(QStringLiteral("季度报告.pdf"))));
+    }
+
+    void uploadAFileByTypingItsPath()
+    {
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/files"), ScriptedResponse::json(200, kFiles));
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/file/stats"),
+                               ScriptedResponse::json(200, R"({"stats":{"total_files":2}})"));
+        m_ui.server().addRoute("POST", QStringLiteral("/ai/api/file/upload"),
+                               ScriptedResponse::json(200, R"({"success":true,"file":{"id":3}})"));
+        // Somewhere the open dialog does not start.
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString path = elsewhere.filePath(QStringLiteral("typed-notes.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("notes typed by path\n");
+        }
+        signInAndOpenTheFileManager();
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("上传"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("list item"), QStringLiteral("选择文件"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("打开")), qPrintable(m_ui.describe()));
+        // The dialog's location bar takes a typed path (Ctrl+L), Enter opens it.
+        QVERIFY(m_ui.x().key(QStringLiteral("ctrl+l")));
+        QVERIFY2(m_ui.waitForNode(
+                     [](const AtSpiClient::Node &node) { return node.role == QLatin1String("text") && node.focused; }),
+                 qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("ctrl+a")));
+        QVERIFY(m_ui.x().type(path));
+        m_ui.saveScreenshot(QStringLiteral("files-open-typed-path"));
+        QVERIFY(m_ui.x().key(QStringLiteral("Return")));
+
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("跳过"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(
+            QTest::qWaitFor([&] { return !m_ui.server().requests(QStringLiteral("/ai/api/file/upload")).isEmpty(); },
+                            RealInputFixture::kReactMs));
+        const QJsonObject body =
+            QJsonDocument::fromJson(m_ui.server().requests(QStringLiteral("/ai/api/file/upload")).constFirst().body)
+                .object();
+        QCOMPARE(body.value(QStringLiteral("original_name")).toString(), QStringLiteral("typed-notes.txt"));
+        QCOMPARE(QByteArray::fromBase64(body.value(QStringLiteral("file_data")).toString().toLatin1()),
+                 QByteArray("notes typed by path\n"));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("成功上传 1 个文件")), qPrintable(m_ui.describe()));
     }
 
     void openAPictureAndPageWithTheKeys()

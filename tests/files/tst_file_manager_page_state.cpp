@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,7 @@ private:
     std::shared_ptr<FakeDownloader> m_downloader;
     std::shared_ptr<FakeImagePicker> m_images;
     std::shared_ptr<ScriptedFileDialogs> m_dialogs;
+    std::shared_ptr<TransferFolder> m_folder;
     std::unique_ptr<FileManagerPageState> m_state;
 
     void routeList(const QByteArray &files = kFiles)
@@ -124,9 +126,9 @@ private slots:
         m_state = std::make_unique<FileManagerPageState>();
         m_images = std::make_shared<FakeImagePicker>();
         m_dialogs = std::make_shared<ScriptedFileDialogs>();
-        m_state->setParts({m_picker, m_confirm, m_share, m_downloader,
-                           std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers"))), m_images,
-                           m_dialogs, m_dialogs, m_dialogs});
+        m_folder = std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers")));
+        m_state->setParts(
+            {m_picker, m_confirm, m_share, m_downloader, m_folder, m_images, m_dialogs, m_dialogs, m_dialogs});
         m_state->setEnvironment(m_env.get());
         routeList();
         awaitTask(m_state->load());
@@ -135,6 +137,7 @@ private slots:
     void cleanup()
     {
         m_state.reset();
+        m_folder.reset();
         m_env.reset();
         m_fx.reset();
         m_dir.reset();
@@ -314,6 +317,47 @@ private slots:
         QCOMPARE(m_env->messages(), QStringList{"文件已保存"});
         for (const QString &text : m_env->messages() + QStringList{m_share->shares.at(0).second})
             QVERIFY(!text.contains(QStringLiteral("SeCrEt")));
+    }
+
+    // Whatever the server calls a file, one download and a batch write it
+    // directly inside the transfer folder under a plain name.
+    void serverNamesStayInTheTransferFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("a resource name") << ":report.pdf"
+                                         << "_report.pdf";
+        QTest::newRow("only a colon") << ":"
+                                      << "_";
+        QTest::newRow("a Windows path") << "C:\\docs\\plan.pdf"
+                                        << "plan.pdf";
+        QTest::newRow("home") << "~"
+                              << "_";
+        QTest::newRow("only dots") << "..."
+                                   << "<fallback>";
+        QTest::newRow("parents") << "../../x.pdf"
+                                 << "x.pdf";
+    }
+
+    void serverNamesStayInTheTransferFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, local);
+        QJsonObject record{{QStringLiteral("id"), 41}, {QStringLiteral("original_name"), name}};
+        awaitTask(m_state->downloadRecord(record));
+        routeList(QJsonDocument(QJsonArray{record}).toJson());
+        awaitTask(m_state->load());
+        m_state->setSelectionMode(true);
+        m_state->toggleSelected(0);
+        awaitTask(m_state->downloadSelection());
+        QCOMPARE(m_downloader->requests.size(), 2);
+        const QStringList fallbacks{QStringLiteral("文件"), QStringLiteral("file_41")};
+        for (int i = 0; i < 2; ++i) {
+            const QFileInfo written(m_downloader->requests.at(i).second);
+            QVERIFY2(written.exists(), qPrintable(written.filePath()));
+            QCOMPARE(written.absolutePath(), m_folder->path());
+            QCOMPARE(written.fileName(), local == QLatin1String("<fallback>") ? fallbacks.at(i) : local);
+        }
     }
 
     void downloadsWithoutATokenFailAtOnce()

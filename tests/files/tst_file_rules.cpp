@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <limits>
 
 class TestFileRules : public QObject
 {
@@ -85,10 +86,51 @@ private slots:
                                       << "2.0 KB";
         QTest::newRow("text that is no number") << QByteArray("\"big\"") << "0 B"
                                                 << "0.0 KB";
-        QTest::newRow("negative") << QByteArray("-5") << "-5 B"
-                                  << "-0.0 KB";
+        // A size below zero is no size: unknown, as a missing one.
+        QTest::newRow("negative") << QByteArray("-5") << "0 B"
+                                  << "0.0 KB";
+        QTest::newRow("negative text") << QByteArray("\"-5\"") << "0 B"
+                                       << "0.0 KB";
         QTest::newRow("a fraction") << QByteArray("1.5") << "0 B"
                                     << "0.0 KB";
+        // Numbers no qint64 holds are unknown, never converted.
+        QTest::newRow("1e19") << QByteArray("1e19") << "0 B"
+                              << "0.0 KB";
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << "0 B"
+                              << "0.0 KB";
+        QTest::newRow("-1e19") << QByteArray("-1e19") << "0 B"
+                               << "0.0 KB";
+        QTest::newRow("1e300") << QByteArray("1e300") << "0 B"
+                               << "0.0 KB";
+        QTest::newRow("text beyond qint64") << QByteArray("\"99999999999999999999\"") << "0 B"
+                                            << "0.0 KB";
+        // The largest double below 2^63 still is a size.
+        QTest::newRow("just below 2^63") << QByteArray("9223372036854774784") << "8589934592.0 GB"
+                                         << "8589934592.00 GB";
+    }
+
+    // Sizes that JSON text cannot carry but a value can.
+    void byteCountOfNumbers_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("zero") << 0.0 << qint64(0);
+        QTest::newRow("negative zero") << -0.0 << qint64(0);
+        QTest::newRow("whole") << 2048.0 << qint64(2048);
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << qint64(0);
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << qint64(0);
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+        QTest::newRow("2^63") << 9223372036854775808.0 << qint64(0);
+        QTest::newRow("-2^63") << -9223372036854775808.0 << qint64(0);
+        QTest::newRow("largest below 2^63") << 9223372036854774784.0 << qint64(9223372036854774784LL);
+        QTest::newRow("smallest above zero") << std::numeric_limits<double>::denorm_min() << qint64(0);
+    }
+
+    void byteCountOfNumbers()
+    {
+        QFETCH(double, number);
+        QFETCH(qint64, bytes);
+        QCOMPARE(FileRules::byteCount(QJsonValue(number)), bytes);
     }
 
     void sizeTexts()

@@ -64,8 +64,57 @@ private slots:
         QTest::newRow("DEL and C1") << QStringLiteral("x\x7f") + QChar(0x85) + QStringLiteral(".txt") << "x__.txt";
         QTest::newRow("hidden file stays") << ".bashrc"
                                            << ".bashrc";
-        QTest::newRow("backslash is a character here") << "a\\b.txt"
-                                                       << "a\\b.txt";
+        // Names from other systems: a backslash separates folders there.
+        QTest::newRow("backslash separates folders") << "a\\b.txt"
+                                                     << "b.txt";
+        QTest::newRow("a Windows path") << "C:\\Users\\me\\report.pdf"
+                                        << "report.pdf";
+        QTest::newRow("parents by backslash") << "..\\..\\x.pdf"
+                                              << "x.pdf";
+        QTest::newRow("trailing backslash") << "dir\\"
+                                            << "fallback";
+        QTest::newRow("backslash then two dots") << "a\\.."
+                                                 << "fallback";
+        // Qt reads a leading ":" as a resource path and QDir::filePath keeps such a name whole.
+        QTest::newRow("colon alone") << ":"
+                                     << "_";
+        QTest::newRow("leading colon") << ":report.pdf"
+                                       << "_report.pdf";
+        QTest::newRow("leading colon after folders") << "a/:x"
+                                                     << "_x";
+        QTest::newRow("resource path") << ":/qt/qml/Marlow/x.qml"
+                                       << "x.qml";
+        QTest::newRow("colon inside stays") << "会议 10:30.txt"
+                                            << "会议 10:30.txt";
+        QTest::newRow("tilde alone") << "~"
+                                     << "_";
+        QTest::newRow("home of another user") << "~root"
+                                              << "_root";
+        QTest::newRow("tilde inside stays") << "a~b.txt"
+                                            << "a~b.txt";
+        QTest::newRow("three dots") << "..."
+                                    << "fallback";
+        QTest::newRow("dots after a folder") << "a/...."
+                                             << "fallback";
+        QTest::newRow("only spaces") << "   "
+                                     << "fallback";
+        QTest::newRow("dots and spaces") << ". ."
+                                         << "fallback";
+        QTest::newRow("direction override")
+            << QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp.exe") << "invoice_fdp.exe";
+        QTest::newRow("unpaired surrogate")
+            << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b.txt") << "a_b.txt";
+        QTest::newRow("emoji stay") << QString::fromUcs4(U"\U0001F600.png") << QString::fromUcs4(U"\U0001F600.png");
+        QTest::newRow("device name") << "CON"
+                                     << "_CON";
+        QTest::newRow("device name with an extension") << "nul.txt"
+                                                       << "_nul.txt";
+        QTest::newRow("printer port") << "LPT9.log"
+                                      << "_LPT9.log";
+        QTest::newRow("longer than a device name") << "CONSOLE.txt"
+                                                   << "CONSOLE.txt";
+        QTest::newRow("long, leading colon") << ":" + longBase + ".pdf"
+                                             << "_" + QString(250, QLatin1Char('a')) + ".pdf";
         QTest::newRow("long, extension kept") << longBase + ".pdf" << QString(251, QLatin1Char('a')) + ".pdf";
         QTest::newRow("long Chinese, whole characters") << longChinese + ".txt" << QString(83, QChar(0x6587)) + ".txt";
         QTest::newRow("long without extension") << longBase << QString(255, QLatin1Char('a'));
@@ -81,6 +130,49 @@ private slots:
         QCOMPARE(local, expected);
         QVERIFY(local.toUtf8().size() <= 255);
         QVERIFY(!local.contains(QLatin1Char('/')));
+        QVERIFY(!local.contains(QLatin1Char('\\')));
+        // The rule settles a name at once: a second pass changes nothing.
+        QCOMPARE(::localFileName(local, QStringLiteral("other")), local);
+    }
+
+    // Every name of the table, written where the folder says: directly inside it, under the rule's name.
+    void hostileNamesStayInsideTheFolder_data() { localFileName_data(); }
+
+    void hostileNamesStayInsideTheFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        TransferFolder folder(root.path());
+        const QString path = folder.filePath(name, QStringLiteral("fallback"));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        file.close();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{expected});
+    }
+
+    void anUnusableFallbackFollowsTheRuleToo_data()
+    {
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("usable") << "file_7"
+                                << "file_7";
+        QTest::newRow("a path") << "../image.jpg"
+                                << "image.jpg";
+        QTest::newRow("a resource") << ":x"
+                                    << "_x";
+        QTest::newRow("empty") << ""
+                               << "文件";
+        QTest::newRow("two dots") << ".."
+                                  << "文件";
+    }
+
+    void anUnusableFallbackFollowsTheRuleToo()
+    {
+        QFETCH(QString, fallback);
+        QFETCH(QString, expected);
+        QCOMPARE(::localFileName(QStringLiteral(".."), fallback), expected);
     }
 
     void longNamesNeverSplitACharacter()

@@ -33,37 +33,6 @@ QJsonObject bodyOf(const RecordedRequest &request)
     return QJsonDocument::fromJson(request.body).object();
 }
 
-// Keeps each progress dialog and what it showed.
-class RecordingProgress final : public TransferProgressOpener
-{
-public:
-    struct Step
-    {
-        QString status;
-        double fraction;
-    };
-
-    bool canOpen() const override { return true; }
-    void openProgress(std::unique_ptr<TransferProgressState> state) override
-    {
-        TransferProgressState *shown = state.get();
-        titles << shown->title();
-        steps << Step{shown->status(), shown->fraction()};
-        QObject::connect(shown, &TransferProgressState::progressChanged, shown, [this, shown] {
-            steps << Step{shown->status(), shown->fraction()};
-        });
-        dialogs.push_back(std::move(state));
-    }
-    bool allClosed() const
-    {
-        return std::all_of(dialogs.begin(), dialogs.end(), [](const auto &state) { return state->answered(); });
-    }
-
-    QStringList titles;
-    QList<Step> steps;
-    std::vector<std::unique_ptr<TransferProgressState>> dialogs;
-};
-
 } // namespace
 
 class TestPrivateChatFiles : public QObject
@@ -312,6 +281,14 @@ private slots:
                                << "文件";
         QTest::newRow("plain") << "合同.docx"
                                << "合同.docx";
+        QTest::newRow("a resource name") << ":合同.docx"
+                                         << "_合同.docx";
+        QTest::newRow("a Windows path") << "C:\\docs\\合同.docx"
+                                        << "合同.docx";
+        QTest::newRow("home") << "~"
+                              << "_";
+        QTest::newRow("only dots") << "..."
+                                   << "文件";
     }
 
     void aDownloadIsSavedUnderAUsableName()

@@ -3,9 +3,13 @@
 #include "ui/attachment_sheet.h"
 #include "ui/confirm_dialog.h"
 #include "ui/share_dialog.h"
+#include "ui/transfer_progress.h"
 
 #include <QList>
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // Doubles of the shared dialogs of src/ui, answering from a script; for
 // suites that link marlow_ui.
@@ -71,4 +75,35 @@ public:
     bool available = true;
     QList<std::optional<AttachmentSource>> answers;
     int opened = 0;
+};
+
+// Keeps each progress dialog and what it showed.
+class RecordingProgress final : public TransferProgressOpener
+{
+public:
+    struct Step
+    {
+        QString status;
+        double fraction;
+    };
+
+    bool canOpen() const override { return true; }
+    void openProgress(std::unique_ptr<TransferProgressState> state) override
+    {
+        TransferProgressState *shown = state.get();
+        titles << shown->title();
+        steps << Step{shown->status(), shown->fraction()};
+        QObject::connect(shown, &TransferProgressState::progressChanged, shown, [this, shown] {
+            steps << Step{shown->status(), shown->fraction()};
+        });
+        dialogs.push_back(std::move(state));
+    }
+    bool allClosed() const
+    {
+        return std::all_of(dialogs.begin(), dialogs.end(), [](const auto &state) { return state->answered(); });
+    }
+
+    QStringList titles;
+    QList<Step> steps;
+    std::vector<std::unique_ptr<TransferProgressState>> dialogs;
 };

@@ -141,6 +141,156 @@ private slots:
         QCOMPARE(awaitTask(std::move(chosen)), std::optional<QString>(m_dir.path()));
     }
 
+    // What Qt 6.4's dialogs hand back, as seen when a user picks or types
+    // (under Xvfb, typed by xdotool): a picked file or a location-bar entry
+    // is a file URL (relative as typed); a name typed into the save dialog's
+    // name field is a URL without a scheme, parsed from the folder, "/" and
+    // the text. "<folder>" is the folder the dialog shows, "<root>" its
+    // parent, "<home>" the home folder; an expected text beginning with "!"
+    // is the picker's failure.
+    void whatTheDialogGivesIsAPath_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("form"); // "file", "typed" or "url"
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        const int save = int(FilePickerDialogState::Mode::SaveFile);
+        const int open = int(FilePickerDialogState::Mode::OpenFile);
+        const int several = int(FilePickerDialogState::Mode::OpenFiles);
+        const int folder = int(FilePickerDialogState::Mode::Folder);
+        QTest::newRow("save, the suggested name kept") << save << "file"
+                                                       << "<folder>/report.pdf"
+                                                       << "<folder>/report.pdf";
+        QTest::newRow("save, a plain name typed") << save << "typed"
+                                                  << "saved.pdf"
+                                                  << "<folder>/saved.pdf";
+        QTest::newRow("save, a relative path typed") << save << "typed"
+                                                     << "sub/saved.pdf"
+                                                     << "<folder>/sub/saved.pdf";
+        QTest::newRow("save, up a folder") << save << "typed"
+                                           << "../up.pdf"
+                                           << "<root>/up.pdf";
+        QTest::newRow("save, an absolute path typed") << save << "typed"
+                                                      << "<root>/elsewhere/abs.pdf"
+                                                      << "<root>/elsewhere/abs.pdf";
+        QTest::newRow("save, home typed") << save << "typed"
+                                          << "~/at home.pdf"
+                                          << "<home>/at home.pdf";
+        QTest::newRow("save, # and ? in the name") << save << "typed"
+                                                   << "a#b?c.pdf"
+                                                   << "<folder>/a#b?c.pdf";
+        QTest::newRow("save, ? before #") << save << "typed"
+                                          << "x?q#f.pdf"
+                                          << "<folder>/x?q#f.pdf";
+        QTest::newRow("save, a percent sign") << save << "typed"
+                                              << "100%.pdf"
+                                              << "<folder>/100%.pdf";
+        QTest::newRow("save, Chinese and spaces") << save << "typed"
+                                                  << "我的 报告 (2).pdf"
+                                                  << "<folder>/我的 报告 (2).pdf";
+        QTest::newRow("save, the location bar") << save << "file"
+                                                << "<root>/bar.pdf"
+                                                << "<root>/bar.pdf";
+        QTest::newRow("save, a web address") << save << "url"
+                                             << "https://example.com/x.pdf"
+                                             << "!无法保存到所选位置";
+        QTest::newRow("open, picked") << open << "file"
+                                      << "<folder>/a.txt"
+                                      << "<folder>/a.txt";
+        QTest::newRow("open, an absolute path in the location bar") << open << "file"
+                                                                    << "<root>/b.txt"
+                                                                    << "<root>/b.txt";
+        QTest::newRow("open, a relative path in the location bar") << open << "file"
+                                                                   << "sub/c.txt"
+                                                                   << "<folder>/sub/c.txt";
+        QTest::newRow("open, a resource") << open << "url"
+                                          << "qrc:/qt/qml/Marlow/x.qml"
+                                          << "!无法打开所选文件";
+        QTest::newRow("several, a relative path") << several << "file"
+                                                  << "d.txt"
+                                                  << "<folder>/d.txt";
+        QTest::newRow("folder, a subfolder picked") << folder << "file"
+                                                    << "<folder>/sub"
+                                                    << "<folder>/sub";
+        QTest::newRow("folder, typed in the location bar") << folder << "file"
+                                                           << "<root>"
+                                                           << "<root>";
+        QTest::newRow("folder, a web address") << folder << "url"
+                                               << "https://example.com/"
+                                               << "!无法使用所选文件夹";
+    }
+
+    void whatTheDialogGivesIsAPath()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, form);
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        const QString start = m_dir.filePath(QStringLiteral("start"));
+        QVERIFY(QDir().mkpath(start));
+        WindowFilePicker picker(&m_host);
+        std::optional<QCoro::Task<QStringList>> opening;
+        std::optional<QCoro::Task<std::optional<QString>>> choosing;
+        switch (FilePickerDialogState::Mode(mode)) {
+        case FilePickerDialogState::Mode::OpenFile:
+        case FilePickerDialogState::Mode::OpenFiles:
+            opening.emplace(picker.openFiles(
+                {QStringLiteral("选择文件"), {}, mode == int(FilePickerDialogState::Mode::OpenFiles)}));
+            break;
+        case FilePickerDialogState::Mode::SaveFile:
+            choosing.emplace(picker.saveFile({QStringLiteral("另存为"), start, QStringLiteral("report.pdf")}));
+            break;
+        case FilePickerDialogState::Mode::Folder:
+            choosing.emplace(picker.chooseFolder({QStringLiteral("保存到文件夹"), start}));
+            break;
+        }
+        QObject *dialog = mode == int(FilePickerDialogState::Mode::Folder) ? folderDialog() : fileDialog();
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        const QString shown = dialog->property("currentFolder").toUrl().toLocalFile();
+        const auto placed = [&](QString text) {
+            return text.replace(QLatin1String("<folder>"), shown)
+                .replace(QLatin1String("<root>"), QFileInfo(shown).absolutePath())
+                .replace(QLatin1String("<home>"), QDir::homePath());
+        };
+        const QString text = placed(given);
+        const QUrl url = form == QLatin1String("file")    ? QUrl::fromLocalFile(text)
+                         : form == QLatin1String("typed") ? QUrl(shown + QLatin1Char('/') + text)
+                                                          : QUrl(text);
+        QVERIFY(
+            QMetaObject::invokeMethod(m_dialogs.last(), "end", Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{url}))));
+        QString result;
+        try {
+            if (opening)
+                result = awaitTask(std::move(*opening)).join(QLatin1Char('|'));
+            else
+                result = awaitTask(std::move(*choosing)).value_or(QStringLiteral("<none>"));
+        } catch (const PickerError &error) {
+            result = QLatin1Char('!') + error.message();
+        }
+        QCOMPARE(result, expected.startsWith(QLatin1Char('!')) ? expected : placed(expected));
+    }
+
+    // Qt's folder dialog selects the first subfolder of the folder it shows
+    // (and none where there is no subfolder): accepted as it opens, it
+    // gives the folder it shows.
+    void aFolderDialogAcceptedAsItOpensGivesTheFolderShown()
+    {
+        const QString start = m_dir.filePath(QStringLiteral("shown"));
+        QVERIFY(QDir().mkpath(start + QStringLiteral("/a sub")));
+        QVERIFY(QDir().mkpath(start + QStringLiteral("/b sub")));
+        WindowFilePicker picker(&m_host);
+        QCoro::Task<std::optional<QString>> chosen = picker.chooseFolder({QStringLiteral("保存到文件夹"), start});
+        QObject *dialog = folderDialog();
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        // Its list has read the folder.
+        QTRY_VERIFY(m_window->findChild<QObject *>(QStringLiteral("folderDialogListView"))
+                    && m_window->findChild<QObject *>(QStringLiteral("folderDialogListView"))->property("count").toInt()
+                           == 2);
+        QTRY_COMPARE(dialog->property("selectedFolder").toUrl(), QUrl::fromLocalFile(start));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QCOMPARE(awaitTask(std::move(chosen)), std::optional<QString>(start));
+    }
+
     void withoutAWindowThePickerFailsByItsMessage()
     {
         WindowDialogHost nowhere;

@@ -13,6 +13,7 @@
 #include "ui_fakes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
@@ -20,6 +21,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,6 +49,44 @@ QString failureOf(QCoro::Task<ShareOutcome> task)
     return QStringLiteral("<no failure>");
 }
 
+// A file of `bytes` bytes that takes no room until copied (its holes read as zeros).
+bool sparse(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(bytes);
+}
+
+// While it lives, this process can write no file beyond `bytes`: a write
+// past it fails as on a full disk (EFBIG, its signal ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
 class TestShareSheet : public QObject
@@ -57,13 +99,14 @@ private:
     std::shared_ptr<FakeFilePicker> m_files;
     std::shared_ptr<FakeConfirmOpener> m_confirm;
     std::shared_ptr<FakeUrlOpener> m_opener;
+    std::shared_ptr<RecordingProgress> m_progress;
     QString m_transfers;
     QString m_downloads;
 
     std::unique_ptr<DialogShareSheet> sheet()
     {
         return std::make_unique<DialogShareSheet>(
-            DialogShareSheet::Parts{m_choices, m_files, m_confirm, m_opener, m_downloads});
+            DialogShareSheet::Parts{m_choices, m_files, m_confirm, m_opener, m_downloads, m_progress});
     }
 
     QString transferFile(const QString &name, const QByteArray &bytes)
@@ -99,6 +142,7 @@ private slots:
         m_files = std::make_shared<FakeFilePicker>();
         m_confirm = std::make_shared<FakeConfirmOpener>();
         m_opener = std::make_shared<FakeUrlOpener>();
+        m_progress = std::make_shared<RecordingProgress>();
         QDir root(m_dir.path());
         root.removeRecursively();
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("transfers"))));
@@ -270,6 +314,191 @@ private slots:
             m_files->saveAnswers << m_dir.filePath(QStringLiteral("no/such/folder/report.pdf"));
         }
         QCOMPARE(failureOf(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf"))), text);
+    }
+
+    // A copy of hundreds of MiB is written off the window's thread: a timer
+    // of that thread keeps ticking all through it, and the bar moves to the end.
+    void aLargeCopyLeavesTheWindowAnswering_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("save as") << int(ShareChoice::SaveAs);
+        QTest::newRow("to a folder") << int(ShareChoice::SaveToFolder);
+    }
+
+    void aLargeCopyLeavesTheWindowAnswering()
+    {
+        QFETCH(int, choice);
+        constexpr qint64 kBytes = qint64(384) << 20;
+        const QString first = QDir(m_transfers).filePath(QStringLiteral("film.mkv"));
+        QVERIFY(sparse(first, kBytes));
+        QStringList sources{first};
+        QString target = QDir(m_downloads).filePath(QStringLiteral("影片.mkv"));
+        if (ShareChoice(choice) == ShareChoice::SaveAs) {
+            m_files->saveAnswers << target;
+        } else {
+            QVERIFY(QDir().mkpath(QDir(m_transfers).filePath(QStringLiteral("b"))));
+            const QString second = QDir(m_transfers).filePath(QStringLiteral("b/notes.txt"));
+            QVERIFY(write(second, "notes"));
+            sources << second;
+            m_files->folderAnswers << m_downloads;
+            target = QDir(m_downloads).filePath(QStringLiteral("film.mkv"));
+        }
+        m_choices->answers << ShareChoice(choice);
+
+        int ticks = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            ++ticks;
+        });
+        QElapsedTimer copying;
+        copying.start();
+        sinceTick.start();
+        timer.start();
+        const ShareOutcome outcome = awaitTask(sheet()->shareFiles(sources, QStringLiteral("保存")), 240000);
+        timer.stop();
+        const qint64 took = copying.elapsed();
+        longestGap = std::max(longestGap, sinceTick.elapsed());
+
+        QCOMPARE(outcome, ShareOutcome::Saved);
+        QCOMPARE(QFileInfo(target).size(), kBytes);
+        // The thread never stood still for more than a small part of the copy.
+        QVERIFY2(
+            ticks >= 5 && longestGap * 4 < took,
+            qPrintable(QStringLiteral("%1 ticks in %2 ms, longest gap %3 ms").arg(ticks).arg(took).arg(longestGap)));
+        QCOMPARE(m_progress->titles, QStringList{QStringLiteral("正在保存...")});
+        QVERIFY(
+            std::any_of(m_progress->steps.cbegin(), m_progress->steps.cend(),
+                        [](const RecordingProgress::Step &step) { return step.fraction > 0 && step.fraction < 1; }));
+        QCOMPARE(m_progress->steps.constLast().fraction, 1.0);
+        QVERIFY(m_progress->allClosed());
+        // Nothing but the copies in the folder: no temporary file stays.
+        QCOMPARE(entriesOf(QFileInfo(target).absolutePath()).size(), sources.size());
+    }
+
+    void onlyALargeCopyShowsItsProgress_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("small") << qint64(9) << false;
+        QTest::newRow("just below") << DialogShareSheet::kProgressFrom - 1 << false;
+        QTest::newRow("large") << DialogShareSheet::kProgressFrom << true;
+    }
+
+    void onlyALargeCopyShowsItsProgress()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, shown);
+        const QString source = QDir(m_transfers).filePath(QStringLiteral("report.pdf"));
+        QVERIFY(sparse(source, bytes));
+        m_choices->answers << ShareChoice::SaveAs;
+        m_files->saveAnswers << QDir(m_downloads).filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(awaitTask(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf"))), ShareOutcome::Saved);
+        QCOMPARE(m_progress->titles.size(), shown ? 1 : 0);
+        QVERIFY(m_progress->allClosed());
+    }
+
+    // A copy that cannot be written to its end fails with a readable text and
+    // leaves nothing of itself: no partial file, no temporary, no earlier
+    // file of the same copy, and a file it was to replace as it was.
+    void aFailingCopyLeavesNothing_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("existing"); // what the target held before; empty: nothing
+        QTest::addColumn<QString>("where");    // "limit": writes stop at 4 MiB; "gone": the folder is missing
+        QTest::addColumn<QString>("text");
+        QTest::newRow("save as, the disk fills") << int(ShareChoice::SaveAs) << ""
+                                                 << "limit"
+                                                 << "无法保存文件: big.bin";
+        QTest::newRow("save as over a file, the disk fills") << int(ShareChoice::SaveAs) << "old"
+                                                             << "limit"
+                                                             << "无法保存文件: big.bin";
+        QTest::newRow("several, the second fills the disk") << int(ShareChoice::SaveToFolder) << ""
+                                                            << "limit"
+                                                            << "无法保存文件: big.bin";
+        QTest::newRow("several, the folder is gone") << int(ShareChoice::SaveToFolder) << ""
+                                                     << "gone"
+                                                     << "无法保存文件: a.txt";
+    }
+
+    void aFailingCopyLeavesNothing()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, existing);
+        QFETCH(QString, where);
+        QFETCH(QString, text);
+        const QString small = transferFile(QStringLiteral("a.txt"), "small");
+        const QString big = QDir(m_transfers).filePath(QStringLiteral("big.bin"));
+        QVERIFY(sparse(big, qint64(16) << 20));
+        const QString folder = where == QLatin1String("gone") ? m_dir.filePath(QStringLiteral("gone")) : m_downloads;
+        QStringList sources{big};
+        if (ShareChoice(choice) == ShareChoice::SaveAs) {
+            m_files->saveAnswers << QDir(folder).filePath(QStringLiteral("big.bin"));
+        } else {
+            sources = QStringList{small, big};
+            m_files->folderAnswers << folder;
+        }
+        if (!existing.isEmpty()) {
+            QVERIFY(write(QDir(folder).filePath(QStringLiteral("big.bin")), existing.toUtf8()));
+            m_confirm->answers << true;
+        }
+        m_choices->answers << ShareChoice(choice);
+        QString failure;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (where == QLatin1String("limit"))
+                limit.emplace(rlim_t(4) << 20);
+            failure = failureOf(sheet()->shareFiles(sources, QStringLiteral("保存")));
+        }
+        QCOMPARE(failure, text);
+        const QStringList left = existing.isEmpty() ? QStringList() : QStringList{QStringLiteral("big.bin")};
+        QCOMPARE(entriesOf(folder), left);
+        if (!existing.isEmpty())
+            QCOMPARE(contentOf(QDir(folder).filePath(QStringLiteral("big.bin"))), existing.toUtf8());
+        // The downloaded copies stay for another try.
+        QVERIFY(QFileInfo::exists(big) && QFileInfo::exists(small));
+        QVERIFY(m_progress->allClosed());
+    }
+
+    // A save or folder dialog whose answer names no local place fails the
+    // share by its text; the downloaded copy stays.
+    void aDialogThatNamesNoPlaceFailsTheShare_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("save as") << int(ShareChoice::SaveAs) << "无法保存到所选位置";
+        QTest::newRow("to a folder") << int(ShareChoice::SaveToFolder) << "无法使用所选文件夹";
+    }
+
+    void aDialogThatNamesNoPlaceFailsTheShare()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, text);
+        const QString source = transferFile(QStringLiteral("report.pdf"), "pdf bytes");
+        m_choices->answers << ShareChoice(choice);
+        m_files->failWith = text;
+        const QStringList sources =
+            ShareChoice(choice) == ShareChoice::SaveAs ? QStringList{source} : QStringList{source, source};
+        QCOMPARE(failureOf(sheet()->shareFiles(sources, QStringLiteral("保存"))), text);
+        QCOMPARE(contentOf(source), QByteArray("pdf bytes"));
+        QCOMPARE(entriesOf(m_downloads), QStringList());
+    }
+
+    void aFolderIsNoPlaceToSaveAFileUnder()
+    {
+        const QString source = transferFile(QStringLiteral("report.pdf"), "pdf bytes");
+        const QString folder = QDir(m_downloads).filePath(QStringLiteral("报告"));
+        QVERIFY(QDir().mkpath(folder));
+        m_choices->answers << ShareChoice::SaveAs;
+        m_files->saveAnswers << folder;
+        QCOMPARE(failureOf(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf"))),
+                 QStringLiteral("无法保存文件: 报告"));
+        // Not asked whether to replace it.
+        QVERIFY(m_confirm->requests.isEmpty());
+        QCOMPARE(entriesOf(folder), QStringList());
     }
 
     // The window's share dialog: its buttons by the files, each answering its choice.

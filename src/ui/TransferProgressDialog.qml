@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Marlow
 
-// The progress of one upload or download of the private chat: modal, and
-// closed only by the run it belongs to.
+// The progress of one transfer (an upload, a download, a copy being saved):
+// modal, and closed only by the run it belongs to.
 Dialog {
     id: progressDialog
     objectName: "transferProgressDialog"
