@@ -91,6 +91,29 @@ const OrderedJson *OrderedJson::find(const QString &key) const
     return nullptr;
 }
 
+namespace {
+
+// An integer and a double are one number when the double is that integer exactly.
+bool sameNumber(qint64 integer, double number)
+{
+    return number >= -0x1p63 && number < 0x1p63 && number == double(qint64(number)) && qint64(number) == integer;
+}
+
+} // namespace
+
+bool OrderedJson::operator==(const OrderedJson &other) const
+{
+    if (const auto *integer = std::get_if<qint64>(&m_value)) {
+        if (const auto *number = std::get_if<double>(&other.m_value))
+            return sameNumber(*integer, *number);
+    }
+    if (const auto *number = std::get_if<double>(&m_value)) {
+        if (const auto *integer = std::get_if<qint64>(&other.m_value))
+            return sameNumber(*integer, *number);
+    }
+    return m_value == other.m_value;
+}
+
 QByteArray OrderedJson::toJson() const
 {
     QByteArray out;

@@ -251,6 +251,42 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
     }
 
+    void orderedJsonEquality_data()
+    {
+        QTest::addColumn<OrderedJson>("a");
+        QTest::addColumn<OrderedJson>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("an integer and its double") << OrderedJson(3) << OrderedJson(3.0) << true;
+        QTest::newRow("an integer and a near double") << OrderedJson(3) << OrderedJson(3.5) << false;
+        QTest::newRow("beyond double precision")
+            << OrderedJson(qint64(9007199254740993)) << OrderedJson(9007199254740992.0) << false;
+        QTest::newRow("a double beyond every integer")
+            << OrderedJson(std::numeric_limits<qint64>::max()) << OrderedJson(0x1p63) << false;
+        QTest::newRow("a number and its text") << OrderedJson(3) << OrderedJson("3") << false;
+        QTest::newRow("null and false") << OrderedJson() << OrderedJson(false) << false;
+        QTest::newRow("texts unit by unit")
+            << OrderedJson(QString(QChar(0xD83D))) << OrderedJson(QStringLiteral("?")) << false;
+        QTest::newRow("keys in the same order")
+            << OrderedJson::object({{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2.0}})
+            << OrderedJson::object({{QStringLiteral("a"), 1.0}, {QStringLiteral("b"), 2}}) << true;
+        QTest::newRow("keys in another order")
+            << OrderedJson::object({{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}})
+            << OrderedJson::object({{QStringLiteral("b"), 2}, {QStringLiteral("a"), 1}}) << false;
+        QTest::newRow("nested lists") << OrderedJson::array({1, OrderedJson::array({"x", nullptr})})
+                                      << OrderedJson::array({1.0, OrderedJson::array({"x", nullptr})}) << true;
+        QTest::newRow("lists of other lengths") << OrderedJson::array({1}) << OrderedJson::array({1, 1}) << false;
+    }
+
+    void orderedJsonEquality()
+    {
+        QFETCH(OrderedJson, a);
+        QFETCH(OrderedJson, b);
+        QFETCH(bool, equal);
+        QCOMPARE(a == b, equal);
+        QCOMPARE(b == a, equal);
+        QVERIFY(a == a);
+    }
+
     void orderedJsonInsert()
     {
         OrderedJson object = OrderedJson::object({{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}});
