@@ -21,18 +21,21 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
 {
     LaunchRequest request;
     for (int i = 1; i < arguments.size(); ++i) {
+        // An empty value names nothing: such a start only brings the window forward.
         const QString &argument = arguments.at(i);
         if (argument == kShortcutOption && i + 1 < arguments.size()) {
-            request.shortcut = arguments.at(i + 1);
+            if (!arguments.at(i + 1).isEmpty())
+                request.shortcut = arguments.at(i + 1);
         } else if (argument.startsWith(kShortcutOption + QLatin1Char('='))) {
-            request.shortcut = argument.mid(kShortcutOption.size() + 1);
+            if (argument.size() > kShortcutOption.size() + 1)
+                request.shortcut = argument.mid(kShortcutOption.size() + 1);
             continue;
         }
         if (takesValue(argument)) {
             ++i;
             continue;
         }
-        if (!argument.startsWith(QLatin1Char('-')) && !request.link)
+        if (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')) && !request.link)
             request.link = argument;
     }
     return request;
@@ -40,9 +43,10 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
 
 QByteArray LaunchRequest::toLine() const
 {
-    if (link)
+    // The reader takes no empty value, so none is written: an empty one is no request.
+    if (link && !link->isEmpty())
         return QString(kLinkWord + *link).toUtf8();
-    if (shortcut)
+    if (shortcut && !shortcut->isEmpty())
         return QString(kShortcutWord + *shortcut).toUtf8();
     return QByteArray(kRaiseWord.data(), kRaiseWord.size());
 }

@@ -101,6 +101,12 @@ private slots:
                                          << request(QStringLiteral("tessel://plans"));
         QTest::newRow("unknown option skipped") << QStringList{"marlow", "--verbose", "tessel://reminders"}
                                                 << request(QStringLiteral("tessel://reminders"));
+        // An empty argument names nothing: such a start only raises the window.
+        QTest::newRow("empty argument is no link") << QStringList{"marlow", ""} << request({});
+        QTest::newRow("link after an empty argument")
+            << QStringList{"marlow", "", "tessel://plans"} << request(QStringLiteral("tessel://plans"));
+        QTest::newRow("empty shortcut with =") << QStringList{"marlow", "--shortcut="} << request({});
+        QTest::newRow("empty shortcut value") << QStringList{"marlow", "--shortcut", ""} << request({});
     }
 
     void fromArguments()
@@ -108,6 +114,28 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(LaunchRequest, expected);
         QCOMPARE(LaunchRequest::fromArguments(arguments), expected);
+    }
+
+    void toLine_data()
+    {
+        QTest::addColumn<LaunchRequest>("request");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("link") << request(QStringLiteral("tessel://plans")) << QByteArray("link tessel://plans");
+        QTest::newRow("shortcut") << request({}, QStringLiteral("voice-record")) << QByteArray("shortcut voice-record");
+        QTest::newRow("nothing") << request({}) << QByteArray("raise");
+        QTest::newRow("empty link") << request(QString()) << QByteArray("raise");
+        QTest::newRow("empty shortcut") << request({}, QString()) << QByteArray("raise");
+        QTest::newRow("empty link, a shortcut")
+            << request(QString(), QStringLiteral("voice-record")) << QByteArray("shortcut voice-record");
+    }
+
+    void toLine()
+    {
+        QFETCH(LaunchRequest, request);
+        QFETCH(QByteArray, line);
+        QCOMPARE(request.toLine(), line);
+        // Whatever a start writes, the running client reads.
+        QVERIFY(LaunchRequest::fromLine(line));
     }
 
     void lines_data()
