@@ -225,6 +225,11 @@ private slots:
         QTest::newRow("other control chars")
             << OrderedJson(QString::fromUtf8("\x01\x1f\x7f", 3)) << QByteArray("\"\\u0001\\u001f\x7f\"");
         QTest::newRow("non-ASCII as UTF-8") << OrderedJson(QStringLiteral("提醒 é 🔔")) << QByteArray("\"提醒 é 🔔\"");
+        // Half of a pair has no UTF-8 form: it goes out as the escape it came as.
+        QTest::newRow("lone surrogates as escapes")
+            << OrderedJson::array({QString(QChar(0xD83D)), QString(QChar(0xDC00)) + QStringLiteral("x"),
+                                   QString(QChar(0xDE00)) + QChar(0xD83D)})
+            << QByteArray(R"(["\ud83d","\udc00x","\ude00\ud83d"])");
         QTest::newRow("empty containers")
             << OrderedJson::array({OrderedJson::array({}), OrderedJson(OrderedJson::Object{}), ""})
             << QByteArray(R"([[],{},""])");
@@ -314,6 +319,9 @@ private slots:
                                      << QByteArray(R"({"a":{"c":"é","d":[]},"b":1})");
         QTest::newRow("big integer") << QByteArray("[9007199254740993]") << QByteArray("[9007199254740993]");
         QTest::newRow("escapes") << QByteArray("[\"a\\\"\\\\\\n\\u0001\"]") << QByteArray("[\"a\\\"\\\\\\n\\u0001\"]");
+        QTest::newRow("lone surrogates kept") << QByteArray(R"(["\ud83d","a\udc00b","\ude00\ud83d"])")
+                                              << QByteArray(R"(["\ud83d","a\udc00b","\ude00\ud83d"])");
+        QTest::newRow("a pair as UTF-8") << QByteArray(R"(["\ud83d\udd14"])") << QByteArray("[\"🔔\"]");
     }
 
     void orderedJsonQtRoundTrip()

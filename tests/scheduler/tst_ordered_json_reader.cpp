@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("escapes and characters beyond the BMP")
             << QByteArray("{\"q\":\"say \\\"hi\\\"\\\\\",\"nl\":\"a\\nb\\tc\",\"ctl\":\"\\u0001\","
                           "\"emoji\":\"📢\",\"cjk\":\"提醒\"}");
+        QTest::newRow("half of a surrogate pair") << QByteArray(R"({"high":"\ud83d","low":"a\udc00b"})");
         QTest::newRow("empty object") << QByteArray("{}");
     }
 
