@@ -433,6 +433,10 @@ private slots:
         QTest::newRow("negative text") << QJsonValue(QStringLiteral("-7")) << QVariant(qint64(-7));
         QTest::newRow("integral double") << QJsonValue(4.0) << QVariant(qint64(4));
         QTest::newRow("fraction") << QJsonValue(4.5) << absent;
+        // A number is read by its whole written form, not rounded to a few digits first.
+        QTest::newRow("fraction near an integer") << QJsonValue(2.0000001) << absent;
+        QTest::newRow("fraction of six digits") << QJsonValue(123456.25) << absent;
+        QTest::newRow("beyond 64 bits") << QJsonValue(1e20) << absent;
         QTest::newRow("text with fraction") << QJsonValue(QStringLiteral("4.0")) << absent;
         QTest::newRow("words") << QJsonValue(QStringLiteral("abc")) << absent;
         QTest::newRow("empty text") << QJsonValue(QString()) << absent;
