@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh all [SECONDS]    every harness, SECONDS each
 #   scripts/fuzz.sh list             the harnesses' names
 # FUZZ_JOBS=N runs N fuzzing processes for a harness (libFuzzer's -fork);
+# FUZZ_RUNS=N also ends a harness's run after N executions;
 # FUZZ_KEEP_GOING=1 keeps fuzzing after a finding (for a fault known and not
 # yet mended), saving each. The runs are niced, so fuzzing gives way to
 # everything else.
@@ -44,16 +45,22 @@ fi
 if [ "$what" = all ]; then
   mapfile -t chosen < <(harnesses)
 else
-  harnesses | grep -qx -- "$what" || usage
+  known=$(harnesses)
+  grep -qx -- "$what" <<<"$known" || usage
   chosen=("$what")
 fi
 
 "$root/scripts/install-deps.sh"
 cd "$root"
-cmake --preset fuzz >/dev/null
 targets=()
 for name in "${chosen[@]}"; do targets+=("fuzz_$name"); done
-cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+# Several runs may start at once (one shell per harness): one builds at a time.
+mkdir -p "$root/build/fuzz"
+(
+  flock 9
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+) 9>"$root/build/fuzz/.build-lock"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$root/tests/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
@@ -71,6 +78,7 @@ for name in "${chosen[@]}"; do
   jobs=()
   if [ "${FUZZ_JOBS:-1}" -gt 1 ] || [ -n "${FUZZ_KEEP_GOING:-}" ]; then jobs=("-fork=${FUZZ_JOBS:-1}"); fi
   if [ -n "${FUZZ_KEEP_GOING:-}" ]; then jobs+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1); fi
+  if [ -n "${FUZZ_RUNS:-}" ]; then jobs+=("-runs=$FUZZ_RUNS"); fi
   echo "fuzz: $name for ${seconds} s (log: ${log#"$root"/})"
   status=0
   nice -n 10 "$root/build/fuzz/tests/fuzz/fuzz_$name" "${jobs[@]}" \
