@@ -83,6 +83,8 @@ void DemoFiles::serve(const QByteArray &method, const QString &path,
                                                                        : handler(*user, document.object());
         }
         m_served(method, m_root + path, response.status);
+        if (method == "POST")
+            response.delayMs = int(m_changeDelay.count());
         return response;
     });
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,8 @@ public:
 
     void addRoutes();
     void seed(qint64 userId);
+    // Every change (a POST) answers this much later: for trying slow calls by hand.
+    void setChangeDelay(std::chrono::milliseconds delay) { m_changeDelay = delay; }
     // A file `ownerId` sent `readerId` in a private chat, under its own id:
     // both may download it; it is in the owner's list only.
     void addShared(qint64 id, qint64 ownerId, qint64 readerId, QString name, QString mime, QByteArray bytes);
@@ -60,6 +63,7 @@ private:
     UserOf m_userOf;
     Served m_served;
     std::function<QDateTime()> m_now;
+    std::chrono::milliseconds m_changeDelay{0};
     QHash<qint64, File> m_files;
     qint64 m_nextId = 1;
 };

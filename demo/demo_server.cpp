@@ -69,6 +69,7 @@ DemoServer::DemoServer(QObject *parent)
 DemoServer::DemoServer(Setup setup, QObject *parent)
     : QObject(parent)
     , m_clock(setup.clock ? setup.clock : &Clock::system())
+    , m_changeDelay(setup.changeDelay)
     , m_socketServer(QStringLiteral("marlow-demo"), QWebSocketServer::NonSecureMode)
     , m_assistant({})
     , m_social(m_clock)
@@ -80,6 +81,7 @@ DemoServer::DemoServer(Setup setup, QObject *parent)
           [this] { return now(); })
     , m_guestbook([this] { return now(); })
 {
+    m_files.setChangeDelay(m_changeDelay);
     // The log of every request would only grow, and it holds passwords.
     connect(&m_http, &TestHttpServer::requestReceived, this, [this] { m_http.clearRequests(); });
     // The socket's handshake is still unread in it: the WebSocket server reads it.
@@ -153,7 +155,10 @@ void DemoServer::serve(const QByteArray &method, const QString &path, bool auth,
         const Reply reply = handle(request, auth, handler);
         emit requestServed(method, kWebRoot + path, reply.status);
         const QJsonDocument body = reply.list ? QJsonDocument(*reply.list) : QJsonDocument(reply.body);
-        return ScriptedResponse::json(reply.status, body.toJson(QJsonDocument::Compact));
+        ScriptedResponse response = ScriptedResponse::json(reply.status, body.toJson(QJsonDocument::Compact));
+        if (method == "POST" && path != QLatin1String("/api/auth/login"))
+            response.delayMs = int(m_changeDelay.count());
+        return response;
     });
 }
 

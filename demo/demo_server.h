@@ -40,6 +40,9 @@ public:
         const Clock *clock = nullptr; // none: the machine's clock
         // How often due reminders are looked for; zero: only when pushDueReminders() is called.
         std::chrono::milliseconds tick{1000};
+        // How much later every change (a POST but the sign-in) is answered:
+        // for trying by hand what the client does while a call runs.
+        std::chrono::milliseconds changeDelay{0};
     };
 
     static constexpr auto kUsername = "demo";
@@ -115,6 +118,7 @@ private:
     void pushSocialEvents();
 
     const Clock *m_clock;
+    std::chrono::milliseconds m_changeDelay;
     TestHttpServer m_http;
     QWebSocketServer m_socketServer;
     QHash<QWebSocket *, qint64> m_sessions; // 0 until the socket has signed in

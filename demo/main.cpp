@@ -1,5 +1,5 @@
 // The demo server for trying the client by hand:
-//   marlow_demo_server [--port 8765]
+//   marlow_demo_server [--port 8765] [--slow-changes 5000]
 // then start the client with --server http://127.0.0.1:8765 and sign in as
 // demo / demo1234. The first line on stdout is "listening on <address>";
 // after it, one line per request (method, path and status, nothing more).
@@ -18,7 +18,17 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
                       QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("slow-changes"),
+                      QStringLiteral("Answer every change (a POST but the sign-in) this many milliseconds late."),
+                      QStringLiteral("ms"), QStringLiteral("0")});
     parser.process(app);
+    bool delayOk = false;
+    const int delay = parser.value(QStringLiteral("slow-changes")).toInt(&delayOk);
+    if (!delayOk || delay < 0) {
+        std::fprintf(stderr, "marlow_demo_server: not a delay: %s\n",
+                     qPrintable(parser.value(QStringLiteral("slow-changes"))));
+        return 2;
+    }
     bool portOk = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
     if (!portOk || port > 65535) {
@@ -26,7 +36,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    DemoServer server;
+    DemoServer::Setup setup;
+    setup.changeDelay = std::chrono::milliseconds(delay);
+    DemoServer server(setup);
     QObject::connect(&server, &DemoServer::requestServed,
                      [](const QByteArray &method, const QString &path, int status) {
                          std::printf("%s %s %d\n", method.constData(), qPrintable(path), status);

@@ -2,8 +2,17 @@
 # Runs a command inside a private desktop session: its own session bus and an
 # unlocked, empty gnome-keyring, with home and XDG folders in a scratch folder,
 # so tests touch neither the user's keyring nor their settings.
+#   scripts/desktop-session.sh [--require-desktop] COMMAND [ARG ...]
+# With --require-desktop (CI), the session must have everything the suites
+# use: a keyring on the bus, and an X server with a window manager that can be
+# started. Anything missing ends the run, before the command, with a message.
 set -euo pipefail
 if [ "${1:-}" != "--inside" ]; then
+  require=no
+  if [ "${1:-}" = "--require-desktop" ]; then
+    require=yes
+    shift
+  fi
   scratch=$(mktemp -d /tmp/marlow-session.XXXXXX)
   trap 'rm -rf "$scratch"' EXIT
   mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/run"
@@ -11,12 +20,72 @@ if [ "${1:-}" != "--inside" ]; then
   export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
          XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"
   unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL
-  dbus-run-session -- "$0" --inside "$@"
+  MARLOW_REQUIRE_DESKTOP=$require dbus-run-session -- "$0" --inside "$@"
   exit $?
 fi
 shift
+
+fail() {
+  echo "desktop-session: $*" >&2
+  exit 1
+}
+
 # Unlocking with a password makes the login keyring without a prompt; it is a
 # throwaway keyring in the scratch folder, so the password protects nothing.
-eval "$(printf 'marlow-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)" || true
-export GNOME_KEYRING_CONTROL
+keyring_output=$(printf 'marlow-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize 2>&1) ||
+  keyring_status=$?
+if [ -n "${keyring_status:-}" ]; then
+  if [ "$MARLOW_REQUIRE_DESKTOP" = yes ]; then
+    fail "gnome-keyring-daemon did not start (exit ${keyring_status}): ${keyring_output}"
+  fi
+  echo "desktop-session: no keyring (gnome-keyring-daemon: ${keyring_output}); suites that need it skip" >&2
+else
+  eval "$(printf '%s\n' "$keyring_output" | grep -E '^GNOME_KEYRING_[A-Z_]+=')"
+  export GNOME_KEYRING_CONTROL
+fi
+
+if [ "$MARLOW_REQUIRE_DESKTOP" = yes ]; then
+  # The Secret Service must answer on the bus, not merely have been started.
+  has_secrets() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+  }
+  for _ in $(seq 50); do
+    has_secrets && break
+    sleep 0.1
+  done
+  has_secrets || fail "the keyring started but no Secret Service (org.freedesktop.secrets) is on the session bus"
+
+  # The real-input suites start their own displays; one is tried here so a
+  # missing or broken X server or window manager fails once, readably.
+  for tool in Xvfb openbox xdotool xprop; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+  done
+  display_file="$XDG_RUNTIME_DIR/display-check"
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display_file" 2>"$XDG_RUNTIME_DIR/xvfb-check.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$display_file" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    fail "the X server (Xvfb) did not start: $(cat "$XDG_RUNTIME_DIR/xvfb-check.log")"
+  fi
+  check_display=":$(tr -d '\n' <"$display_file")"
+  DISPLAY=$check_display openbox --sm-disable >/dev/null 2>&1 &
+  openbox_pid=$!
+  managed=no
+  for _ in $(seq 100); do
+    if DISPLAY=$check_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      managed=yes
+      break
+    fi
+    sleep 0.1
+  done
+  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+  wait "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+  [ "$managed" = yes ] || fail "the window manager (openbox) did not take the X display $check_display"
+fi
 "$@"

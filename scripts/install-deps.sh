@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache git clang-format
+  build-essential cmake ninja-build pkg-config ccache git clang-format lld
   # the fuzzing harnesses (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # Qt 6.4 and friends
@@ -31,6 +31,8 @@ packages=(
   # the real-input suite: a window manager, XTest input, keymap and root-window
   # tools, and the accessibility bus it reads the window through
   openbox xdotool x11-utils x11-xserver-utils at-spi2-core
+  # and its own X connection, to see the window manager take the display
+  libxcb1-dev
 )
 
 missing=()

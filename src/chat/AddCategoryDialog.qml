@@ -18,6 +18,9 @@ Dialog {
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     padding: 20
     topPadding: 8
+    // While its call runs only its answer closes it.
+    closePolicy: dialogState !== null && dialogState.busy ? Popup.NoAutoClose
+                                                          : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: "新增类别"
 
     background: Rectangle {
@@ -63,6 +66,7 @@ Dialog {
         Button {
             text: "取消"
             flat: true
+            enabled: dialog.dialogState !== null && !dialog.dialogState.busy
             Accessible.name: text
             onClicked: dialog.close()
         }
@@ -70,6 +74,7 @@ Dialog {
             objectName: "addCategoryConfirm"
             text: "确定"
             flat: true
+            enabled: dialog.dialogState !== null && !dialog.dialogState.busy
             Accessible.name: text
             onClicked: dialog.dialogState.confirm()
         }

@@ -10,7 +10,7 @@ import Marlow
 // row moves by its handle (drag it, or Up and Down while it has the focus);
 // its flags, text, status, reminder and deletion are at the row. It closes by
 // "关闭", Escape or being dragged down, never by a click outside: unsaved
-// changes would go with it.
+// changes would go with it. While a call of it runs it stays open.
 BottomSheet {
     id: root
     objectName: "categoryEditSheet"
@@ -27,6 +27,7 @@ BottomSheet {
     lowestFraction: 0.5
     highestFraction: 0.95
     closeOnOutsideClick: false
+    busy: sheet !== null && sheet.busy
     color: "white"
 
     Connections {

@@ -22,7 +22,9 @@ Dialog {
     padding: 20
     topPadding: 8
     title: dialogState ? dialogState.title : ""
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // While its call runs only its answer closes it.
+    closePolicy: dialogState !== null && dialogState.busy ? Popup.NoAutoClose
+                                                          : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
         color: dialog.Material.dialogColor
@@ -254,6 +256,7 @@ Dialog {
             objectName: "chatReminderCancel"
             text: "取消"
             flat: true
+            enabled: dialog.dialogState !== null && !dialog.dialogState.busy
             Accessible.name: text
             onClicked: dialog.close()
         }

@@ -20,7 +20,9 @@ Dialog {
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 48)
     padding: 16
     title: "全部提醒"
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // While its call runs only its answer closes it.
+    closePolicy: dialogState !== null && dialogState.busy ? Popup.NoAutoClose
+                                                          : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
         color: dialog.Material.dialogColor
@@ -111,6 +113,7 @@ Dialog {
             objectName: "chatReminderListClose"
             text: "关闭"
             flat: true
+            enabled: dialog.dialogState !== null && !dialog.dialogState.busy
             Accessible.name: text
             onClicked: dialog.close()
         }

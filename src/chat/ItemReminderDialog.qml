@@ -19,6 +19,9 @@ Dialog {
     width: Math.min(460, (parent ? parent.width : 460) - 32)
     padding: 20
     topPadding: 8
+    // While its call runs only its answer closes it.
+    closePolicy: dialogState !== null && dialogState.busy ? Popup.NoAutoClose
+                                                          : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: "创建提醒"
 
     background: Rectangle {
@@ -104,6 +107,7 @@ Dialog {
             objectName: "itemReminderCancel"
             text: "取消"
             flat: true
+            enabled: dialog.dialogState !== null && !dialog.dialogState.busy
             Accessible.name: text
             onClicked: dialog.close()
         }
@@ -111,6 +115,7 @@ Dialog {
             objectName: "itemReminderSave"
             text: "保存"
             flat: true
+            enabled: dialog.dialogState !== null && !dialog.dialogState.busy
             Accessible.name: text
             onClicked: dialog.dialogState.save()
         }

@@ -196,11 +196,6 @@ void CategoryEditSheetState::show(const QString &text, int tone, int durationMs)
         m_messageBar->show(text, MessageBarQueue::Tone(tone), std::chrono::milliseconds(durationMs));
 }
 
-void CategoryEditSheetState::markChanged()
-{
-    m_outcome->changedServer = true;
-}
-
 const CategoryEditSheetState::Row *CategoryEditSheetState::row(qint64 id) const
 {
     const auto found = m_rows.constFind(id);
@@ -491,6 +486,8 @@ QCoro::Task<> CategoryEditSheetState::togglePlanStatus(qint64 id)
         co_return;
     const QString status = isDone(shown->item) ? QStringLiteral("pending") : kCompleted;
     ApiService *api = m_setup.api;
+    const std::shared_ptr<CategoryEditSheetResult> outcome = m_outcome;
+    DialogCall call(*this);
     try {
         if (isWork())
             co_await api->updatePlanStatus(id, status);
@@ -503,9 +500,10 @@ QCoro::Task<> CategoryEditSheetState::togglePlanStatus(qint64 id)
                  int(MessageBarQueue::kDefaultDuration.count()));
         co_return;
     }
+    // The lists behind the sheet reload, whether it is still open or not.
+    outcome->changedServer = true;
     if (!self)
         co_return;
-    markChanged();
     co_await loadPlans();
     if (self)
         show(status == kCompleted ? QStringLiteral("已标记为完成") : QStringLiteral("已恢复为未完成"),
@@ -538,6 +536,8 @@ QCoro::Task<> CategoryEditSheetState::deletePlan(qint64 id)
     print(QStringLiteral("✅ [删除] 用户确认删除"));
     print(QStringLiteral("📡 [删除] 调用 API 删除任务..."));
     ApiService *api = m_setup.api;
+    const std::shared_ptr<CategoryEditSheetResult> outcome = m_outcome;
+    DialogCall call(*this);
     try {
         if (isWork())
             co_await api->deletePlan(id);
@@ -551,9 +551,9 @@ QCoro::Task<> CategoryEditSheetState::deletePlan(qint64 id)
         co_return;
     }
     print(QStringLiteral("✅ [删除] API 调用成功"));
+    outcome->changedServer = true;
     if (!self)
         co_return;
-    markChanged();
     co_await loadPlans();
     if (self)
         show(QStringLiteral("已删除"), int(MessageBarQueue::Tone::Normal), 1000);
@@ -592,7 +592,10 @@ QCoro::Task<> CategoryEditSheetState::saveAllChanges()
     }
     ApiService *api = m_setup.api;
     const std::shared_ptr<ConfirmOpener> confirm = m_setup.confirm;
+    const std::shared_ptr<CategoryEditSheetResult> outcome = m_outcome;
     const bool work = isWork();
+    // Every change is sent once the first is, whatever becomes of the sheet.
+    DialogCall call(*this);
     try {
         int saved = 0;
         int failed = 0;
@@ -617,21 +620,21 @@ QCoro::Task<> CategoryEditSheetState::saveAllChanges()
                     co_await api->updateRecordTitle(copy.value(QStringLiteral("id")), title.toString(), sortOrder);
                 }
                 ++saved;
-                if (self)
-                    markChanged();
+                outcome->changedServer = true;
             } catch (const std::exception &error) {
                 print(QStringLiteral("保存任务 ") + QString::number(id) + QStringLiteral(" 失败: ")
                       + describeFailure(error));
                 ++failed;
             }
-            if (!self)
-                co_return;
         }
+        if (!self)
+            co_return;
         m_pendingOrder.clear();
         m_pending.clear();
         co_await loadPlans();
         if (!self)
             co_return;
+        call.end();
         if (failed > 0) {
             show(QStringLiteral("成功保存 %1 个，失败 %2 个").arg(saved).arg(failed),
                  int(MessageBarQueue::Tone::Warning), int(MessageBarQueue::kDefaultDuration.count()));

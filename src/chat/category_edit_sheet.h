@@ -193,7 +193,6 @@ private:
     bool isWork() const;
     void setLoading(bool loading);
     void show(const QString &text, int tone, int durationMs);
-    void markChanged();
     void takeLoaded(const QList<QJsonObject> &items);
     void updateFilteredPlans();
     void flagChanged(qint64 id, bool urgent);

@@ -347,6 +347,7 @@ QCoro::Task<> ChatReminderEditorState::saveChanges()
     }
     std::optional<QString> failure;
     setSaving(true);
+    DialogCall call(*this);
     try {
         const QJsonValue idValue = m_reminder.value(QStringLiteral("id"));
         const std::optional<qint64> id = jsonread::lenientInt(idValue);

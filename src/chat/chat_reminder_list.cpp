@@ -130,6 +130,7 @@ QCoro::Task<> ChatReminderListState::deleteAt(int row)
         co_return;
     }
     std::optional<QString> failure;
+    DialogCall call(*this);
     try {
         const QJsonValue idValue = reminder.value(QStringLiteral("id"));
         const std::optional<qint64> id = jsonread::lenientInt(idValue);

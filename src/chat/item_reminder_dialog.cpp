@@ -90,7 +90,8 @@ QString ItemReminderDialogState::remindTimeText() const
 
 void ItemReminderDialogState::save()
 {
-    runDetached(saveReminder(), QStringLiteral("ItemReminderDialog.save"));
+    if (!busy())
+        runDetached(saveReminder(), QStringLiteral("ItemReminderDialog.save"));
 }
 
 QCoro::Task<> ItemReminderDialogState::saveReminder()
@@ -103,12 +104,12 @@ QCoro::Task<> ItemReminderDialogState::saveReminder()
     }
     ApiService *api = m_setup.api;
     std::optional<QString> failure;
+    DialogCall call(*this);
     try {
         co_await api->addReminder(content, remindTimeText(), m_repeatType);
     } catch (const std::exception &error) {
         failure = describeFailure(error);
     }
-    // Nothing is shown once the dialog is gone.
     if (!self)
         co_return;
     if (failure) {

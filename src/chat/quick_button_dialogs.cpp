@@ -41,7 +41,9 @@ void AddCategoryDialogState::show(const QString &text)
 
 void AddCategoryDialogState::confirm()
 {
-    runDetached(addCategory(), QStringLiteral("AddCategoryDialog.confirm"));
+    // One add at a time: Enter again while it runs adds nothing twice.
+    if (!busy())
+        runDetached(addCategory(), QStringLiteral("AddCategoryDialog.confirm"));
 }
 
 QCoro::Task<> AddCategoryDialogState::addCategory()
@@ -59,6 +61,7 @@ QCoro::Task<> AddCategoryDialogState::addCategory()
     }
     ApiService *api = m_setup.api;
     std::optional<QString> failure;
+    DialogCall call(*this);
     try {
         co_await api->addCustomCategory(name);
     } catch (const std::exception &error) {

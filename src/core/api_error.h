@@ -30,6 +30,11 @@ public:
     QString description() const { return m_description; }
     // Qt's error behind the failure, NoError when the network layer had none; kept through wrapping.
     QNetworkReply::NetworkError networkError() const { return m_networkError; }
+    // The request ran out of time (ApiService's time-outs end it as cancelled).
+    bool timedOut() const
+    {
+        return m_networkError == QNetworkReply::OperationCanceledError || m_networkError == QNetworkReply::TimeoutError;
+    }
     ApiError withNetworkError(QNetworkReply::NetworkError code) const
     {
         ApiError copy = *this;

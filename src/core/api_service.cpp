@@ -301,10 +301,78 @@ QCoro::Task<HttpResponse> ApiService::sendWithin(QByteArray method, QString path
     co_return responseOf(*reply);
 }
 
+namespace {
+
+// An upload's own time-out: no byte for the transfer time-out while the
+// body goes out, then the answer time-out once its last byte went, then the
+// transfer time-out again once the answer comes. Qt's time-out of a request
+// is fixed when it starts, so this one ends the reply itself.
+class UploadWatch
+{
+public:
+    UploadWatch(std::shared_ptr<TimerFactory> timers, QNetworkReply *reply, std::chrono::milliseconds transfer,
+                std::chrono::milliseconds answer)
+        : m_timers(std::move(timers))
+        , m_reply(reply)
+        , m_transfer(transfer)
+        , m_answer(answer)
+    {
+        arm(m_transfer);
+    }
+
+    void sent(qint64 bytes, qint64 total)
+    {
+        // Qt reports 0 of 0 once a body is gone; that moves nothing.
+        if (total <= 0 || m_bodySent)
+            return;
+        m_bodySent = bytes >= total;
+        arm(m_bodySent ? m_answer : m_transfer);
+    }
+
+    void received()
+    {
+        if (m_bodySent)
+            arm(m_transfer);
+    }
+
+    // The reply is over; its signals may still come while it is deleted.
+    void stop()
+    {
+        m_stopped = true;
+        m_timer.reset();
+    }
+
+private:
+    void arm(std::chrono::milliseconds limit)
+    {
+        m_timer.reset();
+        if (m_stopped || limit <= 0ms)
+            return;
+        QPointer<QNetworkReply> reply = m_reply;
+        // Queued: the reply finishes outside the timer's callback.
+        m_timer = m_timers->startSingleShot(limit, [reply] {
+            if (reply)
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+
+    std::shared_ptr<TimerFactory> m_timers;
+    QPointer<QNetworkReply> m_reply;
+    std::chrono::milliseconds m_transfer;
+    std::chrono::milliseconds m_answer;
+    bool m_bodySent = false;
+    bool m_stopped = false;
+    std::unique_ptr<TimerHandle> m_timer;
+};
+
+} // namespace
+
 QCoro::Task<HttpResponse> ApiService::sendUpload(QString path, FileUpload upload)
 {
     std::unique_ptr<Base64UploadBody> body = Base64UploadBody::open(upload.path, upload.object, upload.fileKey);
     QNetworkRequest request = requestFor(path, true, 0ms);
+    // The watch below keeps the time instead.
+    request.setTransferTimeout(0);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     QPointer<ApiService> self(this);
     const std::shared_ptr<QNetworkAccessManager> network = m_network;
@@ -314,6 +382,11 @@ QCoro::Task<HttpResponse> ApiService::sendUpload(QString path, FileUpload upload
     device->setParent(reply.get());
     QNetworkReply *const sending = reply.get();
     QObject::connect(device, &Base64UploadBody::failed, sending, &QNetworkReply::abort);
+    auto watch = std::make_shared<UploadWatch>(m_timers, sending, m_transferTimeout, m_uploadAnswerTimeout);
+    QObject::connect(sending, &QNetworkReply::uploadProgress, sending,
+                     [watch](qint64 sent, qint64 total) { watch->sent(sent, total); });
+    QObject::connect(sending, &QNetworkReply::metaDataChanged, sending, [watch] { watch->received(); });
+    QObject::connect(sending, &QNetworkReply::downloadProgress, sending, [watch] { watch->received(); });
     if (upload.onProgress) {
         QObject::connect(sending, &QNetworkReply::uploadProgress, sending,
                          [progress = upload.onProgress](qint64 sent, qint64 total) {
@@ -324,6 +397,7 @@ QCoro::Task<HttpResponse> ApiService::sendUpload(QString path, FileUpload upload
     }
 
     co_await qCoro(sending).waitForFinished();
+    watch->stop();
     requireAlive(self);
     if (!device->failure().isEmpty())
         throw ApiError::transport(device->failure(), reply->error());

@@ -304,8 +304,13 @@ public:
     // No request hangs: one during which no byte moves for this long ends as a
     // transport failure with kTimedOutText. Uploads and downloads go on while bytes move.
     static constexpr std::chrono::milliseconds kTransferTimeout{60000};
+    // An upload whose last byte is sent waits this long for the answer to
+    // begin: the server may still be storing a large file. Its waits run on
+    // the service's timers.
+    static constexpr std::chrono::milliseconds kUploadAnswerTimeout{600000};
     static const QString kTimedOutText;
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    void setUploadAnswerTimeout(std::chrono::milliseconds timeout) { m_uploadAnswerTimeout = timeout; }
     // Sign-out waits for the server's reply on a shorter time-out of its own.
     void setLogoutTimeout(std::chrono::milliseconds timeout) { m_logoutTimeout = timeout; }
 
@@ -342,6 +347,7 @@ private:
     std::optional<QString> m_token;
     QString m_sessionId;
     std::chrono::milliseconds m_transferTimeout = kTransferTimeout;
+    std::chrono::milliseconds m_uploadAnswerTimeout = kUploadAnswerTimeout;
     std::chrono::milliseconds m_logoutTimeout{10000};
 };
 

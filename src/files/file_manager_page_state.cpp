@@ -185,7 +185,7 @@ QColor FileManagerPageState::pageColor() const
 
 QString FileManagerPageState::transferPercent() const
 {
-    return QString::number(qint64(std::floor(m_fraction * 100))) + QStringLiteral("%");
+    return QString::number(qint64(std::floor(transferFraction() * 100))) + QStringLiteral("%");
 }
 
 void FileManagerPageState::applyFilter()
@@ -286,38 +286,48 @@ void FileManagerPageState::showMessage(const QString &text, bool error) const
         m_environment->messageBar()->show(text, error ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal);
 }
 
-void FileManagerPageState::beginTransfer(QString text, bool cancellable)
+std::shared_ptr<FileManagerPageState::Transfer> FileManagerPageState::beginTransfer(QString text, bool cancellable)
 {
-    m_transferring = true;
-    m_transferText = std::move(text);
-    m_fraction = 0;
-    m_cancellable = cancellable;
-    m_cancelled = false;
+    m_transfer = std::make_shared<Transfer>(Transfer{std::move(text), 0, cancellable, false});
     emit transferChanged();
+    return m_transfer;
 }
 
 void FileManagerPageState::setProgress(QString text, double fraction)
 {
-    if (!text.isNull())
-        m_transferText = std::move(text);
-    m_fraction = std::clamp(fraction, 0.0, 1.0);
-    emit transferChanged();
+    if (m_transfer)
+        setProgress(*m_transfer, std::move(text), fraction);
 }
 
 void FileManagerPageState::endTransfer()
 {
-    if (!m_transferring)
+    endTransfer(m_transfer);
+}
+
+void FileManagerPageState::setProgress(Transfer &transfer, QString text, double fraction)
+{
+    if (!text.isNull())
+        transfer.text = std::move(text);
+    transfer.fraction = std::clamp(fraction, 0.0, 1.0);
+    if (m_transfer.get() == &transfer)
+        emit transferChanged();
+}
+
+void FileManagerPageState::endTransfer(const std::shared_ptr<Transfer> &transfer)
+{
+    if (!transfer || m_transfer != transfer)
         return;
-    m_transferring = false;
+    m_transfer.reset();
     emit transferChanged();
 }
 
 void FileManagerPageState::cancelTransfer()
 {
-    if (!m_transferring || !m_cancellable)
+    if (!m_transfer || !m_transfer->cancellable)
         return;
     // The file in flight goes on to its end; the next one is not started.
-    m_cancelled = true;
+    // The flag stays with that batch, whatever starts after it.
+    m_transfer->cancelled = true;
     endTransfer();
 }
 
@@ -593,33 +603,43 @@ QCoro::Task<> FileManagerPageState::upload()
     if (!self)
         co_return;
     const int count = int(chosen.size());
-    beginTransfer(QStringLiteral("准备上传 ") + QString::number(count) + QStringLiteral(" 个文件..."), true);
+    const std::shared_ptr<Transfer> transfer =
+        beginTransfer(QStringLiteral("准备上传 ") + QString::number(count) + QStringLiteral(" 个文件..."), true);
     int done = 0;
+    bool failed = false;
+    bool timedOut = false;
     try {
         for (const PickedImage &file : std::as_const(chosen)) {
-            if (m_cancelled)
+            if (transfer->cancelled)
                 break;
-            setProgress(QStringLiteral("正在上传 %1/%2: %3").arg(done + 1).arg(count).arg(file.name),
+            setProgress(*transfer, QStringLiteral("正在上传 %1/%2: %3").arg(done + 1).arg(count).arg(file.name),
                         double(done) / count);
-            UploadProgress progress = [self, done, count](qint64 sent, qint64 total) {
+            UploadProgress progress = [self, transfer, done, count](qint64 sent, qint64 total) {
                 if (self && total > 0)
-                    self->setProgress(QString(), (done + double(sent) / double(total)) / count);
+                    self->setProgress(*transfer, QString(), (done + double(sent) / double(total)) / count);
             };
             co_await api->uploadFile(file.path, description.value_or(QString()), progress);
             if (!self)
                 co_return;
             ++done;
-            setProgress(QString(), double(done) / count);
+            setProgress(*transfer, QString(), double(done) / count);
         }
     } catch (const ApiError &error) {
-        if (self) {
-            endTransfer();
-            showMessage(QStringLiteral("上传失败: ") + error.description(), true);
-        }
+        if (!self)
+            co_return;
+        endTransfer(transfer);
+        showMessage(QStringLiteral("上传失败: ") + error.description(), true);
+        // The server may have kept a file whose answer never came.
+        timedOut = error.timedOut();
+        failed = true;
+    }
+    if (failed) {
+        if (timedOut)
+            co_await load();
         co_return;
     }
-    const bool cancelled = m_cancelled;
-    endTransfer();
+    const bool cancelled = transfer->cancelled;
+    endTransfer(transfer);
     if (cancelled)
         showMessage(QStringLiteral("上传已取消，已上传 ") + QString::number(done) + QStringLiteral(" 个文件"), false);
     else

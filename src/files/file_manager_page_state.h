@@ -104,11 +104,11 @@ public:
     QString storageText() const;
     QString todayUploadsText() const;
     QColor pageColor() const;
-    bool transferring() const { return m_transferring; }
-    QString transferText() const { return m_transferText; }
-    double transferFraction() const { return m_fraction; }
+    bool transferring() const { return bool(m_transfer); }
+    QString transferText() const { return m_transfer ? m_transfer->text : QString(); }
+    double transferFraction() const { return m_transfer ? m_transfer->fraction : 0; }
     QString transferPercent() const;
-    bool transferCancellable() const { return m_cancellable; }
+    bool transferCancellable() const { return m_transfer && m_transfer->cancellable; }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -148,15 +148,30 @@ signals:
     void transferChanged();
 
 private:
+    // One transfer's progress and cancel flag, made by its action and dropped
+    // with it; the dialog shows the one action that is `m_transfer`.
+    struct Transfer
+    {
+        QString text;
+        double fraction = 0;
+        bool cancellable = false;
+        bool cancelled = false;
+    };
+
     void start();
     void openImageViewer(int row);
     void ensureParts();
     void applyFilter();
     void setSelected(QSet<qint64> ids);
     void showMessage(const QString &text, bool error) const;
-    void beginTransfer(QString text, bool cancellable);
+    // The dialog shows the new action's transfer.
+    std::shared_ptr<Transfer> beginTransfer(QString text, bool cancellable);
+    // The shown transfer's progress and end.
     void setProgress(QString text, double fraction);
     void endTransfer();
+    // `transfer`'s own; the dialog follows only while it shows that one.
+    void setProgress(Transfer &transfer, QString text, double fraction);
+    void endTransfer(const std::shared_ptr<Transfer> &transfer);
     // Where the downloads of one action go; names taken within it get " (2)".
     QString downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const;
 
@@ -176,10 +191,6 @@ private:
     bool m_selectionMode = false;
     QSet<qint64> m_selected;
     QString m_theme;
-    std::optional<qint64> m_userId; // from the profile; keys the picture cache
-    bool m_transferring = false;
-    QString m_transferText;
-    double m_fraction = 0;
-    bool m_cancellable = false;
-    bool m_cancelled = false;
+    std::optional<qint64> m_userId;       // from the profile; keys the picture cache
+    std::shared_ptr<Transfer> m_transfer; // the shown one, if any
 };

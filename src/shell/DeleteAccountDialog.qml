@@ -17,7 +17,8 @@ Dialog {
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     modal: true
     title: "永久删除账号"
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // While the deletion runs only its answer closes it.
+    closePolicy: dialog !== null && dialog.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Connections {
         target: deleteDialog.dialog

@@ -269,9 +269,9 @@ QVariantList AssistantLookPageState::presets() const
     return list;
 }
 
-QCoro::Task<std::optional<QString>> AssistantLookPageState::storageKey()
+QCoro::Task<std::optional<QString>> AssistantLookPageState::storageKey(ApiService *api)
 {
-    const User user = co_await api()->getUserProfile();
+    const User user = co_await api->getUserProfile();
     if (!user.id)
         co_return std::nullopt;
     co_return QStringLiteral("ai_assistant_avatar_") + QString::number(*user.id);
@@ -319,7 +319,7 @@ QCoro::Task<> AssistantLookPageState::selectPresetAvatar(QString value, QString 
     setBusy(true);
     const QString kept = normalizeAssistantAvatarValue(value).value_or(value);
     try {
-        const std::optional<QString> key = co_await storageKey();
+        const std::optional<QString> key = co_await storageKey(service);
         if (key)
             store->setValue(*key, kept);
         co_await service->updateAIAvatar(kept);
@@ -360,7 +360,10 @@ QCoro::Task<> AssistantLookPageState::uploadCustomAvatar()
         // An empty value would reset the look on the server: nothing is kept or sent.
         if (path.isEmpty())
             throw std::runtime_error(kNoImagePath);
-        const std::optional<QString> key = co_await storageKey();
+        // Once the picture is on the server the look is kept and sent,
+        // also when the page was left meanwhile: only the page's own
+        // state and messages wait for it.
+        const std::optional<QString> key = co_await storageKey(service);
         if (key)
             store->setValue(*key, path);
         co_await service->updateAIAvatar(path);
@@ -392,7 +395,7 @@ QCoro::Task<> AssistantLookPageState::resetAvatar()
     ApiService *service = api();
     setBusy(true);
     try {
-        const std::optional<QString> key = co_await storageKey();
+        const std::optional<QString> key = co_await storageKey(service);
         if (key)
             store->remove(*key);
         co_await service->updateAIAvatar(QString());

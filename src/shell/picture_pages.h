@@ -103,8 +103,9 @@ protected:
     void environmentReady() override;
 
 private:
-    // "ai_assistant_avatar_" + the id, from a fresh profile; none without an id.
-    QCoro::Task<std::optional<QString>> storageKey();
+    // "ai_assistant_avatar_" + the id, from a fresh profile; none without an
+    // id. Not a member: it runs on after waits the page may not outlive.
+    static QCoro::Task<std::optional<QString>> storageKey(ApiService *api);
     void setValue(std::optional<QString> value);
 
     std::optional<QString> m_value;

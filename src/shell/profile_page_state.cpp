@@ -98,6 +98,7 @@ QCoro::Task<> DeleteAccountDialogState::runAttempt()
     if (m_running || !m_attempt)
         co_return;
     setRunning(true);
+    DialogCall call(*this);
     QPointer<DeleteAccountDialogState> self(this);
     // The password goes as typed: one with blanks around it is a valid password.
     QCoro::Task<bool> attempt = m_attempt(m_password, m_confirmation.trimmed());
@@ -326,20 +327,22 @@ QCoro::Task<bool> ProfilePageState::deleteAccount(QString password, QString conf
         showMessage(QStringLiteral("请输入 DELETE 以确认删除账号"), MessageBarQueue::Tone::Error);
         co_return false;
     }
-    if (!api())
+    if (!api() || !environment())
         co_return false;
-    QPointer<ProfilePageState> self(this);
+    // The root's pieces carry what follows: the page may be gone by the answer.
     QPointer<Navigator> stack = navigator();
+    QPointer<MessageBarQueue> bar = environment()->messageBar();
     try {
         co_await api()->deleteAccount(word, password);
     } catch (const std::exception &error) {
-        if (self)
-            showMessage(QStringLiteral("删除失败: ") + describeFailure(error), MessageBarQueue::Tone::Error);
+        if (bar)
+            bar->show(QStringLiteral("删除失败: ") + describeFailure(error), MessageBarQueue::Tone::Error);
         co_return false;
     }
-    if (self && stack) {
-        showMessage(QStringLiteral("账号已永久删除"), MessageBarQueue::Tone::Success);
+    // No account and no token: the sign-in page, wherever the user went meanwhile.
+    if (bar)
+        bar->show(QStringLiteral("账号已永久删除"), MessageBarQueue::Tone::Success);
+    if (stack)
         stack->clearAndPush(PageRoutes::loginPage());
-    }
     co_return true;
 }

@@ -185,7 +185,8 @@ QCoro::Task<> SettingsPageState::signOut()
 {
     if (!api())
         co_return;
-    QPointer<SettingsPageState> self(this);
+    // The root's navigator carries what follows: the main page may have
+    // left this page by the answer.
     QPointer<Navigator> stack = navigator();
     try {
         co_await api()->logout();
@@ -193,6 +194,6 @@ QCoro::Task<> SettingsPageState::signOut()
         print(QStringLiteral("退出登录失败: ") + describeFailure(error));
     }
     // Signed out either way: only the sign-in page stays.
-    if (self && stack)
+    if (stack)
         stack->clearAndPush(PageRoutes::loginPage());
 }

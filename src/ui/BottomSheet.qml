@@ -11,7 +11,9 @@ import Marlow
 // closes it unless `closeOnOutsideClick` is off (a sheet holding unsaved
 // edits). Its height follows its content, or, with `openFraction` set, a share
 // of the window that the handle drags between `lowestFraction` and
-// `highestFraction`. The keyboard focus is inside while it is open.
+// `highestFraction`. The keyboard focus is inside while it is open. While
+// `busy` (its state's call runs) only its state closes it: Escape, a click
+// outside, "关闭" and a drag down do nothing.
 Popup {
     id: sheet
 
@@ -19,6 +21,7 @@ Popup {
     property bool closeButtonVisible: title !== ""
     property bool handleVisible: true
     property bool closeOnOutsideClick: true
+    property bool busy: false
     // The whole sheet drags, not only its handle and header: for sheets of
     // buttons (a list inside would fight the drag).
     property bool dragAnywhere: false
@@ -63,7 +66,8 @@ Popup {
     height: Math.max(lowestHeight, shownHeight)
     // Below its lowest height it slides down rather than shrinking.
     y: windowHeight - revealed * height + Math.max(0, lowestHeight - shownHeight)
-    closePolicy: closeOnOutsideClick ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
+    closePolicy: busy ? Popup.NoAutoClose
+                      : closeOnOutsideClick ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
 
     enter: Transition {
         NumberAnimation { property: "revealed"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
@@ -90,11 +94,13 @@ Popup {
 
     function endDrag() {
         const rest = BottomSheetRules.releasedHeight(pulledHeight, lowestHeight, highestHeight, dragVelocity)
-        if (rest < 0) {
+        if (rest < 0 && !busy) {
             close()
             return
         }
-        restingFractionHeight = rest
+        // Held open while busy: it springs back to where it rested.
+        if (rest >= 0)
+            restingFractionHeight = rest
         pulledHeight = -1
     }
 
@@ -179,6 +185,7 @@ Popup {
                 ToolButton {
                     objectName: "sheetCloseButton"
                     visible: sheet.closeButtonVisible
+                    enabled: !sheet.busy
                     Accessible.name: "关闭"
                     contentItem: MaterialIcon { name: "close"; color: sheet.Material.foreground }
                     onClicked: sheet.close()

@@ -1,7 +1,5 @@
 #include "dialog_state.h"
 
-#include <QPointer>
-
 DialogState::DialogState(std::shared_ptr<DialogAnswer> answer, QObject *parent)
     : QObject(parent)
     , m_answer(answer ? std::move(answer) : std::make_shared<DialogAnswer>())
@@ -15,6 +13,10 @@ DialogState::~DialogState()
 
 void DialogState::dismiss()
 {
+    if (busy()) {
+        m_dismissWaiting = !answered();
+        return;
+    }
     finish(std::nullopt);
 }
 
@@ -29,4 +31,41 @@ void DialogState::finish(std::optional<QVariant> result)
         return;
     emit answeredChanged();
     emit closeRequested();
+}
+
+void DialogState::beginCall()
+{
+    if (++m_calls == 1)
+        emit busyChanged();
+}
+
+void DialogState::endCall()
+{
+    if (m_calls == 0 || --m_calls > 0)
+        return;
+    const QPointer<DialogState> self(this);
+    emit busyChanged();
+    if (self && m_dismissWaiting) {
+        m_dismissWaiting = false;
+        finish(std::nullopt);
+    }
+}
+
+DialogCall::DialogCall(DialogState &state)
+    : m_state(&state)
+{
+    state.beginCall();
+}
+
+DialogCall::~DialogCall()
+{
+    end();
+}
+
+void DialogCall::end()
+{
+    if (DialogState *state = m_state.data()) {
+        m_state.clear();
+        state->endCall();
+    }
 }

@@ -39,12 +39,32 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     }
     // From here the dialog owns the state; the window owns the dialog, so a
     // closing window ends both, and the state's end answers for it.
-    state.release()->setParent(dialog);
+    DialogState *owned = state.release();
+    owned->setParent(dialog);
     dialog->setParent(m_window);
-    QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
+    auto *closing = new ClosingDialog(dialog, owned, m_window);
+    QObject::connect(dialog, SIGNAL(closed()), closing, SLOT(viewClosed()));
     if (m_observer)
         m_observer(dialog);
     QMetaObject::invokeMethod(dialog, "open");
     // Nothing of the host is touched after this wait.
     co_return co_await awaitDialogAnswer(answer);
+}
+
+ClosingDialog::ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *window)
+    : QObject(dialog)
+    , m_state(state)
+    , m_window(window)
+{}
+
+void ClosingDialog::viewClosed()
+{
+    // The view's own handler has already dismissed it: a busy state holds
+    // that dismissal until its call ends, and its answer ends the state.
+    DialogState *state = m_state.data();
+    if (state && state->busy() && !state->answered() && m_window) {
+        state->setParent(m_window);
+        QObject::connect(state, &DialogState::answeredChanged, state, &QObject::deleteLater);
+    }
+    parent()->deleteLater();
 }

@@ -31,7 +31,8 @@ public:
 // dialog that emits closed()). It closes itself on its state's
 // closeRequested() and calls dismiss() on it when it closes otherwise. Each
 // dialog is its own object, so a second one stacks above the first; it is
-// deleted once closed and takes its state along.
+// deleted once closed and takes its state along, unless the state is busy:
+// then the state stays (with the window) until its call answered it.
 class WindowDialogHost
 {
 public:
@@ -53,4 +54,20 @@ public:
 private:
     QPointer<QQuickWindow> m_window;
     std::function<void(QObject *dialog)> m_observer;
+};
+
+// One open dialog's end: deletes the closed view and, when its state is
+// still busy, keeps the state until it is answered. A child of the view.
+class ClosingDialog final : public QObject
+{
+    Q_OBJECT
+public:
+    ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *window);
+
+public slots:
+    void viewClosed();
+
+private:
+    QPointer<DialogState> m_state;
+    QPointer<QQuickWindow> m_window;
 };

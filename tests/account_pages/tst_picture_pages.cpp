@@ -350,6 +350,47 @@ private slots:
         QVERIFY(!page.busy());
     }
 
+    void lookLeftWhileItsCallRuns_data()
+    {
+        // The page goes while the first call named waits for its answer;
+        // what the server took is still kept and sent, nothing is shown.
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("slowCall");
+        QTest::addColumn<QString>("kept"); // null: the key removed
+        QTest::newRow("own picture, during the upload") << "upload" << kUpload << QStringLiteral("/up/me.png");
+        QTest::newRow("own picture, during the profile read") << "upload" << kProfile << QStringLiteral("/up/me.png");
+        QTest::newRow("preset, during the profile read") << "preset" << kProfile << QStringLiteral("preset:cute");
+        QTest::newRow("reset, during the profile read") << "reset" << kProfile << QString();
+    }
+
+    void lookLeftWhileItsCallRuns()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, slowCall);
+        QFETCH(QString, kept);
+        ScriptedResponse upload = ScriptedResponse::json(200, uploadReply(QStringLiteral("/up/me.png")));
+        ScriptedResponse profile =
+            ScriptedResponse::json(200, R"({"success":true,"user":{"id":7,"username":"li","ai_avatar_url":null}})");
+        (slowCall == kUpload ? upload : profile).delayMs = 300;
+        m_fx->fx.route("POST", kUpload, upload);
+        m_fx->fx.route("GET", kProfile, profile);
+        m_fx->fx.route("POST", kUpdateLook, 200, R"({"success":true})");
+        m_fx->fx.preferences->setValue(kLookKey, QStringLiteral("preset:tech"));
+        auto page = std::make_unique<AssistantLookPageState>(m_fx->app.get(), services());
+        QCoro::Task<> running = action == QLatin1String("upload") ? page->uploadCustomAvatar()
+                                : action == QLatin1String("preset")
+                                    ? page->selectPresetAvatar(QStringLiteral("preset:cute"), QStringLiteral("可爱"))
+                                    : page->resetAvatar();
+        QTRY_COMPARE(m_fx->requestCount(slowCall), 1);
+        page.reset();
+        awaitTask(std::move(running), 5000);
+        QCOMPARE(m_fx->requestCount(kUpdateLook), 1);
+        QCOMPARE(m_fx->lastBody(kUpdateLook).value(QStringLiteral("ai_avatar_url")).toString(),
+                 kept.isNull() ? QString() : kept);
+        QCOMPARE(stored(kLookKey), kept.isNull() ? std::nullopt : std::optional<QString>(kept));
+        QCOMPARE(m_fx->shownMessage(), QString());
+    }
+
     void lookReset()
     {
         m_fx->fx.route("POST", kUpdateLook, 200, R"({"success":true})");

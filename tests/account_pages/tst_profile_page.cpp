@@ -253,6 +253,40 @@ private slots:
         QVERIFY(!dialog.answered()); // stays open after the failure
     }
 
+    void deletionAnsweredAfterThePageWentEndsOnTheSignInPage_data()
+    {
+        // Where the user went while the deletion ran.
+        QTest::addColumn<bool>("furtherPage");
+        QTest::newRow("back on the settings page") << false;
+        QTest::newRow("on to another page") << true;
+    }
+
+    void deletionAnsweredAfterThePageWentEndsOnTheSignInPage()
+    {
+        QFETCH(bool, furtherPage);
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 300;
+        m_fx->fx.route("POST", kDelete, slow);
+        Navigator &stack = *m_fx->app->navigator();
+        stack.clearAndPush(PageRoutes::mainPage(User()));
+        stack.push(PageRoutes::profilePage(User()));
+        auto page = makePage(User());
+        awaitTask(page->showDeleteAccountDialog());
+        DeleteAccountDialogState dialog(m_deleteDialog.attempts.constFirst());
+        dialog.setTexts(QStringLiteral("pw"), QStringLiteral("DELETE"));
+        dialog.confirm();
+        QTRY_COMPARE(m_fx->requestCount(kDelete), 1);
+        // The back arrow: the profile page goes while the call runs.
+        stack.pop();
+        page.reset();
+        if (furtherPage)
+            stack.push(PageRoutes::themeSelectionPage());
+        QTRY_VERIFY(dialog.answered());
+        QCOMPARE(stack.routeNames(), QStringList{QStringLiteral("LoginPage")});
+        QCOMPARE(m_fx->shownMessage(), QStringLiteral("账号已永久删除"));
+        QVERIFY(!m_fx->fx.api->token());
+    }
+
     void attemptAfterThePageWentDoesNothing()
     {
         auto page = makePage(User());

@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(m_fx->routes(), QStringList{QStringLiteral("LoginPage")});
     }
 
+    void signOutAnsweredAfterThePageWentStillSignsOut_data()
+    {
+        // Where the user is when the server's answer comes.
+        QTest::addColumn<bool>("pageAbove");
+        QTest::newRow("the main page shows another of its pages") << false;
+        QTest::newRow("a page opened above the main page") << true;
+    }
+
+    void signOutAnsweredAfterThePageWentStillSignsOut()
+    {
+        QFETCH(bool, pageAbove);
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 300;
+        m_fx->fx.route("POST", kLogout, slow);
+        auto page = makeSettings(userWith(7, QStringLiteral("light")));
+        QCoro::Task<> signingOut = page->signOut();
+        QTRY_COMPARE(m_fx->requestCount(kLogout), 1);
+        page.reset();
+        if (pageAbove)
+            m_fx->app->navigator()->push(PageRoutes::themeSelectionPage());
+        awaitTask(std::move(signingOut), 5000);
+        QCOMPARE(m_fx->routes(), QStringList{QStringLiteral("LoginPage")});
+        QVERIFY(!m_fx->fx.api->token());
+    }
+
     void themeRoute_data()
     {
         QTest::addColumn<QVariant>("result");

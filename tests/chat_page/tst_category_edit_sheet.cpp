@@ -297,6 +297,78 @@ private slots:
         QCOMPARE(sheet->changedServer(), changed);
         QCOMPARE(sheet->outcome()->changedServer, changed);
     }
+    // The sheet goes (its view closed, its window gone) while a call of it
+    // runs: the changes already asked for still reach the server, and the
+    // sheet's result still says the server changed, so the lists reload.
+    void whatTheSheetAskedForOutlivesIt_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("保存 of three changes") << "save" << QStringLiteral("/api/record/update") << 3;
+        QTest::newRow("a status change") << "toggle" << QStringLiteral("/api/record/update") << 1;
+        QTest::newRow("a deletion") << "delete" << QStringLiteral("/api/record/delete") << 1;
+    }
+    void whatTheSheetAskedForOutlivesIt()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, path);
+        QFETCH(int, calls);
+        std::unique_ptr<CategoryEditSheetState> sheet = load(fourItems());
+        ScriptedResponse slow = ScriptedResponse::json(200, "{}");
+        slow.delayMs = 150;
+        m_fx->route("POST", path, slow);
+        const std::shared_ptr<CategoryEditSheetResult> outcome = sheet->outcome();
+        for (qint64 id : {1, 2, 3})
+            sheet->toggleUrgent(id);
+        m_fx->server.clearRequests();
+        QCoro::Task<> running = action == QLatin1String("save")     ? sheet->saveAllChanges()
+                                : action == QLatin1String("toggle") ? sheet->togglePlanStatus(1)
+                                                                    : sheet->deletePlan(2);
+        if (action == QLatin1String("delete")) {
+            QTRY_COMPARE(m_dialogs->confirms.opened.size(), 1);
+            m_dialogs->confirms.answer(0, true);
+        }
+        QTRY_COMPARE(m_fx->server.requests(QStringLiteral("/ai") + path).size(), 1);
+        sheet.reset();
+        awaitTask(std::move(running), 5000);
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai") + path).size(), calls);
+        QVERIFY(outcome->changedServer);
+        QVERIFY(!outcome->saved);
+    }
+
+    // "创建提醒" closed while its call runs: the closing waits for the
+    // answer, so a created reminder is confirmed and reported as created.
+    void anItemsReminderClosedWhileItIsSent_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("taken"); // answered true, else none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("created") << 200 << true << QStringLiteral("✅ 提醒已创建");
+        QTest::newRow("refused: closed then")
+            << 500 << false << QStringLiteral("创建提醒失败: Exception: 网络错误: Exception: 添加提醒失败");
+    }
+    void anItemsReminderClosedWhileItIsSent()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, taken);
+        QFETCH(QString, shown);
+        ScriptedResponse slow = ScriptedResponse::json(status, R"({"success":true,"id":4})");
+        slow.delayMs = 150;
+        m_fx->route("POST", QStringLiteral("/api/reminder/add"), slow);
+        ItemReminderDialogState dialog(QStringLiteral("写周报"),
+                                       ItemReminderSetup{m_fx->api.get(), m_bar.get(), &m_fx->clock, nullptr, nullptr});
+        QCoro::Task<> saving = dialog.saveReminder();
+        QTRY_COMPARE(m_fx->server.requests(QStringLiteral("/ai/api/reminder/add")).size(), 1);
+        QVERIFY(dialog.busy());
+        dialog.dismiss();
+        QVERIFY(!dialog.answered());
+        awaitTask(std::move(saving), 5000);
+        QVERIFY(dialog.answered());
+        QCOMPARE(dialog.answer()->result(), taken ? std::optional<QVariant>(true) : std::nullopt);
+        QCOMPARE(barTexts(*m_bar), QStringList{shown});
+    }
+
     // The sheet's reminder: tomorrow at the minute it opened, a day picked
     // within a year of the tap, and the local time sent without a zone.
     void anItemsReminder()

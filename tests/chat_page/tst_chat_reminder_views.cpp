@@ -1,15 +1,36 @@
 // The reminder views in an offscreen window: "创建提醒" with its friend
-// panel, and a banner with its preview, which leaves the window usable.
+// panel, a banner with its preview, which leaves the window usable, and
+// "编辑提醒" and "全部提醒" that cannot be closed while their call runs.
 
+#include "api_fixture.h"
 #include "chat/chat_reminder_flows.h"
+#include "core/notification_service.h"
+#include "fake_notification_center.h"
 #include "qml_test_support.h"
+#include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_banners.h"
+#include "ui/confirm_dialog.h"
+#include "ui/message_bar_queue.h"
 #include "ui/window_dialog_host.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+namespace {
+
+// Says yes to every question.
+class YesConfirm final : public ConfirmOpener
+{
+public:
+    bool canOpen() const override { return true; }
+    QCoro::Task<bool> openConfirm(ConfirmRequest) override { co_return true; }
+};
+
+} // namespace
 
 class TestChatReminderViews : public QObject
 {
@@ -54,6 +75,22 @@ private slots:
         m_host.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
     }
 
+    // The ways a user closes a dialog: a key, a click outside, its own button.
+    void tryToClose(QObject *dialog, const QString &how, const QString &buttonName)
+    {
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        } else if (how == QLatin1String("outside")) {
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        } else {
+            QQuickItem *button = QmlTestSupport::findItem(
+                dialog->property("contentItem").value<QQuickItem *>()->parentItem(), buttonName);
+            QVERIFY(button);
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QmlTestSupport::centreOf(button));
+        }
+        QTest::qWait(50);
+    }
+
     void cleanup()
     {
         m_window.reset();
@@ -89,6 +126,87 @@ private slots:
         QTRY_COMPARE(chooseAll->property("text").toString(), QStringLiteral("取消全选"));
         editor->dismiss();
         QTRY_VERIFY(!editor);
+    }
+
+    void aReminderCallFinishesWhateverTheUserDoes_data()
+    {
+        // "edit": "保存" of "编辑提醒"; "delete": a card's delete in "全部提醒".
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("done");
+        for (const char *how : {"Escape", "outside", "button"}) {
+            QTest::addRow("edit, closed by %s", how) << "edit" << how << QStringLiteral("提醒已更新");
+            QTest::addRow("delete, closed by %s", how) << "delete" << how << QStringLiteral("提醒已删除");
+        }
+    }
+
+    // The server takes the change while the user tries to close the dialog:
+    // the dialog stays until the answer, then the schedule is synced, the
+    // message shown and the list opened afresh.
+    void aReminderCallFinishesWhateverTheUserDoes()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, how);
+        QFETCH(QString, done);
+        ApiFixture fx;
+        QVERIFY(fx.start());
+        fx.signIn(QStringLiteral("tk"));
+        const QJsonObject reminder{{QStringLiteral("id"), 5},
+                                   {QStringLiteral("content"), QStringLiteral("交周报")},
+                                   {QStringLiteral("remind_time"), QStringLiteral("2099-03-07 08:05")},
+                                   {QStringLiteral("repeat_type"), QStringLiteral("once")}};
+        fx.route("GET", QStringLiteral("/api/reminders"), 200,
+                 QJsonDocument(QJsonObject{{QStringLiteral("success"), true},
+                                           {QStringLiteral("reminders"), QJsonArray{reminder}}})
+                     .toJson(QJsonDocument::Compact));
+        const QString changePath = call == QLatin1String("edit") ? QStringLiteral("/api/reminder/update")
+                                                                 : QStringLiteral("/api/reminder/delete");
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 400;
+        fx.route("POST", changePath, slow);
+        MessageBarQueue bar(fx.timers);
+        FakeNotificationCenter center;
+        NotificationService notifications(
+            NotificationService::Setup{&center, QString(), &fx.clock, {}, std::make_shared<FakeTimerFactory>()});
+        LocalReminderSchedulerService schedule(fx.api.get(), &notifications, fx.preferences, &fx.clock,
+                                               QTimeZone::systemTimeZone());
+        ChatReminderFlowsSetup setup;
+        setup.api = fx.api.get();
+        setup.messageBar = &bar;
+        setup.clock = &fx.clock;
+        setup.preferences = fx.preferences;
+        setup.schedule = &schedule;
+        setup.dialogs = std::make_shared<WindowChatReminderDialogs>(&m_host);
+        setup.confirm = std::make_shared<YesConfirm>();
+        ChatReminderFlows flows(std::move(setup));
+
+        QCoro::Task<> flow = call == QLatin1String("edit") ? flows.editReminder(reminder) : flows.showAllReminders();
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        QObject *dialog = m_dialogs.first();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const auto state = dialog->property("dialogState").value<DialogState *>();
+        QVERIFY(state);
+        if (call == QLatin1String("edit"))
+            QVERIFY(QMetaObject::invokeMethod(state, "save"));
+        else
+            QVERIFY(QMetaObject::invokeMethod(state, "remove", Q_ARG(int, 0)));
+        QTRY_COMPARE(fx.server.requests(QStringLiteral("/ai") + changePath).size(), 1);
+        const qsizetype listsBefore = fx.server.requests(QStringLiteral("/ai/api/reminders")).size();
+
+        tryToClose(dialog, how,
+                   call == QLatin1String("edit") ? QStringLiteral("chatReminderCancel")
+                                                 : QStringLiteral("chatReminderListClose"));
+        QVERIFY(dialog->property("visible").toBool());
+
+        // The resync and the fresh list each read the reminders.
+        QTRY_COMPARE(fx.server.requests(QStringLiteral("/ai/api/reminders")).size(), listsBefore + 2);
+        QTRY_COMPARE(m_dialogs.size(), 2);
+        QCOMPARE(m_dialogs.last()->objectName(), QStringLiteral("chatReminderListDialog"));
+        QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
+        QVERIFY(bar.current());
+        QCOMPARE(bar.current()->text, done);
+        QMetaObject::invokeMethod(m_dialogs.last(), "close");
+        awaitTask(std::move(flow), 5000);
     }
 
     void aBannerWithItsPreviewKeepsTheWindowUsable()

@@ -183,6 +183,40 @@ private slots:
             QCOMPARE(m_fx->server.requests().constFirst().body, QByteArray(R"({"name":"健身"})"));
     }
 
+    // "新增类别" closed while the add runs: the closing waits for the
+    // server, so an added category still answers true and its button comes.
+    void addingClosedWhileTheCallRuns_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("taken"); // answered true, else none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("added") << 200 << true << QStringLiteral("添加成功");
+        QTest::newRow("refused: closed then")
+            << 400 << false << QStringLiteral("添加失败: Exception: 网络错误: Exception: 重名");
+    }
+    void addingClosedWhileTheCallRuns()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, taken);
+        QFETCH(QString, shown);
+        ScriptedResponse slow =
+            ScriptedResponse::json(status, R"({"success":true,"message":"重名","category":{"id":21,"name":"健身"}})");
+        slow.delayMs = 150;
+        m_fx->route("POST", QStringLiteral("/api/custom-category/add"), slow);
+        m_fx->server.clearRequests();
+        AddCategoryDialogState dialog(AddCategorySetup{m_fx->api.get(), m_bar.get(), [] { return 0; }});
+        dialog.setName(QStringLiteral("健身"));
+        QCoro::Task<> adding = dialog.addCategory();
+        QTRY_COMPARE(pathsOf("POST").size(), 1);
+        dialog.dismiss();
+        dialog.confirm(); // Enter again while it runs adds nothing twice
+        QVERIFY(!dialog.answered());
+        awaitTask(std::move(adding), 5000);
+        QCOMPARE(dialog.answer()->result(), taken ? std::optional<QVariant>(true) : std::nullopt);
+        QCOMPARE(pathsOf("POST").size(), 1);
+        QCOMPARE(barTexts(*m_bar), QStringList{shown});
+    }
+
     void aBlankNameIsRefusedWithoutACall()
     {
         m_fx->server.clearRequests();

@@ -7,6 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QTest>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -56,9 +58,12 @@ void RealInputFixture::tearDown()
         qWarning().noquote() << "window at the failure:\n" << describe();
     }
     if (m_client) {
-        m_client->terminate();
-        if (!m_client->waitForFinished(10000))
-            m_client->kill();
+        // The whole group: a script's client goes with the script.
+        const qint64 group = m_client->processId();
+        if (group > 0)
+            ::kill(pid_t(-group), SIGTERM);
+        if (!m_client->waitForFinished(10000) && group > 0)
+            ::kill(pid_t(-group), SIGKILL);
         m_client->waitForFinished(5000);
         if (QTest::currentTestFailed())
             qWarning().noquote() << "client output:\n" << clientOutput().right(4000);
@@ -87,7 +92,30 @@ void RealInputFixture::clickOn(const QString &role, const QString &name)
     QVERIFY(m_x.click(centre(*control)));
 }
 
+void RealInputFixture::clickOnLast(const QString &role, const QString &name)
+{
+    QVERIFY2(waitFor(role, name), qPrintable(QStringLiteral("no %1 '%2' on screen:\n%3").arg(role, name, describe())));
+    std::optional<AtSpiClient::Node> last;
+    for (const AtSpiClient::Node &node : std::as_const(m_nodes)) {
+        if (node.showing && node.role == role && node.name == name && !node.extents.isEmpty())
+            last = node;
+    }
+    QVERIFY(last);
+    QVERIFY(m_x.click(centre(*last)));
+}
+
 void RealInputFixture::startClient()
+{
+    start(QStringLiteral(MARLOW_EXECUTABLE), {QStringLiteral("--server"), m_server.baseUrl().toString()});
+}
+
+void RealInputFixture::startProgram(const QString &program, const QStringList &arguments)
+{
+    removeSignIn();
+    start(program, arguments);
+}
+
+void RealInputFixture::start(const QString &program, const QStringList &arguments)
 {
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
@@ -106,8 +134,9 @@ void RealInputFixture::startClient()
     m_client = std::make_unique<QProcess>();
     m_client->setProcessEnvironment(env);
     m_client->setProcessChannelMode(QProcess::MergedChannels);
-    m_client->setProgram(QStringLiteral(MARLOW_EXECUTABLE));
-    m_client->setArguments({QStringLiteral("--server"), m_server.baseUrl().toString()});
+    m_client->setProgram(program);
+    m_client->setArguments(arguments);
+    m_client->setChildProcessModifier([] { ::setpgid(0, 0); });
     m_client->start();
     QVERIFY2(m_client->waitForStarted(10000), qPrintable(m_client->errorString()));
 }

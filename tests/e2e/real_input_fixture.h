@@ -28,6 +28,11 @@ public:
     // From init: the sign-in entry removed, the routes every path needs
     // (sign-in, profile, sign-out) set, the client started.
     void startSignedOut();
+    // From init, in place of startSignedOut: the sign-in entry removed and
+    // `program` started with the environment a client gets (fresh home,
+    // the display) in a process group of its own, so a script and the
+    // client it starts stop together.
+    void startProgram(const QString &program, const QStringList &arguments);
     // From cleanup: a screenshot and the window's contents when the test
     // failed, the client stopped, the sign-in entry removed.
     void tearDown();
@@ -48,6 +53,8 @@ public:
 
     // Clicks a control found by role and name.
     void clickOn(const QString &role, const QString &name);
+    // The same, the last one showing: a dialog's button above a page's of that name.
+    void clickOnLast(const QString &role, const QString &name);
     // Clicks into a field and checks it took the keyboard focus.
     void clickInto(const QString &label);
     // Clicks into a field, types, and checks the field shows `shown`.
@@ -63,6 +70,8 @@ public:
     // folder than the running one's. Started, not waited for.
     std::unique_ptr<QProcess> startAnother(const QStringList &arguments, const QString &configHome = {});
 
+    // The client, or the program startProgram started.
+    QProcess *client() { return m_client.get(); }
     // The running client's home folder (settings, data, cache and its log).
     QString homeFolder() const;
     // Everything the client has printed so far (standard output and errors).
@@ -75,6 +84,7 @@ public:
 
 private:
     void startClient();
+    void start(const QString &program, const QStringList &arguments);
 
     XSession m_x;
     std::optional<AtSpiClient> m_a11y;

@@ -1,6 +1,8 @@
 // A reminder made from the chat by real input: the quick button "提醒"
 // opens "创建提醒", the typed content and the dialog's day and minute go to
-// the server, and the window says it was made.
+// the server, and the window says it was made. A reminder deleted from
+// "全部提醒" while the user presses Escape at once: the dialog waits for the
+// server, then the schedule is synced, the message shown, the list fresh.
 
 #include "real_input_fixture.h"
 
@@ -62,6 +64,59 @@ private slots:
 
         QVERIFY2(m_ui.waitForText(QStringLiteral("提醒已创建")), qPrintable(m_ui.describe()));
         m_ui.saveScreenshot(QStringLiteral("reminder-created"));
+    }
+
+    void deletingAReminderWhileClosingTheList()
+    {
+        TestHttpServer &server = m_ui.server();
+        const QByteArray one =
+            R"({"success":true,"reminders":[{"id":31,"content":"交房租","remind_time":"2099-01-05 09:00","repeat_type":"once"}]})";
+        // The list as opened, then as the sync and the fresh list read it.
+        server.addRoute("GET", QStringLiteral("/ai/api/reminders"),
+                        QList<ScriptedResponse>{ScriptedResponse::json(200, one),
+                                                ScriptedResponse::json(200, R"({"success":true,"reminders":[]})")});
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 3000;
+        server.addRoute("POST", QStringLiteral("/ai/api/reminder/delete"), slow);
+        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
+                        ScriptedResponse::json(200, R"({"success":true})"));
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("提醒")), qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("提醒"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("全部提醒"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitForText(QStringLiteral("交房租")), qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("删除"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitForText(QStringLiteral("确定要删除这条提醒吗？")), qPrintable(m_ui.describe()));
+        // The question's "删除", above the card's.
+        m_ui.clickOnLast(QStringLiteral("push button"), QStringLiteral("删除"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests(QStringLiteral("/ai/api/reminder/delete")).isEmpty(); },
+                                RealInputFixture::kReactMs));
+        const qsizetype reads = server.requests(QStringLiteral("/ai/api/reminders")).size();
+        QVERIFY(m_ui.x().key(QStringLiteral("Escape")));
+        QTest::qWait(500);
+        QVERIFY2(m_ui.waitForText(QStringLiteral("交房租"), 100), "the list closed while its delete ran");
+        m_ui.saveScreenshot(QStringLiteral("reminder-deleting"));
+
+        QVERIFY2(m_ui.waitForText(QStringLiteral("提醒已删除")), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("暂无未完成的提醒")), qPrintable(m_ui.describe()));
+        QVERIFY(server.requests(QStringLiteral("/ai/api/reminders")).size() >= reads + 2);
+        QCOMPARE(QJsonDocument::fromJson(server.requests(QStringLiteral("/ai/api/reminder/delete")).constFirst().body)
+                     .object()
+                     .value(QStringLiteral("id"))
+                     .toInteger(),
+                 31);
+        m_ui.saveScreenshot(QStringLiteral("reminder-deleted"));
     }
 };
 

@@ -2,8 +2,11 @@
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -22,20 +25,46 @@ void stopProcess(QProcess *process)
 
 XSession::~XSession()
 {
+    stop();
+}
+
+void XSession::stop()
+{
     stopProcess(m_windowManager.get());
     stopProcess(m_server.get());
+    m_windowManager.reset();
+    m_server.reset();
+    m_display.clear();
 }
 
 bool XSession::start(QString *error)
 {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xmodmap"}) {
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xmodmap"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             *error =
                 QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(QLatin1String(tool));
             return false;
         }
     }
-    // -displayfd picks a free display and writes its number to our stdout.
+    // On a loaded machine a display can be lost or a window manager can fail
+    // to come up; each retry starts both afresh on a new display.
+    constexpr int kAttempts = 3;
+    QStringList reasons;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        QString why;
+        if (startServer(&why) && startWindowManager(&why))
+            return true;
+        reasons << QStringLiteral("attempt %1: %2").arg(attempt).arg(why);
+        stop();
+    }
+    *error = reasons.join(QLatin1Char('\n'));
+    return false;
+}
+
+bool XSession::startServer(QString *error)
+{
+    // -displayfd picks a free display and writes its number to our stdout
+    // once the server accepts connections.
     m_server = std::make_unique<QProcess>();
     m_server->setProgram(QStringLiteral("Xvfb"));
     m_server->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -49,12 +78,50 @@ bool XSession::start(QString *error)
             number += m_server->readAllStandardOutput();
             return number.contains('\n') || m_server->state() == QProcess::NotRunning;
         },
-        20000);
+        30000);
     if (!announced || !number.contains('\n')) {
         *error = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server->readAllStandardError());
         return false;
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool XSession::startWindowManager(QString *error)
+{
+    // Our own connection to the display, to watch for the window manager's
+    // sign that it manages the screen: the check window it names on the root
+    // (_NET_SUPPORTING_WM_CHECK), which names itself back.
+    const QByteArray display = m_display.toLatin1();
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection)) {
+        *error = QStringLiteral("cannot connect to the X display %1").arg(m_display);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atomReply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atomReply) {
+        *error = QStringLiteral("the X display %1 stopped answering").arg(m_display);
+        return false;
+    }
+    const xcb_atom_t check = atomReply->atom;
+    std::free(atomReply);
+    const auto checkWindowOf = [&](xcb_window_t window) -> xcb_window_t {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t named = XCB_WINDOW_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            named = *static_cast<xcb_window_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return named;
+    };
+    const auto managed = [&] {
+        const xcb_window_t named = checkWindowOf(root);
+        return named != XCB_WINDOW_NONE && checkWindowOf(named) == named;
+    };
 
     m_windowManager = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,21 +130,25 @@ bool XSession::start(QString *error)
     m_windowManager->setProgram(QStringLiteral("openbox"));
     m_windowManager->setArguments({QStringLiteral("--sm-disable")});
     m_windowManager->start();
-    // The window manager is up once it has claimed the root window.
-    const bool managing = QTest::qWaitFor(
+    const bool up = QTest::qWaitFor(
         [&] {
-            QProcess probe;
-            probe.setProcessEnvironment(env);
-            probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            probe.waitForFinished(5000);
-            return probe.readAllStandardOutput().contains("window id");
+            return xcb_connection_has_error(connection) || m_windowManager->state() == QProcess::NotRunning
+                   || m_server->state() == QProcess::NotRunning || managed();
         },
-        20000);
-    if (!managing) {
-        *error = QStringLiteral("openbox did not take the display");
-        return false;
-    }
-    return true;
+        30000);
+    if (up && !xcb_connection_has_error(connection) && m_server->state() == QProcess::Running
+        && m_windowManager->state() == QProcess::Running)
+        return true;
+    if (m_server->state() != QProcess::Running || xcb_connection_has_error(connection))
+        *error = QStringLiteral("the X display %1 was lost: %2")
+                     .arg(m_display, QString::fromLocal8Bit(m_server->readAllStandardError()));
+    else if (m_windowManager->state() != QProcess::Running)
+        *error = QStringLiteral("openbox ended (exit %1): %2")
+                     .arg(m_windowManager->exitCode())
+                     .arg(QString::fromLocal8Bit(m_windowManager->readAllStandardError()));
+    else
+        *error = QStringLiteral("openbox did not take the display %1 within 30 s").arg(m_display);
+    return false;
 }
 
 void XSession::waitOutDoubleClick()

@@ -34,6 +34,9 @@ public:
     bool screenshot(const QString &path);
 
 private:
+    bool startServer(QString *error);
+    bool startWindowManager(QString *error);
+    void stop();
     QList<int> spareKeycodes();
     void waitOutDoubleClick();
     bool run(const QString &program, const QStringList &arguments, int timeoutMs = 30000);

@@ -244,6 +244,67 @@ private slots:
         }
     }
 
+    // Once its last byte is sent an upload waits long for the answer (the
+    // server may still be storing it), not the transfer time-out; the
+    // answer time-out then ends it. Both uploads and images; the waits are
+    // the service's timers, moved by hand.
+    void anUploadWaitsLongForItsAnswer_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("answered"); // the server answers after the transfer time-out, else never
+        for (const char *call : {"file", "image"}) {
+            QTest::addRow("%s answered late", call) << call << true;
+            QTest::addRow("%s never answered", call) << call << false;
+        }
+    }
+
+    void anUploadWaitsLongForItsAnswer()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, answered);
+        m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
+        const QString route =
+            call == QLatin1String("file") ? QStringLiteral("/api/file/upload") : QStringLiteral("/api/image/upload");
+        ScriptedResponse reply =
+            answered ? ScriptedResponse::json(200, R"({"success":true,"image":{"id":1},"file":{"id":1}})")
+                     : ScriptedResponse::neverAnswer();
+        reply.delayMs = answered ? 700 : 0;
+        m_fx->route("POST", route, reply);
+        const QString path = writeFile(QStringLiteral("大.bin"), sampleBytes(200000));
+        QPair<qint64, qint64> lastReport;
+        UploadProgress progress = [&](qint64 sent, qint64 total) { lastReport = qMakePair(sent, total); };
+        auto ended = std::make_shared<std::optional<QString>>(); // the failure, or "" for success
+        QCoro::Task<> uploading = [](ApiService *api, QString call, QString path, UploadProgress progress,
+                                     std::shared_ptr<std::optional<QString>> ended) -> QCoro::Task<> {
+            try {
+                if (call == QLatin1String("file"))
+                    co_await api->uploadFile(path, QString(), progress);
+                else
+                    co_await api->uploadImage(path);
+                *ended = QString();
+            } catch (const ApiError &error) {
+                *ended = error.description();
+            }
+        }(m_fx->api.get(), call, path, call == QLatin1String("file") ? progress : UploadProgress(), ended);
+        QVERIFY(m_fx->server.waitForRequests(1));
+        if (call == QLatin1String("file"))
+            QTRY_VERIFY(lastReport.second > 0 && lastReport.first == lastReport.second);
+        // Well past the transfer time-out, in real time and in the service's.
+        QTest::qWait(400);
+        m_fx->timers->advance(ApiService::kTransferTimeout.count() + 1000);
+        if (answered) {
+            awaitTask(std::move(uploading), 5000);
+            QCOMPARE(*ended, std::optional<QString>(QString()));
+            return;
+        }
+        QVERIFY(!ended->has_value());
+        m_fx->timers->advance(ApiService::kUploadAnswerTimeout.count());
+        awaitTask(std::move(uploading), 5000);
+        QVERIFY(ended->has_value());
+        QVERIFY2(ended->value().endsWith(ApiService::kTimedOutText), qPrintable(ended->value()));
+        QCOMPARE(m_fx->timers->singleShotCount(), 0);
+    }
+
     void uploadFileFailures_data()
     {
         QTest::addColumn<bool>("withProgress");

@@ -357,6 +357,58 @@ private slots:
         QCOMPARE(listLoads(), 2);
     }
 
+    // "取消" belongs to its batch: an upload started after it neither
+    // revives the cancelled files nor has its dialog written or closed by
+    // the batch still finishing its file in flight.
+    void aCancelledBatchStaysCancelled()
+    {
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt")),
+                                             writeFile(QStringLiteral("c.txt"))}
+                              << QStringList{writeFile(QStringLiteral("x.txt"))};
+        m_fx->server.addHandler("POST", QStringLiteral("/ai/api/file/upload"), [](const RecordedRequest &request) {
+            ScriptedResponse reply = ScriptedResponse::json(200, R"({"success":true})");
+            // a.txt answers while x.txt is still on its way.
+            reply.delayMs = request.body.contains(R"("original_name":"x.txt")") ? 900 : 300;
+            return reply;
+        });
+        QCoro::Task<> first = m_state->upload();
+        QTRY_COMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 1);
+        m_state->cancelTransfer();
+        QVERIFY(!m_state->transferring());
+        QCoro::Task<> second = m_state->upload();
+        QTRY_COMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 2);
+        awaitTask(std::move(first), 5000);
+        QCOMPARE(m_env->messages(), QStringList{"上传已取消，已上传 1 个文件"});
+        QVERIFY(m_state->transferring());
+        QCOMPARE(m_state->transferText(), QStringLiteral("正在上传 1/1: x.txt"));
+        awaitTask(std::move(second), 5000);
+        QStringList names;
+        for (const RecordedRequest &request : m_fx->server.requests(QStringLiteral("/ai/api/file/upload")))
+            names << QJsonDocument::fromJson(request.body).object().value(QStringLiteral("original_name")).toString();
+        QCOMPARE(names, (QStringList{"a.txt", "x.txt"}));
+        QCOMPARE(m_env->messages(), (QStringList{"上传已取消，已上传 1 个文件", "成功上传 1 个文件"}));
+        QVERIFY(!m_state->transferring());
+    }
+
+    // An upload that ran out of time may still have been stored: the list
+    // is read again, so the user sees what the server kept.
+    void anUploadThatTimedOutReloadsTheList()
+    {
+        m_fx->api->setTransferTimeout(std::chrono::milliseconds(200));
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt"))};
+        m_fx->route("POST", QStringLiteral("/api/file/upload"), ScriptedResponse::neverAnswer());
+        QCoro::Task<> uploading = m_state->upload();
+        QVERIFY(m_fx->server.waitForRequests(1));
+        QTest::qWait(400);
+        m_fx->timers->advance(ApiService::kUploadAnswerTimeout.count());
+        awaitTask(std::move(uploading), 5000);
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 1);
+        QCOMPARE(m_env->messages(),
+                 QStringList{QStringLiteral("上传失败: Exception: 网络错误: ") + ApiService::kTimedOutText});
+        QCOMPARE(listLoads(), 2);
+        QVERIFY(!m_state->transferring());
+    }
+
     void aFailureMidBatchStopsWithoutReloading()
     {
         m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt")),

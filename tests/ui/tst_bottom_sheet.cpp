@@ -185,6 +185,46 @@ private slots:
         }
     }
 
+    // While busy (its state's call runs) nothing but its state closes it;
+    // once the call is over the same gesture closes it again.
+    void aBusySheetStaysOpen_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("a click outside") << "outside";
+        QTest::newRow("its close button") << "button";
+        QTest::newRow("dragged well below its lowest") << "drag";
+    }
+
+    void aBusySheetStaysOpen()
+    {
+        QFETCH(QString, action);
+        openSheet();
+        QSignalSpy closed(m_sheet, SIGNAL(closed()));
+        const auto act = [&] {
+            if (action == QLatin1String("escape"))
+                QTest::keyClick(m_window.get(), Qt::Key_Escape);
+            else if (action == QLatin1String("outside"))
+                QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(kWindowWidth / 2, 40));
+            else if (action == QLatin1String("button"))
+                QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                                  centreOf(sheetItem(QStringLiteral("sheetCloseButton"))));
+            else
+                drag(sheetItem(QStringLiteral("sheetHandle")), 150);
+        };
+        const qreal openedHeight = height();
+        m_sheet->setProperty("busy", true);
+        act();
+        QTest::qWait(300); // longer than the closing slide
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(m_sheet->property("opened").toBool());
+        QCOMPARE(height(), openedHeight);
+        QCOMPARE(top() + height(), qreal(kWindowHeight));
+        m_sheet->setProperty("busy", false);
+        act();
+        QTRY_COMPARE(closed.size(), 1);
+    }
+
     void draggingTheHandle_data()
     {
         QTest::addColumn<qreal>("openFraction"); // 0: follows its content

@@ -21,12 +21,23 @@ namespace {
 const QUrl kProbeView(QStringLiteral("qrc:/tests/views/ProbeSheet.qml"));
 const QUrl kNoCloseView(QStringLiteral("qrc:/tests/views/NoCloseSignal.qml"));
 
-// A feature's state reduced to its answer.
+// A feature's state reduced to its answer and one call it may send.
 class ProbeState final : public DialogState
 {
 public:
     using DialogState::DialogState;
     void choose(const QVariant &value) { finish(value); }
+    void send() { m_call.emplace(*this); }
+    // The call's end: its answer, or (a failure) none.
+    void callEnded(std::optional<QVariant> value)
+    {
+        if (value)
+            finish(*value);
+        m_call.reset();
+    }
+
+private:
+    std::optional<DialogCall> m_call;
 };
 
 // Records whether, and with what, a wait ended.
@@ -137,6 +148,62 @@ private slots:
         QVERIFY(waiter->ended);
         QVERIFY(!waiter->result.has_value());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
+    // A dialog whose call runs is closed by nothing but that call's end:
+    // should its view go meanwhile, the state stays (the window holds it)
+    // and the call's answer still reaches the waiter.
+    void aBusyDialogEndsWithItsCall_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("taken"); // the call answers 7, else fails
+        for (const char *how : {"dismissed", "closed", "escape"}) {
+            QTest::addRow("%s, the call taken", how) << how << true;
+            QTest::addRow("%s, the call failed", how) << how << false;
+        }
+    }
+
+    void aBusyDialogEndsWithItsCall()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, taken);
+        QPointer<ProbeState> state;
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(openProbe(&state), waiter);
+        QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
+        state->send();
+        QVERIFY(state->busy());
+        if (how == QLatin1String("dismissed"))
+            state->dismiss();
+        else if (how == QLatin1String("closed"))
+            QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
+        else
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTest::qWait(300);
+        QVERIFY(state);
+        QVERIFY(!waiter->ended);
+        state->callEnded(taken ? std::optional<QVariant>(7) : std::nullopt);
+        awaitTask(std::move(waiting));
+        QVERIFY(waiter->ended);
+        QCOMPARE(waiter->result, taken ? std::optional<QVariant>(7) : std::nullopt);
+        QTRY_VERIFY(state.isNull());
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
+    void aBusyDialogGoesWithItsWindow()
+    {
+        QPointer<ProbeState> state;
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(openProbe(&state), waiter);
+        QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
+        state->send();
+        QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
+        QTest::qWait(300);
+        QVERIFY(state);
+        m_window.reset();
+        awaitTask(std::move(waiting));
+        QVERIFY(!waiter->result.has_value());
+        QVERIFY(state.isNull());
     }
 
     void dialogsStack()
