@@ -50,7 +50,8 @@ else
   chosen=("$what")
 fi
 
-"$root/scripts/install-deps.sh"
+# A configured fuzz build had what it needs; checking every package each run is slow.
+[ -f "$root/build/fuzz/CMakeCache.txt" ] || "$root/scripts/install-deps.sh"
 cd "$root"
 targets=()
 for name in "${chosen[@]}"; do targets+=("fuzz_$name"); done
@@ -58,7 +59,8 @@ for name in "${chosen[@]}"; do targets+=("fuzz_$name"); done
 mkdir -p "$root/build/fuzz"
 (
   flock 9
-  cmake --preset fuzz >/dev/null
+  # Configured once; the build itself configures again when a list changed.
+  [ -f "$root/build/fuzz/CMakeCache.txt" ] || cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 ) 9>"$root/build/fuzz/.build-lock"
 
