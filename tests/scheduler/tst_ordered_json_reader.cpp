@@ -3,6 +3,8 @@
 
 #include "reminders/ordered_json_reader.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 class TestOrderedJsonReader : public QObject
@@ -41,6 +43,27 @@ private slots:
             OrderedJsonReader::parseObject(" { \"b\" : \"\\u6d4b\\ud83d\\udce2\\/\" ,\n\t\"a\" : [ 1 , 2 ] } ");
         QVERIFY(members);
         QCOMPARE(OrderedJson(*members).toJson(), QByteArray(R"({"b":"测📢/","a":[1,2]})"));
+    }
+
+    void readsWhatQtReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("escapes") << QByteArray(R"({"a":"x\ny\u6d4b\/"})");
+        // Qt takes an escape it does not know for the character escaped; a
+        // text both read must hold the same.
+        QTest::newRow("unknown escapes") << QByteArray("{\"a\":\"x\\0y\",\"b\":\"\\q\",\"c\":\"\\'\"}");
+    }
+
+    void readsWhatQtReads()
+    {
+        QFETCH(QByteArray, text);
+        QJsonParseError qtError{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &qtError);
+        QCOMPARE(qtError.error, QJsonParseError::NoError);
+        QString error;
+        const std::optional<OrderedJson::Object> members = OrderedJsonReader::parseObject(text, &error);
+        QVERIFY2(members, qPrintable(error));
+        QVERIFY(OrderedJson(*members) == OrderedJson::fromQJson(document.object()));
     }
 
     void aKeyGivenTwiceKeepsItsPlaceAndTheLaterValue()
