@@ -86,14 +86,15 @@ for name in "${chosen[@]}"; do
   nice -n 10 "$root/build/fuzz/tests/fuzz/fuzz_$name" "${jobs[@]}" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  # The log holds what the readers print, not always UTF-8: read it as text (-a).
+  runs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   # A forked run reports its total on its progress lines ("#N: cov: ...").
-  [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$log" | tr -d '#' | tail -1)
+  [ -n "$runs" ] || runs=$(grep -ao '^#[0-9]*' "$log" | tr -d '#' | tail -1 || true)
   found=$(find "$findings" -type f | wc -l)
   echo "fuzz: $name: ${runs:-?} executions, $found inputs in ${findings#"$root"/}"
   if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
     failed=1
-    grep -m1 -A3 -E 'promise broken|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error' "$log" || true
+    grep -a -m1 -A3 -E 'promise broken|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error' "$log" || true
   fi
 done
 exit "$failed"
