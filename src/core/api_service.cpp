@@ -120,8 +120,16 @@ QString statusRefusal(const CallRow &row, const HttpResponse &response)
     return refusalText(parseReply(row, response), row.statusFailureKey, row.fallbackKey, row.statusFailureText);
 }
 
-// The checked part of a call once its reply is in: status, parse, flag.
-// Throws ApiError::raised on a refusal.
+// The raise style's catch-all: the inner description behind the call's prefix.
+[[noreturn]] void throwWrapped(const QString &prefix, const ApiError &error)
+{
+    throw ApiError::raised(prefix + error.description())
+        .withStatus(error.httpStatus())
+        .withNetworkError(error.networkError());
+}
+
+} // namespace
+
 QJsonValue checkedReply(const CallRow &row, const HttpResponse &response)
 {
     if (response.status != 200)
@@ -138,16 +146,6 @@ QJsonValue checkedReply(const CallRow &row, const HttpResponse &response)
     }
     return reply;
 }
-
-// The raise style's catch-all: the inner description behind the call's prefix.
-[[noreturn]] void throwWrapped(const QString &prefix, const ApiError &error)
-{
-    throw ApiError::raised(prefix + error.description())
-        .withStatus(error.httpStatus())
-        .withNetworkError(error.networkError());
-}
-
-} // namespace
 
 const QString ApiService::kTimedOutText = QStringLiteral("网络请求超时：服务器长时间没有响应，请检查网络后重试");
 

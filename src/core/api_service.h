@@ -80,6 +80,11 @@ struct FileUpload
     UploadProgress onProgress;
 };
 
+// The checked part of a call once its reply is in: the status, the body as
+// the row reads it, the success flag. Gives the parsed reply (null for a row
+// that reads no body); throws ApiError (raised on a refusal, decoding or fault).
+QJsonValue checkedReply(const CallRow &row, const HttpResponse &response);
+
 // A reply value that must be an object; any other kind is a fault naming it.
 QJsonObject requireReplyObject(const QJsonValue &value);
 // The objects listed under key: absent or null is the empty list; a value

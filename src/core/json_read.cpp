@@ -92,19 +92,13 @@ std::optional<qint64> lenientInt(const QJsonValue &value)
 {
     if (isInteger(value))
         return value.toInteger();
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    QString text;
-    if (value.isString())
-        text = value.toString();
-    else if (value.isDouble())
-        text = QString::number(value.toDouble());
-    else if (value.isBool())
-        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    else
+    // Besides an integer only a text is read. A number that is no integer (a
+    // fraction, or one beyond 64 bits) is no id, as its written form
+    // ("2.0000001", "1e+20") says; it is never rounded to one.
+    if (!value.isString())
         return std::nullopt;
     bool ok = false;
-    const qint64 parsed = text.trimmed().toLongLong(&ok);
+    const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
     if (!ok)
         return std::nullopt;
     return parsed;

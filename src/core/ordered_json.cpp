@@ -7,27 +7,59 @@
 
 namespace {
 
+// Appends one code point as UTF-8.
+void writeUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void writeEscape(QByteArray &out, char16_t unit)
+{
+    out += "\\u";
+    out += QByteArray::number(unit, 16).rightJustified(4, '0');
+}
+
 void writeString(QByteArray &out, const QString &s)
 {
     out += '"';
-    const QByteArray utf8 = s.toUtf8();
-    for (char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += QByteArray::number(u, 16).rightJustified(2, '0');
-            } else {
-                out += c;
-            }
+    const qsizetype size = s.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = s.at(i).unicode();
+        switch (unit) {
+        case u'"': out += "\\\""; continue;
+        case u'\\': out += "\\\\"; continue;
+        case u'\n': out += "\\n"; continue;
+        case u'\r': out += "\\r"; continue;
+        case u'\t': out += "\\t"; continue;
+        case u'\b': out += "\\b"; continue;
+        case u'\f': out += "\\f"; continue;
+        default: break;
+        }
+        if (unit < 0x20) {
+            writeEscape(out, unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(s.at(i + 1).unicode())) {
+            writeUtf8(out, QChar::surrogateToUcs4(unit, s.at(i + 1).unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            // Half of a pair has no UTF-8 form: it goes out as the escape it
+            // came in as, so a text read and written again is unchanged.
+            writeEscape(out, unit);
+        } else {
+            writeUtf8(out, unit);
         }
     }
     out += '"';
@@ -89,6 +121,29 @@ const OrderedJson *OrderedJson::find(const QString &key) const
             return &member.second;
     }
     return nullptr;
+}
+
+namespace {
+
+// An integer and a double are one number when the double is that integer exactly.
+bool sameNumber(qint64 integer, double number)
+{
+    return number >= -0x1p63 && number < 0x1p63 && number == double(qint64(number)) && qint64(number) == integer;
+}
+
+} // namespace
+
+bool OrderedJson::operator==(const OrderedJson &other) const
+{
+    if (const auto *integer = std::get_if<qint64>(&m_value)) {
+        if (const auto *number = std::get_if<double>(&other.m_value))
+            return sameNumber(*integer, *number);
+    }
+    if (const auto *number = std::get_if<double>(&m_value)) {
+        if (const auto *integer = std::get_if<qint64>(&other.m_value))
+            return sameNumber(*integer, *number);
+    }
+    return m_value == other.m_value;
 }
 
 QByteArray OrderedJson::toJson() const

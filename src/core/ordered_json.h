@@ -60,6 +60,10 @@ public:
     QByteArray toJson() const; // compact
     QJsonValue toQJson() const;
 
+    // The same JSON value: numbers by value (1 and 1.0 are one number),
+    // texts unit by unit, object keys in the same order.
+    bool operator==(const OrderedJson &other) const;
+
 private:
     void write(QByteArray &out) const;
 

@@ -157,7 +157,7 @@ void WebSocketService::openConnection()
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, generation](const QString &frame) {
         if (generation == m_generation)
-            onMessage(frame);
+            receiveFrame(frame);
     });
     connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             [this, generation, socket](QAbstractSocket::SocketError) {
@@ -257,7 +257,7 @@ void WebSocketService::onDone()
     scheduleReconnect();
 }
 
-void WebSocketService::onMessage(const QString &frame)
+void WebSocketService::receiveFrame(const QString &frame)
 {
     try {
         QJsonParseError parseError{};

@@ -65,6 +65,10 @@ public:
 
     void setNewMessageNotifier(NewMessageNotifier notifier) { m_notifyNewMessage = std::move(notifier); }
 
+    // One text frame from the server, as the socket hands it in: a frame it
+    // cannot read costs that frame only, and is printed.
+    void receiveFrame(const QString &frame);
+
     std::optional<QString> userId() const { return m_userId; }
     bool reconnectAllowed() const { return m_reconnectAllowed; }
     bool isConnecting() const { return m_connecting; }
@@ -83,7 +87,6 @@ private:
     void scheduleReconnect();
     void startPing();
     void stopPing();
-    void onMessage(const QString &frame);
     void onError(const QString &error);
     void onDone();
     void handleReminder(const QJsonObject &message);

@@ -9,6 +9,14 @@ constexpr QLatin1StringView kLinkWord("link ");
 constexpr QLatin1StringView kShortcutWord("shortcut ");
 constexpr QLatin1StringView kRaiseWord("raise");
 
+// Whether a hand-over line can carry value after its word: one line, not
+// empty, within the reader's limit. Any other value names nothing.
+bool fitsLine(QLatin1StringView word, const QString &value)
+{
+    return !value.isEmpty() && !value.contains(QLatin1Char('\n')) && !value.contains(QChar())
+           && word.size() + value.toUtf8().size() + 1 <= LaunchRequest::kMaxLineBytes;
+}
+
 // Options of ours that take the next argument as their value.
 bool takesValue(const QString &argument)
 {
@@ -21,29 +29,38 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
 {
     LaunchRequest request;
     for (int i = 1; i < arguments.size(); ++i) {
+        // A value no line can carry names nothing: such a start only brings the window forward.
         const QString &argument = arguments.at(i);
         if (argument == kShortcutOption && i + 1 < arguments.size()) {
-            request.shortcut = arguments.at(i + 1);
+            if (fitsLine(kShortcutWord, arguments.at(i + 1)))
+                request.shortcut = arguments.at(i + 1);
         } else if (argument.startsWith(kShortcutOption + QLatin1Char('='))) {
-            request.shortcut = argument.mid(kShortcutOption.size() + 1);
+            const QString name = argument.mid(kShortcutOption.size() + 1);
+            if (fitsLine(kShortcutWord, name))
+                request.shortcut = name;
             continue;
         }
         if (takesValue(argument)) {
             ++i;
             continue;
         }
-        if (!argument.startsWith(QLatin1Char('-')) && !request.link)
+        if (!argument.startsWith(QLatin1Char('-')) && !request.link && fitsLine(kLinkWord, argument))
             request.link = argument;
     }
+    // One request, as a second start hands it over: the shortcut, which the
+    // main page would act on after the link, wins.
+    if (request.shortcut)
+        request.link.reset();
     return request;
 }
 
 QByteArray LaunchRequest::toLine() const
 {
-    if (link)
-        return QString(kLinkWord + *link).toUtf8();
-    if (shortcut)
+    // The reader takes no empty value, so none is written: an empty one is no request.
+    if (shortcut && !shortcut->isEmpty())
         return QString(kShortcutWord + *shortcut).toUtf8();
+    if (link && !link->isEmpty())
+        return QString(kLinkWord + *link).toUtf8();
     return QByteArray(kRaiseWord.data(), kRaiseWord.size());
 }
 

@@ -19,9 +19,12 @@ struct LaunchRequest
 
     // From the client's arguments (Qt's own already taken out): "--shortcut
     // NAME" or "--shortcut=NAME", and the first argument that is no option.
+    // A value no hand-over line can carry (empty, with a line break, too
+    // long) is none; with a shortcut, the link is dropped.
     static LaunchRequest fromArguments(const QStringList &arguments);
 
-    // "link TEXT", "shortcut NAME" or "raise", without the newline.
+    // "shortcut NAME", "link TEXT" or "raise", without the newline; an empty
+    // link or name is left out, as the reader refuses it.
     QByteArray toLine() const;
     // Back from a line; none when it is not one of the three forms or not UTF-8.
     static std::optional<LaunchRequest> fromLine(const QByteArray &line);

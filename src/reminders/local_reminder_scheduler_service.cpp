@@ -5,14 +5,11 @@
 #include "core/json_read.h"
 #include "core/log_service.h"
 #include "core/notification_service.h"
-#include "ordered_json_reader.h"
 #include "platform/clock.h"
 #include "platform/preference_store.h"
+#include "scheduler_store.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QPointer>
 #include <QSet>
 #include <exception>
@@ -391,25 +388,15 @@ LocalReminderSchedulerService::NotificationMap LocalReminderSchedulerService::lo
     const std::optional<QString> text = m_preferences->value(QString::fromLatin1(kTrackedNotificationsKey));
     if (!text || text->isEmpty())
         return {};
-    const auto fail = [](const QString &why) {
-        print(QStringLiteral("⚠️ [提醒同步] 解析本地通知跟踪信息失败: ") + why);
-        return NotificationMap();
-    };
     QString error;
-    const std::optional<OrderedJson::Object> members = OrderedJsonReader::parseObject(text->toUtf8(), &error);
-    if (!members)
-        return fail(error);
-    NotificationMap tracked;
-    for (const OrderedJson::Member &member : *members) {
-        // Only 32-bit ids can be notifications; anything else was never ours to cancel.
-        bool isId = false;
-        const qint32 id = member.first.toInt(&isId, 10);
-        if (!isId)
-            return fail(QStringLiteral("key \"%1\" is not a notification id").arg(member.first));
-        if (!member.second.isObject())
-            return fail(QStringLiteral("value of \"%1\" is not an object").arg(member.first));
-        tracked.put(Notification{id, member.second, std::nullopt});
+    const std::optional<std::vector<TrackedNotification>> entries = schedulerstore::readTracked(*text, &error);
+    if (!entries) {
+        print(QStringLiteral("⚠️ [提醒同步] 解析本地通知跟踪信息失败: ") + error);
+        return {};
     }
+    NotificationMap tracked;
+    for (const TrackedNotification &entry : *entries)
+        tracked.put(Notification{entry.notificationId, entry.payload, std::nullopt});
     return tracked;
 }
 
@@ -426,12 +413,8 @@ bool LocalReminderSchedulerService::keepPartialRecord(PreferenceStore &preferenc
 
 void LocalReminderSchedulerService::saveTracked(PreferenceStore &preferences, const NotificationMap &tracked)
 {
-    OrderedJson::Object members;
-    members.reserve(tracked.entries().size());
-    for (const Notification &entry : tracked.entries())
-        members.emplace_back(QString::number(entry.id), entry.payload);
     preferences.setValue(QString::fromLatin1(kTrackedNotificationsKey),
-                         QString::fromUtf8(OrderedJson(std::move(members)).toJson()));
+                         schedulerstore::writeTracked(tracked.asTracked()));
 }
 
 QList<QJsonObject> LocalReminderSchedulerService::loadCachedReminders() const
@@ -439,33 +422,16 @@ QList<QJsonObject> LocalReminderSchedulerService::loadCachedReminders() const
     const std::optional<QString> text = m_preferences->value(QString::fromLatin1(kCachedRemindersKey));
     if (!text || text->isEmpty())
         return {};
-    const auto fail = [](const QString &why) {
-        print(QStringLiteral("⚠️ [提醒同步] 解析缓存提醒失败: ") + why);
-        return QList<QJsonObject>();
-    };
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (document.isNull())
-        return fail(QStringLiteral("%1 (offset %2)").arg(error.errorString()).arg(error.offset));
-    if (!document.isArray())
-        return fail(QStringLiteral("not a JSON list"));
-    const QJsonArray items = document.array();
-    QList<QJsonObject> reminders;
-    reminders.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!items.at(i).isObject())
-            return fail(QStringLiteral("item %1 is not an object").arg(i));
-        reminders.append(items.at(i).toObject());
+    QString error;
+    std::optional<QList<QJsonObject>> reminders = schedulerstore::readCachedReminders(*text, &error);
+    if (!reminders) {
+        print(QStringLiteral("⚠️ [提醒同步] 解析缓存提醒失败: ") + error);
+        return {};
     }
-    return reminders;
+    return std::move(*reminders);
 }
 
 void LocalReminderSchedulerService::saveCachedReminders(const QList<QJsonObject> &reminders) const
 {
-    OrderedJson::Array items;
-    items.reserve(std::size_t(reminders.size()));
-    for (const QJsonObject &reminder : reminders)
-        items.push_back(OrderedJson::fromQJson(reminder));
-    m_preferences->setValue(QString::fromLatin1(kCachedRemindersKey),
-                            QString::fromUtf8(OrderedJson(std::move(items)).toJson()));
+    m_preferences->setValue(QString::fromLatin1(kCachedRemindersKey), schedulerstore::writeCachedReminders(reminders));
 }

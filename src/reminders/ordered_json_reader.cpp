@@ -179,7 +179,11 @@ private:
                 m_pos += 4;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                // Qt takes any other escaped byte for itself; so do we, so
+                // that both readers agree on a text.
+                text += QChar(uchar(escaped));
+                break;
             }
             runStart = m_pos;
         }

@@ -225,6 +225,11 @@ private slots:
         QTest::newRow("other control chars")
             << OrderedJson(QString::fromUtf8("\x01\x1f\x7f", 3)) << QByteArray("\"\\u0001\\u001f\x7f\"");
         QTest::newRow("non-ASCII as UTF-8") << OrderedJson(QStringLiteral("提醒 é 🔔")) << QByteArray("\"提醒 é 🔔\"");
+        // Half of a pair has no UTF-8 form: it goes out as the escape it came as.
+        QTest::newRow("lone surrogates as escapes")
+            << OrderedJson::array({QString(QChar(0xD83D)), QString(QChar(0xDC00)) + QStringLiteral("x"),
+                                   QString(QChar(0xDE00)) + QChar(0xD83D)})
+            << QByteArray(R"(["\ud83d","\udc00x","\ude00\ud83d"])");
         QTest::newRow("empty containers")
             << OrderedJson::array({OrderedJson::array({}), OrderedJson(OrderedJson::Object{}), ""})
             << QByteArray(R"([[],{},""])");
@@ -249,6 +254,42 @@ private slots:
         QJsonParseError error{};
         QJsonDocument::fromJson('[' + written + ']', &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
+    }
+
+    void orderedJsonEquality_data()
+    {
+        QTest::addColumn<OrderedJson>("a");
+        QTest::addColumn<OrderedJson>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("an integer and its double") << OrderedJson(3) << OrderedJson(3.0) << true;
+        QTest::newRow("an integer and a near double") << OrderedJson(3) << OrderedJson(3.5) << false;
+        QTest::newRow("beyond double precision")
+            << OrderedJson(qint64(9007199254740993)) << OrderedJson(9007199254740992.0) << false;
+        QTest::newRow("a double beyond every integer")
+            << OrderedJson(std::numeric_limits<qint64>::max()) << OrderedJson(0x1p63) << false;
+        QTest::newRow("a number and its text") << OrderedJson(3) << OrderedJson("3") << false;
+        QTest::newRow("null and false") << OrderedJson() << OrderedJson(false) << false;
+        QTest::newRow("texts unit by unit")
+            << OrderedJson(QString(QChar(0xD83D))) << OrderedJson(QStringLiteral("?")) << false;
+        QTest::newRow("keys in the same order")
+            << OrderedJson::object({{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2.0}})
+            << OrderedJson::object({{QStringLiteral("a"), 1.0}, {QStringLiteral("b"), 2}}) << true;
+        QTest::newRow("keys in another order")
+            << OrderedJson::object({{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}})
+            << OrderedJson::object({{QStringLiteral("b"), 2}, {QStringLiteral("a"), 1}}) << false;
+        QTest::newRow("nested lists") << OrderedJson::array({1, OrderedJson::array({"x", nullptr})})
+                                      << OrderedJson::array({1.0, OrderedJson::array({"x", nullptr})}) << true;
+        QTest::newRow("lists of other lengths") << OrderedJson::array({1}) << OrderedJson::array({1, 1}) << false;
+    }
+
+    void orderedJsonEquality()
+    {
+        QFETCH(OrderedJson, a);
+        QFETCH(OrderedJson, b);
+        QFETCH(bool, equal);
+        QCOMPARE(a == b, equal);
+        QCOMPARE(b == a, equal);
+        QVERIFY(a == a);
     }
 
     void orderedJsonInsert()
@@ -278,6 +319,9 @@ private slots:
                                      << QByteArray(R"({"a":{"c":"é","d":[]},"b":1})");
         QTest::newRow("big integer") << QByteArray("[9007199254740993]") << QByteArray("[9007199254740993]");
         QTest::newRow("escapes") << QByteArray("[\"a\\\"\\\\\\n\\u0001\"]") << QByteArray("[\"a\\\"\\\\\\n\\u0001\"]");
+        QTest::newRow("lone surrogates kept") << QByteArray(R"(["\ud83d","a\udc00b","\ude00\ud83d"])")
+                                              << QByteArray(R"(["\ud83d","a\udc00b","\ude00\ud83d"])");
+        QTest::newRow("a pair as UTF-8") << QByteArray(R"(["\ud83d\udd14"])") << QByteArray("[\"🔔\"]");
     }
 
     void orderedJsonQtRoundTrip()
@@ -389,6 +433,10 @@ private slots:
         QTest::newRow("negative text") << QJsonValue(QStringLiteral("-7")) << QVariant(qint64(-7));
         QTest::newRow("integral double") << QJsonValue(4.0) << QVariant(qint64(4));
         QTest::newRow("fraction") << QJsonValue(4.5) << absent;
+        // A number is read by its whole written form, not rounded to a few digits first.
+        QTest::newRow("fraction near an integer") << QJsonValue(2.0000001) << absent;
+        QTest::newRow("fraction of six digits") << QJsonValue(123456.25) << absent;
+        QTest::newRow("beyond 64 bits") << QJsonValue(1e20) << absent;
         QTest::newRow("text with fraction") << QJsonValue(QStringLiteral("4.0")) << absent;
         QTest::newRow("words") << QJsonValue(QStringLiteral("abc")) << absent;
         QTest::newRow("empty text") << QJsonValue(QString()) << absent;

@@ -101,6 +101,26 @@ private slots:
                                          << request(QStringLiteral("tessel://plans"));
         QTest::newRow("unknown option skipped") << QStringList{"marlow", "--verbose", "tessel://reminders"}
                                                 << request(QStringLiteral("tessel://reminders"));
+        // An empty argument names nothing: such a start only raises the window.
+        QTest::newRow("empty argument is no link") << QStringList{"marlow", ""} << request({});
+        QTest::newRow("link after an empty argument")
+            << QStringList{"marlow", "", "tessel://plans"} << request(QStringLiteral("tessel://plans"));
+        QTest::newRow("empty shortcut with =") << QStringList{"marlow", "--shortcut="} << request({});
+        QTest::newRow("empty shortcut value") << QStringList{"marlow", "--shortcut", ""} << request({});
+        // One request, which a second start hands over whole: the shortcut, acted on last, wins.
+        QTest::newRow("shortcut and link") << QStringList{"marlow", "tessel://plans", "--shortcut=voice-record"}
+                                           << request({}, QStringLiteral("voice-record"));
+        // A value no hand-over line can carry names nothing.
+        QTest::newRow("link with a line break") << QStringList{"marlow", "tessel://plans\nraise"} << request({});
+        QTest::newRow("shortcut with a line break")
+            << QStringList{"marlow", "--shortcut", "voice-record\n"} << request({});
+        const qsizetype longest = LaunchRequest::kMaxLineBytes - 1 - qsizetype(sizeof("link ") - 1);
+        QTest::newRow("longest link") << QStringList{"marlow", QString(longest, QLatin1Char('a'))}
+                                      << request(QString(longest, QLatin1Char('a')));
+        QTest::newRow("link too long") << QStringList{"marlow", QString(longest + 1, QLatin1Char('a'))} << request({});
+        QTest::newRow("shortcut too long")
+            << QStringList{"marlow", "--shortcut", QString(LaunchRequest::kMaxLineBytes, QLatin1Char('v'))}
+            << request({});
     }
 
     void fromArguments()
@@ -108,6 +128,32 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(LaunchRequest, expected);
         QCOMPARE(LaunchRequest::fromArguments(arguments), expected);
+        // A second start given the same arguments hands the running client this request.
+        QCOMPARE(LaunchRequest::fromLine(expected.toLine()), std::optional(expected));
+    }
+
+    void toLine_data()
+    {
+        QTest::addColumn<LaunchRequest>("request");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("link") << request(QStringLiteral("tessel://plans")) << QByteArray("link tessel://plans");
+        QTest::newRow("shortcut") << request({}, QStringLiteral("voice-record")) << QByteArray("shortcut voice-record");
+        QTest::newRow("nothing") << request({}) << QByteArray("raise");
+        QTest::newRow("empty link") << request(QString()) << QByteArray("raise");
+        QTest::newRow("empty shortcut") << request({}, QString()) << QByteArray("raise");
+        QTest::newRow("empty link, a shortcut")
+            << request(QString(), QStringLiteral("voice-record")) << QByteArray("shortcut voice-record");
+        QTest::newRow("link and shortcut") << request(QStringLiteral("tessel://plans"), QStringLiteral("voice-record"))
+                                           << QByteArray("shortcut voice-record");
+    }
+
+    void toLine()
+    {
+        QFETCH(LaunchRequest, request);
+        QFETCH(QByteArray, line);
+        QCOMPARE(request.toLine(), line);
+        // Whatever a start writes, the running client reads.
+        QVERIFY(LaunchRequest::fromLine(line));
     }
 
     void lines_data()

@@ -3,6 +3,8 @@
 
 #include "reminders/ordered_json_reader.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 class TestOrderedJsonReader : public QObject
@@ -22,6 +24,7 @@ private slots:
         QTest::newRow("escapes and characters beyond the BMP")
             << QByteArray("{\"q\":\"say \\\"hi\\\"\\\\\",\"nl\":\"a\\nb\\tc\",\"ctl\":\"\\u0001\","
                           "\"emoji\":\"📢\",\"cjk\":\"提醒\"}");
+        QTest::newRow("half of a surrogate pair") << QByteArray(R"({"high":"\ud83d","low":"a\udc00b"})");
         QTest::newRow("empty object") << QByteArray("{}");
     }
 
@@ -40,6 +43,27 @@ private slots:
             OrderedJsonReader::parseObject(" { \"b\" : \"\\u6d4b\\ud83d\\udce2\\/\" ,\n\t\"a\" : [ 1 , 2 ] } ");
         QVERIFY(members);
         QCOMPARE(OrderedJson(*members).toJson(), QByteArray(R"({"b":"测📢/","a":[1,2]})"));
+    }
+
+    void readsWhatQtReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("escapes") << QByteArray(R"({"a":"x\ny\u6d4b\/"})");
+        // Qt takes an escape it does not know for the character escaped; a
+        // text both read must hold the same.
+        QTest::newRow("unknown escapes") << QByteArray("{\"a\":\"x\\0y\",\"b\":\"\\q\",\"c\":\"\\'\"}");
+    }
+
+    void readsWhatQtReads()
+    {
+        QFETCH(QByteArray, text);
+        QJsonParseError qtError{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &qtError);
+        QCOMPARE(qtError.error, QJsonParseError::NoError);
+        QString error;
+        const std::optional<OrderedJson::Object> members = OrderedJsonReader::parseObject(text, &error);
+        QVERIFY2(members, qPrintable(error));
+        QVERIFY(OrderedJson(*members) == OrderedJson::fromQJson(document.object()));
     }
 
     void aKeyGivenTwiceKeepsItsPlaceAndTheLaterValue()
