@@ -3,7 +3,8 @@
 // line; after a "--" line, a JSON list of file records. Promises: a byte
 // count is the number the record holds (an integer, or a text of one) and
 // nothing else; a size text names its unit; every record shows under its own
-// category and "全部", and when searched by its own name.
+// category and "全部", and when searched by its own name. A negative count
+// is no size: it reads as unknown (0), as a missing one.
 
 #include "files/file_rules.h"
 #include "fuzz_support.h"
@@ -19,13 +20,12 @@ void checkByteCount(const QJsonValue &value)
     const qint64 count = FileRules::byteCount(value);
     if (value.isDouble()) {
         const double number = value.toDouble();
-        const bool whole =
-            std::isfinite(number) && std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63;
+        const bool whole = std::isfinite(number) && std::trunc(number) == number && number >= 0 && number < 0x1p63;
         FUZZ_CHECK(count == (whole ? qint64(number) : 0), fuzz::shown(value));
     } else if (value.isString()) {
         bool ok = false;
         const qint64 written = value.toString().toLongLong(&ok);
-        FUZZ_CHECK(count == (ok ? written : 0), fuzz::shown(value));
+        FUZZ_CHECK(count == (ok && written >= 0 ? written : 0), fuzz::shown(value));
     } else {
         FUZZ_CHECK(count == 0, fuzz::shown(value));
     }
