@@ -1,11 +1,14 @@
 #include "real_input_fixture.h"
 
+#include <QElapsedTimer>
+
 #include "await_task.h"
 #include "platform/credential_store.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -93,9 +96,37 @@ QString RealInputFixture::clientOutput()
 
 void RealInputFixture::clickOn(const QString &role, const QString &name)
 {
-    const auto control = waitFor(role, name);
-    QVERIFY2(control, qPrintable(QStringLiteral("no %1 '%2' on screen:\n%3").arg(role, name, describe())));
+    const auto control = waitForRest(role, name);
+    QVERIFY2(control, qPrintable(QStringLiteral("no %1 '%2' at rest on screen:\n%3").arg(role, name, describe())));
     QVERIFY(m_x.click(centre(*control)));
+}
+
+std::optional<AtSpiClient::Node> RealInputFixture::waitForRest(const QString &role, const QString &name)
+{
+    // A control still moving (a list scrolling to a new answer, a page
+    // sliding in) is clicked where it comes to rest, not where it was first
+    // seen: on a loaded machine the first sighting can be frames old.
+    constexpr qint64 kStillMs = 150;
+    std::optional<AtSpiClient::Node> found;
+    QRect last;
+    QElapsedTimer still;
+    const bool rests = QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            found = AtSpiClient::find(m_nodes, role, name);
+            if (!found || found->extents.isEmpty()) {
+                last = QRect();
+                return false;
+            }
+            if (found->extents != last) {
+                last = found->extents;
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= kStillMs;
+        },
+        kReactMs);
+    return rests ? found : std::nullopt;
 }
 
 void RealInputFixture::clickOnLast(const QString &role, const QString &name)

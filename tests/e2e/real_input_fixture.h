@@ -42,6 +42,8 @@ public:
 
     // Waits until the window shows a control of that role and name.
     std::optional<AtSpiClient::Node> waitFor(const QString &role, const QString &name, int timeoutMs = kReactMs);
+    // The control once it has held still a moment (what clickOn clicks).
+    std::optional<AtSpiClient::Node> waitForRest(const QString &role, const QString &name);
     // Waits until some showing node satisfies `test`.
     std::optional<AtSpiClient::Node> waitForNode(const std::function<bool(const AtSpiClient::Node &)> &test,
                                                  int timeoutMs = kReactMs);

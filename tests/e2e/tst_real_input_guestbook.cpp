@@ -102,9 +102,22 @@ private slots:
                            "\"image_id\":null,\"image_ids\":null,\"is_public\":true,\"parent_id\":null,"
                            "\"visibility\":\"all_friends\"}")
                 .toUtf8());
-        // The composer closed; the wall shows the new note.
-        QVERIFY2(m_ui.waitForText(QStringLiteral("今天天气真好")), qPrintable(m_ui.describe()));
-        QVERIFY2(m_ui.waitForText(QStringLiteral("便签发布成功")), qPrintable(m_ui.describe()));
+        // The composer closed; the wall shows the new note and the message
+        // says so. The message goes after a few seconds, so both are watched
+        // for at once: on a loaded machine the wall's reload can outlast it.
+        bool noteShown = false;
+        bool messageShown = false;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         messageShown = messageShown || m_ui.waitForText(QStringLiteral("便签发布成功"), 0);
+                         noteShown = noteShown || m_ui.waitForText(QStringLiteral("今天天气真好"), 0);
+                         return noteShown && messageShown;
+                     },
+                     RealInputFixture::kReactMs),
+                 qPrintable(QStringLiteral("note shown %1, message shown %2\n%3")
+                                .arg(noteShown)
+                                .arg(messageShown)
+                                .arg(m_ui.describe())));
         m_ui.saveScreenshot(QStringLiteral("wall-posted"));
     }
 };
