@@ -19,6 +19,8 @@ const QString kRequests = QStringLiteral("/api/social/friends/requests");
 const QString kConversations = QStringLiteral("/api/social/messages/conversations");
 const QString kSearch = QStringLiteral("/api/social/users/search");
 const QString kRequest = QStringLiteral("/api/social/friends/request");
+// How long an answer may take in a sanitizer build on a loaded machine.
+constexpr int kAnswerMs = 10000;
 
 } // namespace
 
@@ -203,8 +205,9 @@ private slots:
         QCOMPARE(request.text, QStringLiteral("确定要删除好友 li 吗？"));
         QCOMPARE(request.confirmText, QStringLiteral("删除"));
         m_fx->dialogs->confirms.answer(0, confirmed);
-        QTest::qWait(100);
-        QCOMPARE(m_fx->messages(), shown);
+        if (!confirmed)
+            QTest::qWait(100); // a cancel sends and shows nothing, even later
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), shown, kAnswerMs);
         QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/delete")), confirmed ? 1 : 0);
         if (confirmed)
             QCOMPARE(m_fx->api.server.requests(QStringLiteral("/ai/api/social/friends/delete")).constFirst().body,
@@ -249,14 +252,15 @@ private slots:
         m_fx->api.route("GET", kSearch, 200, reply);
         open();
         searchFor(keyword);
-        QTest::qWait(100);
-        QCOMPARE(requestsTo(kSearch), searches);
+        if (searches == 0)
+            QTest::qWait(100); // blanks send nothing, even later
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kSearch), searches, kAnswerMs);
         if (searches > 0) // as typed, blanks included
             QCOMPARE(m_fx->api.server.requests(QStringLiteral("/ai") + kSearch).constFirst().path,
                      QStringLiteral("/ai/api/social/users/search?keyword=")
                          + QUrl::toPercentEncoding(keyword, "!*'()"));
-        QCOMPARE(m_fx->messages(), shown);
-        QCOMPARE(m_fx->dialogs->results.opened.size(), results ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), shown, kAnswerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->dialogs->results.opened.size(), results ? 1 : 0, kAnswerMs);
     }
 
     void aRequestTakesARemark_data()
