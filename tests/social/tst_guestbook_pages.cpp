@@ -219,10 +219,11 @@ private slots:
 
         sheet.reject(32);
         QVERIFY(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/api/social/friends/reject")) == 1; }));
-        QTest::qWait(20);
+        // The refusal is read after the request is seen: wait for its message.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_fx->messages().contains(QStringLiteral("操作失败: Exception: 网络错误: Exception: 请求不存在")),
+            qPrintable(m_fx->messages().join(QLatin1Char('|'))), 10000);
         QVERIFY(!sheet.answered());
-        QVERIFY2(m_fx->messages().contains(QStringLiteral("操作失败: Exception: 网络错误: Exception: 请求不存在")),
-                 qPrintable(m_fx->messages().join(QLatin1Char('|'))));
         QCOMPARE(requestsTo(kFriends), 1);
 
         sheet.accept(31);
