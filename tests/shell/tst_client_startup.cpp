@@ -8,6 +8,7 @@
 #include "core/server_address.h"
 #include "platform/credential_store.h"
 #include "shell/client_startup.h"
+#include "startup_probe.h"
 #include "test_http_server.h"
 
 #include <QDBusConnection>
@@ -21,20 +22,6 @@
 #include <QTest>
 
 extern void qml_register_types_Marlow();
-
-namespace {
-
-bool showsItem(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return false;
-    if (item->objectName() == name)
-        return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(), [&](QQuickItem *child) { return showsItem(child, name); });
-}
-
-} // namespace
 
 class TestClientStartup : public QObject
 {
@@ -78,7 +65,7 @@ private slots:
             connect(window, &QQuickWindow::frameSwapped, this, [&] {
                 for (const QString &page :
                      {QStringLiteral("loginPage"), QStringLiteral("mainPage"), QStringLiteral("progressPage")}) {
-                    if (showsItem(window->contentItem(), page)) {
+                    if (StartupProbe::showsItem(window->contentItem(), page)) {
                         frames << page;
                         return;
                     }
