@@ -166,6 +166,10 @@ const QHash<QString, char32_t> &guestbookCodepoints()
 QString loadMaterialIconFont()
 {
     static const QString family = [] {
+        // The system fonts first: of two fonts of one family and style the
+        // one registered last is drawn, and the desktop may hold this family
+        // as a WOFF2 file too, which is decompressed whenever it is opened.
+        (void)QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kMaterialIconFontFile));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
