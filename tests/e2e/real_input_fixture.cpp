@@ -236,6 +236,20 @@ std::optional<AtSpiClient::Node> RealInputFixture::waitForText(const QString &te
     return shown ? found : std::nullopt;
 }
 
+QStringList RealInputFixture::waitForTexts(const QStringList &texts, int timeoutMs)
+{
+    QStringList missing = texts;
+    QTest::qWaitFor(
+        [&] {
+            m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
+            missing.removeIf(
+                [&](const QString &text) { return AtSpiClient::findContaining(m_nodes, text).has_value(); });
+            return missing.isEmpty();
+        },
+        timeoutMs);
+    return missing;
+}
+
 std::optional<AtSpiClient::Node> RealInputFixture::waitUntil(const QString &label,
                                                              const std::function<bool(const AtSpiClient::Node &)> &test)
 {

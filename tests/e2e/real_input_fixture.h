@@ -49,6 +49,10 @@ public:
                                                  int timeoutMs = kReactMs);
     // Waits until some node's name or text holds `text`.
     std::optional<AtSpiClient::Node> waitForText(const QString &text, int timeoutMs = kReactMs);
+    // Watches for several texts at once, each counted once it has shown (a
+    // message that goes after a few seconds can come before what it
+    // announces is drawn); gives those that never showed.
+    QStringList waitForTexts(const QStringList &texts, int timeoutMs = kReactMs);
     // A field by its label: its accessible name, or for a password field
     // (Qt gives those no accessible name) the label drawn inside it.
     std::optional<AtSpiClient::Node> field(const QString &label, int timeoutMs = kReactMs);

@@ -73,9 +73,12 @@ private slots:
         QCOMPARE(server.requests(QStringLiteral("/ai/api/work-task/add")).constFirst().body,
                  QStringLiteral(R"({"title":"写周报","content":null,"priority":null})").toUtf8());
 
-        // The list was loaded again: its count and its new row show.
-        QVERIFY2(m_ui.waitForText(QStringLiteral("（共2个）")), qPrintable(m_ui.describe()));
-        QVERIFY2(m_ui.waitForText(QStringLiteral("✅ 添加成功")), qPrintable(m_ui.describe()));
+        // The list was loaded again (its count shows) and the message says
+        // so; the message goes after a few seconds, so both are watched for
+        // at once: on a loaded machine the reload can outlast it.
+        const QStringList missing = m_ui.waitForTexts({QStringLiteral("（共2个）"), QStringLiteral("✅ 添加成功")});
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("not shown: %1\n%2").arg(missing.join(", "), m_ui.describe())));
         m_ui.saveScreenshot(QStringLiteral("list-after-add"));
     }
 };

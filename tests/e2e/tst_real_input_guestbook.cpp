@@ -105,19 +105,9 @@ private slots:
         // The composer closed; the wall shows the new note and the message
         // says so. The message goes after a few seconds, so both are watched
         // for at once: on a loaded machine the wall's reload can outlast it.
-        bool noteShown = false;
-        bool messageShown = false;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         messageShown = messageShown || m_ui.waitForText(QStringLiteral("便签发布成功"), 0);
-                         noteShown = noteShown || m_ui.waitForText(QStringLiteral("今天天气真好"), 0);
-                         return noteShown && messageShown;
-                     },
-                     RealInputFixture::kReactMs),
-                 qPrintable(QStringLiteral("note shown %1, message shown %2\n%3")
-                                .arg(noteShown)
-                                .arg(messageShown)
-                                .arg(m_ui.describe())));
+        const QStringList missing = m_ui.waitForTexts({QStringLiteral("便签发布成功"), QStringLiteral("今天天气真好")});
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("not shown: %1\n%2").arg(missing.join(", "), m_ui.describe())));
         m_ui.saveScreenshot(QStringLiteral("wall-posted"));
     }
 };
