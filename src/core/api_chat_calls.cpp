@@ -23,26 +23,6 @@ OrderedJson emptyObject()
     return OrderedJson(OrderedJson::Object{});
 }
 
-// A list key of the reply: absent or null gives an empty list.
-QJsonArray listKey(const QJsonObject &reply, const QString &key)
-{
-    const QJsonValue value = reply.value(key);
-    if (value.isUndefined() || value.isNull())
-        return {};
-    if (!value.isArray())
-        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
-                                  .arg(jsonread::kindName(value), key));
-    return value.toArray();
-}
-
-QList<QJsonObject> objectList(const QJsonObject &reply, const QString &key)
-{
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : listKey(reply, key))
-        objects.append(requireReplyObject(element));
-    return objects;
-}
-
 ChatResponse chatResponseOf(const QJsonValue &reply, const QString &wrapPrefix)
 {
     try {
@@ -150,7 +130,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getCustomCategories()
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
     try {
-        co_return objectList(requireReplyObject(reply), QStringLiteral("categories"));
+        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("categories"));
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
@@ -192,7 +172,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
     try {
-        co_return objectList(requireReplyObject(reply), QStringLiteral("enabled"));
+        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("enabled"));
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }
@@ -222,7 +202,7 @@ QCoro::Task<QStringList> ApiService::getHiddenButtons()
         co_return QStringList();
     try {
         QStringList names;
-        for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("hidden"))) {
+        for (const QJsonValue &element : replyList(requireReplyObject(*reply), QStringLiteral("hidden"))) {
             if (!element.isString())
                 throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'String' (key \"hidden\")")
                                           .arg(jsonread::kindName(element)));
@@ -257,7 +237,7 @@ QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
         co_return QHash<QString, qint64>();
     try {
         QHash<QString, qint64> counts;
-        for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("stats"))) {
+        for (const QJsonValue &element : replyList(requireReplyObject(*reply), QStringLiteral("stats"))) {
             const QJsonObject entry = requireReplyObject(element);
             const std::optional<QString> name = jsonread::optString(entry, QStringLiteral("button_name"));
             const std::optional<qint64> count = jsonread::optInt(entry, QStringLiteral("usage_count"));

@@ -42,26 +42,17 @@ QString withStatus(QString path, const std::optional<QString> &status, QChar sep
     return path;
 }
 
-QList<QJsonObject> objectsOf(const QJsonArray &items)
-{
-    QList<QJsonObject> objects;
-    objects.reserve(items.size());
-    for (const QJsonValue &item : items)
-        objects.append(requireReplyObject(item));
-    return objects;
-}
-
 // The work tasks as a list, or under "tasks" (null: none); any other shape is refused.
 QList<QJsonObject> workTasksOf(const QJsonValue &reply)
 {
     if (reply.isArray())
-        return objectsOf(reply.toArray());
+        return replyObjects(reply.toArray());
     if (reply.isObject() && reply.toObject().contains(QStringLiteral("tasks"))) {
         const QJsonValue tasks = reply.toObject().value(QStringLiteral("tasks"));
         if (tasks.isNull())
             return {};
         if (tasks.isArray())
-            return objectsOf(tasks.toArray());
+            return replyObjects(tasks.toArray());
     }
     throw ApiError::raised(QStringLiteral("数据格式错误"));
 }
@@ -81,7 +72,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getRecords(QString category, std::op
     if (!reply.isArray())
         co_return QList<QJsonObject>();
     try {
-        co_return objectsOf(reply.toArray());
+        co_return replyObjects(reply.toArray());
     } catch (const ApiError &error) {
         throw ApiError::raised(prefix + error.description());
     }

@@ -23,23 +23,6 @@ bool isPresent(const QJsonValue &value)
     return !value.isUndefined() && !value.isNull();
 }
 
-// A list of objects under key; absent or null is the empty list.
-QList<QJsonObject> objectList(const QJsonObject &reply, const QString &key)
-{
-    const QJsonValue value = reply.value(key);
-    if (!isPresent(value))
-        return {};
-    if (!value.isArray())
-        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
-                                  .arg(jsonread::kindName(value), key));
-    QList<QJsonObject> list;
-    const QJsonArray items = value.toArray();
-    list.reserve(items.size());
-    for (const QJsonValue &item : items)
-        list.append(requireReplyObject(item));
-    return list;
-}
-
 QJsonObject failureMap(const QString &message)
 {
     return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}};
@@ -97,7 +80,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
         if (response.status != 200)
             throw ApiError::raised(row.statusFailureText).withStatus(response.status);
         const QList<QJsonObject> reminders =
-            objectList(requireReplyObject(parseBody(response.body)), QStringLiteral("reminders"));
+            replyObjectList(requireReplyObject(parseBody(response.body)), QStringLiteral("reminders"));
         QString line =
             QStringLiteral("📋 [ApiService.getReminders] 获取成功: 数量=") + QString::number(reminders.size());
         if (!reminders.isEmpty())
@@ -125,7 +108,7 @@ QCoro::Task<QList<QJsonObject>> unconfirmedList(ApiService *api, const char *pat
         co_return QList<QJsonObject>();
     QString failure;
     try {
-        co_return objectList(requireReplyObject(*reply), QStringLiteral("reminders"));
+        co_return replyObjectList(requireReplyObject(*reply), QStringLiteral("reminders"));
     } catch (const ApiError &error) {
         failure = error.description();
     }
