@@ -2,6 +2,7 @@
 // verification codes, passwords, deleting the account, the user's settings and
 // the profile's theme, phone, chat background, assistant look and avatar.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -104,12 +105,8 @@ QCoro::Task<QJsonObject> ApiService::sendVerificationCode(QString codeType, QStr
                                                   {QStringLiteral("contact_value"), email},
                                                   {QStringLiteral("code_type"), codeType}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        // Callers read the reply's own "success" and "message".
-        co_return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    // Callers read the reply's own "success" and "message".
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::resetPassword(QString email, QString newPassword, QString verificationCode)
@@ -237,12 +234,10 @@ QCoro::Task<QString> ApiService::uploadAvatar(QString imagePath)
         // Writing the request body can run out of memory too.
         throw ApiError::raised(prefix + tooLarge);
     }
-    try {
+    co_return readRaising(prefix, [&reply] {
         const std::optional<QString> url = jsonread::optString(requireReplyObject(reply), QStringLiteral("avatar_url"));
         if (!url)
             throw ApiError::raised(QStringLiteral("服务器返回的avatar_url为空"));
-        co_return *url;
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+        return *url;
+    });
 }

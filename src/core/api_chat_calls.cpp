@@ -1,6 +1,7 @@
 // The calls of the assistant chat: sending a message, the security code that
 // holds back sensitive replies, the user's categories and the quick buttons.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "chat_records.h"
 #include "json_read.h"
@@ -25,11 +26,7 @@ OrderedJson emptyObject()
 
 ChatResponse chatResponseOf(const QJsonValue &reply, const QString &wrapPrefix)
 {
-    try {
-        return ChatResponse::fromJson(requireReplyObject(reply));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(wrapPrefix + error.description());
-    }
+    return readRaising(wrapPrefix, [&reply] { return ChatResponse::fromJson(requireReplyObject(reply)); });
 }
 
 // The security-code calls read the body whatever the status, so a body that
@@ -129,11 +126,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getCustomCategories()
     CallRow row = categoryRow("/api/custom-category/list", QStringLiteral("获取自定义类别失败"), false);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
-    try {
-        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("categories"));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return replyObjectListOf(reply, QStringLiteral("categories"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::addCustomCategory(QString name)
@@ -142,12 +135,8 @@ QCoro::Task<QJsonObject> ApiService::addCustomCategory(QString name)
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("name"), name}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        // A success without the new category is not one the caller can use.
-        co_return requireReplyObject(requireReplyObject(reply).value(QStringLiteral("category")));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    // A success without the new category is not one the caller can use.
+    co_return replyObjectOf(replyObjectOf(reply, prefix).value(QStringLiteral("category")), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteCustomCategory(qint64 id)
@@ -156,14 +145,10 @@ QCoro::Task<QJsonObject> ApiService::deleteCustomCategory(qint64 id)
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        QJsonValue affected = requireReplyObject(reply).value(QStringLiteral("affected_tasks"));
-        if (affected.isUndefined() || affected.isNull())
-            affected = 0;
-        co_return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("affected_tasks"), affected}};
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    QJsonValue affected = replyObjectOf(reply, prefix).value(QStringLiteral("affected_tasks"));
+    if (affected.isUndefined() || affected.isNull())
+        affected = 0;
+    co_return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("affected_tasks"), affected}};
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
@@ -171,11 +156,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
     CallRow row = categoryRow("/api/system-category/enabled", QStringLiteral("获取已启用类别失败"), false);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
-    try {
-        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("enabled"));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return replyObjectListOf(reply, QStringLiteral("enabled"), prefix);
 }
 
 QCoro::Task<> ApiService::hideButton(QString buttonName)

@@ -1,6 +1,7 @@
 // The calls of the user's files and images on the server. Uploads send the
 // whole file as Base64 inside a JSON body, written while it is sent.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -14,15 +15,6 @@ CallRow fileRow(const char *method, const char *path)
     row.method = method;
     row.path = QString::fromLatin1(path);
     return row;
-}
-
-QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
-{
-    try {
-        return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
 }
 
 } // namespace
@@ -45,14 +37,10 @@ QCoro::Task<QJsonObject> ApiService::uploadImage(QString imagePath)
                       {}};
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(upload));
     print(QStringLiteral("📥 [uploadImage] 后端返回的完整响应: ") + jsonread::valueText(reply));
-    try {
-        const QJsonObject image = requireReplyObject(requireReplyObject(reply).value(QStringLiteral("image")));
-        const QJsonValue path = image.value(QStringLiteral("file_path"));
-        co_return QJsonObject{{QStringLiteral("image_id"), image.value(QStringLiteral("id"))},
-                              {QStringLiteral("file_path"), path.isString() ? path.toString() : QString()}};
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    const QJsonObject image = replyObjectOf(replyObjectOf(reply, prefix).value(QStringLiteral("image")), prefix);
+    const QJsonValue path = image.value(QStringLiteral("file_path"));
+    co_return QJsonObject{{QStringLiteral("image_id"), image.value(QStringLiteral("id"))},
+                          {QStringLiteral("file_path"), path.isString() ? path.toString() : QString()}};
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString description, UploadProgress onProgress)
@@ -67,7 +55,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString descri
                                            {QStringLiteral("description"), description}}),
                       QStringLiteral("file_data"), std::move(onProgress)};
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(upload));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<QJsonArray> ApiService::getFiles()
@@ -92,10 +80,10 @@ QCoro::Task<QJsonObject> ApiService::getFileStats()
     row.statusFailureText = QStringLiteral("获取统计失败");
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    const QJsonValue stats = objectOf(reply, prefix).value(QStringLiteral("stats"));
+    const QJsonValue stats = replyObjectOf(reply, prefix).value(QStringLiteral("stats"));
     if (stats.isUndefined() || stats.isNull())
         co_return QJsonObject();
-    co_return objectOf(stats, prefix);
+    co_return replyObjectOf(stats, prefix);
 }
 
 QCoro::Task<> ApiService::deleteFile(qint64 fileId)

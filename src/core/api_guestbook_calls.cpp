@@ -3,6 +3,7 @@
 // its two forms, and the wall's configuration. Notes and the configuration
 // go to the caller unchanged.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -42,15 +43,6 @@ CallRow bodilessRow(const char *path, const QString &failure)
     return row;
 }
 
-QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
-{
-    try {
-        return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
-
 OrderedJson optionalText(const std::optional<QString> &text)
 {
     return text ? OrderedJson(*text) : OrderedJson();
@@ -83,11 +75,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getGuestbookV2(qint64 ownerId)
     row.path += QStringLiteral("?limit=50&offset=0&owner_id=") + QString::number(ownerId);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    try {
-        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("messages"));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return replyObjectListOf(reply, QStringLiteral("messages"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 ownerId, GuestbookPost post)
@@ -109,7 +97,7 @@ QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 own
     if (post.visibleToUsers && !post.visibleToUsers->isEmpty())
         body.insert(QStringLiteral("visible_to_users"), idList(*post.visibleToUsers));
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::deleteGuestbook(qint64 noteId)
@@ -193,5 +181,5 @@ QCoro::Task<QJsonObject> ApiService::getGuestbookConfig()
     CallRow row = readRow("/api/social/guestbook/config", QStringLiteral("获取配置失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }

@@ -2,6 +2,7 @@
 // work tasks (the category "工作") and plans. None reads the reply's
 // "success"; each fails with its own fixed text, wrapped as every raised call is.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -69,13 +70,10 @@ QCoro::Task<QList<QJsonObject>> ApiService::getRecords(QString category, std::op
     CallRow row = itemRow("GET", path, QStringLiteral("获取记录失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
+    // A reply that is no list holds no records.
     if (!reply.isArray())
         co_return QList<QJsonObject>();
-    try {
-        co_return replyObjects(reply.toArray());
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return readRaising(prefix, [&reply] { return replyObjects(reply.toArray()); });
 }
 
 QCoro::Task<> ApiService::addRecord(QString category, QString title)

@@ -2,6 +2,7 @@
 // lists, adding, changing and deleting a reminder, a reminder for a friend,
 // and confirming, acknowledging and snoozing a due one.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -138,11 +139,7 @@ QCoro::Task<std::optional<qint64>> ApiService::addReminder(QString message, QStr
                                                   {QStringLiteral("recurrence"), nullptr},
                                                   {QStringLiteral("repeat_type"), repeatType}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        co_return jsonread::lenientInt(requireReplyObject(reply).value(QStringLiteral("id")));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return jsonread::lenientInt(replyObjectOf(reply, prefix).value(QStringLiteral("id")));
 }
 
 QCoro::Task<> ApiService::updateReminder(QString content, qint64 id, QString remindTime, QString repeatType)

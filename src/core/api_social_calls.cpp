@@ -3,6 +3,7 @@
 // count, and reporting a message or a guestbook note. The records in the
 // lists go to the caller unchanged.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -48,25 +49,6 @@ CallRow judgedRow(const char *path, const QString &failure)
     return row;
 }
 
-// The reply's list under key; a value of the wrong kind fails with the call's prefix.
-QList<QJsonObject> listOf(const QJsonValue &reply, const QString &key, const QString &prefix)
-{
-    try {
-        return replyObjectList(requireReplyObject(reply), key);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
-
-QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
-{
-    try {
-        return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
-
 const QString kConversationsFailed = QStringLiteral("获取会话列表失败");
 
 } // namespace
@@ -79,7 +61,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getFriendsList()
     CallRow row = listRow("/api/social/friends/list", QStringLiteral("获取好友列表失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("friends"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("friends"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::getFriends()
@@ -105,7 +87,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::searchUsers(QString keyword)
     row.path += QStringLiteral("?keyword=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword, "!*'()"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("users"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("users"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::sendFriendRequest(qint64 friendId, QString remark)
@@ -116,7 +98,7 @@ QCoro::Task<QJsonObject> ApiService::sendFriendRequest(qint64 friendId, QString 
     if (!remark.isEmpty())
         body.insert(QStringLiteral("remark"), remark);
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getFriendRequests()
@@ -124,7 +106,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getFriendRequests()
     CallRow row = listRow("/api/social/friends/requests", QStringLiteral("获取好友请求失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("requests"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("requests"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::acceptFriendRequest(qint64 friendshipId)
@@ -133,7 +115,7 @@ QCoro::Task<QJsonObject> ApiService::acceptFriendRequest(qint64 friendshipId)
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("friendship_id"), friendshipId}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::rejectFriendRequest(qint64 friendshipId)
@@ -142,7 +124,7 @@ QCoro::Task<QJsonObject> ApiService::rejectFriendRequest(qint64 friendshipId)
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("friendship_id"), friendshipId}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::deleteFriend(qint64 friendId)
@@ -183,7 +165,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getConversations()
     CallRow row = listRow("/api/social/messages/conversations", kConversationsFailed);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("conversations"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("conversations"), prefix);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getConversation(qint64 friendId)
@@ -192,7 +174,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getConversation(qint64 friendId)
     row.path += QStringLiteral("?friend_id=%1&limit=%2&offset=%3").arg(friendId).arg(kConversationLimit).arg(0);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("messages"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("messages"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::sendPrivateMessage(QString content, qint64 receiverId, QString messageType,
@@ -206,7 +188,7 @@ QCoro::Task<QJsonObject> ApiService::sendPrivateMessage(QString content, qint64 
     if (fileId)
         body.insert(QStringLiteral("file_id"), *fileId);
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::markMessagesAsRead(QList<qint64> messageIds)

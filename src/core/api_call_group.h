@@ -1,0 +1,25 @@
+#pragma once
+
+// What the call groups (api_*_calls.cpp) declare their calls with and read
+// their replies by, so that no group keeps its own copy. Private to core.
+
+#include "api_error.h"
+#include "api_service.h"
+
+#include <type_traits>
+
+// Raise style: what read gives; a failure it raises (a reply value of the
+// wrong kind) is the call's own failure, behind the call's prefix.
+template<typename Read> std::invoke_result_t<Read> readRaising(const QString &prefix, Read read)
+{
+    try {
+        return read();
+    } catch (const ApiError &error) {
+        throw ApiError::raised(prefix + error.description());
+    }
+}
+
+// The reply as an object, raising as readRaising does.
+QJsonObject replyObjectOf(const QJsonValue &reply, const QString &prefix);
+// The reply's objects listed under key (replyObjectList), raising as readRaising does.
+QList<QJsonObject> replyObjectListOf(const QJsonValue &reply, const QString &key, const QString &prefix);
