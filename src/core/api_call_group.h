@@ -5,7 +5,9 @@
 
 #include "api_error.h"
 #include "api_service.h"
+#include "log_service.h"
 
+#include <optional>
 #include <type_traits>
 
 // Raise style: what read gives; a failure it raises (a reply value of the
@@ -23,3 +25,20 @@ template<typename Read> std::invoke_result_t<Read> readRaising(const QString &pr
 QJsonObject replyObjectOf(const QJsonValue &reply, const QString &prefix);
 // The reply's objects listed under key (replyObjectList), raising as readRaising does.
 QList<QJsonObject> replyObjectListOf(const QJsonValue &reply, const QString &key, const QString &prefix);
+
+// Default style: what read gives of the reply callOrDefault gave; none when
+// it gave none, or when read fails, which is then printed after consoleLine
+// as the call's other failures are.
+template<typename Read>
+std::optional<std::invoke_result_t<Read, const QJsonValue &>> readDefault(const std::optional<QJsonValue> &reply,
+                                                                          const QString &consoleLine, Read read)
+{
+    if (!reply)
+        return std::nullopt;
+    try {
+        return read(*reply);
+    } catch (const ApiError &error) {
+        print(consoleLine + error.description());
+    }
+    return std::nullopt;
+}

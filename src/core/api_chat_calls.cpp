@@ -179,21 +179,16 @@ QCoro::Task<QStringList> ApiService::getHiddenButtons()
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取隐藏按键列表失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine, emptyObject());
-    if (!reply)
-        co_return QStringList();
-    try {
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
         QStringList names;
-        for (const QJsonValue &element : replyList(requireReplyObject(*reply), QStringLiteral("hidden"))) {
+        for (const QJsonValue &element : replyList(requireReplyObject(value), QStringLiteral("hidden"))) {
             if (!element.isString())
                 throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'String' (key \"hidden\")")
                                           .arg(jsonread::kindName(element)));
             names.append(element.toString());
         }
-        co_return names;
-    } catch (const ApiError &error) {
-        print(consoleLine + error.description());
-    }
-    co_return QStringList();
+        return names;
+    }).value_or(QStringList());
 }
 
 QCoro::Task<> ApiService::recordButtonUsage(QString buttonName)
@@ -214,11 +209,9 @@ QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取按键统计失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine, emptyObject());
-    if (!reply)
-        co_return QHash<QString, qint64>();
-    try {
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
         QHash<QString, qint64> counts;
-        for (const QJsonValue &element : replyList(requireReplyObject(*reply), QStringLiteral("stats"))) {
+        for (const QJsonValue &element : replyList(requireReplyObject(value), QStringLiteral("stats"))) {
             const QJsonObject entry = requireReplyObject(element);
             const std::optional<QString> name = jsonread::optString(entry, QStringLiteral("button_name"));
             const std::optional<qint64> count = jsonread::optInt(entry, QStringLiteral("usage_count"));
@@ -228,9 +221,6 @@ QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
             // A later entry of the same name wins.
             counts.insert(*name, *count);
         }
-        co_return counts;
-    } catch (const ApiError &error) {
-        print(consoleLine + error.description());
-    }
-    co_return QHash<QString, qint64>();
+        return counts;
+    }).value_or(QHash<QString, qint64>());
 }

@@ -133,16 +133,9 @@ QCoro::Task<qint64> ApiService::getGuestbookUnreadCount()
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取未读留言数失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return 0;
-    QString failure;
-    try {
-        co_return jsonread::optInt(requireReplyObject(*reply), QStringLiteral("unread_count")).value_or(0);
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return 0;
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return jsonread::optInt(requireReplyObject(value), QStringLiteral("unread_count")).value_or(0);
+    }).value_or(0);
 }
 
 QCoro::Task<QJsonObject> ApiService::checkNewGuestbookMessages()
@@ -156,16 +149,7 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::guestbookUnreadReply()
     CallRow row = guestbookRow("GET", kUnreadPath);
     const QString consoleLine = QStringLiteral("检查新留言失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return std::nullopt;
-    QString failure;
-    try {
-        co_return requireReplyObject(*reply);
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return std::nullopt;
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) { return requireReplyObject(value); });
 }
 
 QCoro::Task<std::optional<qint64>> ApiService::guestbookUnreadCountIfKnown()

@@ -105,16 +105,9 @@ QCoro::Task<QList<QJsonObject>> unconfirmedList(ApiService *api, const char *pat
     CallRow row = reminderRow("GET", path);
     row.successFlag = SuccessFlag::MustBeTrue;
     const std::optional<QJsonValue> reply = co_await api->callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return QList<QJsonObject>();
-    QString failure;
-    try {
-        co_return replyObjectList(requireReplyObject(*reply), QStringLiteral("reminders"));
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return QList<QJsonObject>();
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return replyObjectList(requireReplyObject(value), QStringLiteral("reminders"));
+    }).value_or(QList<QJsonObject>());
 }
 
 } // namespace

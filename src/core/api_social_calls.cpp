@@ -148,16 +148,9 @@ QCoro::Task<QList<QJsonObject>> ApiService::getConversationList()
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = kConversationsFailed + QStringLiteral(": ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return QList<QJsonObject>();
-    QString failure;
-    try {
-        co_return replyObjectList(requireReplyObject(*reply), QStringLiteral("conversations"));
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return QList<QJsonObject>();
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return replyObjectList(requireReplyObject(value), QStringLiteral("conversations"));
+    }).value_or(QList<QJsonObject>());
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getConversations()
@@ -215,16 +208,9 @@ QCoro::Task<std::optional<qint64>> ApiService::unreadMessagesCountIfKnown()
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取私聊未读数失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return std::nullopt;
-    QString failure;
-    try {
-        co_return jsonread::optInt(requireReplyObject(*reply), QStringLiteral("count")).value_or(0);
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return std::nullopt;
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return jsonread::optInt(requireReplyObject(value), QStringLiteral("count")).value_or(0);
+    });
 }
 
 QCoro::Task<> ApiService::reportContent(QString details, QString reason, qint64 targetId, QString targetType)
