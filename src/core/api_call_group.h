@@ -10,6 +10,26 @@
 #include <optional>
 #include <type_traits>
 
+// The shapes of the groups' rows. Each sets what its comment names; a call
+// adds what is its own (the sign-in it goes without, a fallback key, the
+// texts of single statuses).
+
+// Every other field at its default: signed in, the flag ignored.
+CallRow callRow(const char *method, const char *path);
+// A GET that fails on any status other than 200 with the fixed text.
+CallRow readRow(const char *path, const QString &failure);
+// A POST that fails on any status other than 200 with the reply's text under
+// statusKey, else the fixed text (no key: the fixed text, the body unread).
+CallRow postRow(const char *path, const QString &failure, const QString &statusKey = QString());
+// A postRow whose success is status 200 alone: its body is read only for a refusal's text.
+CallRow changeRow(const char *path, const QString &failure, const QString &statusKey = QString());
+// A postRow that also needs the reply's "success" flag; a refusal by the
+// flag has the reply's "message", else the fixed text.
+CallRow flagRow(const char *path, const QString &failure, SuccessFlag flag, const QString &statusKey);
+// A flagRow with "success" not false that reads the body whatever the
+// status: either refusal names the reply's "message", else its "error".
+CallRow judgedRow(const char *path, const QString &failure);
+
 // Raise style: what read gives; a failure it raises (a reply value of the
 // wrong kind) is the call's own failure, behind the call's prefix.
 template<typename Read> std::invoke_result_t<Read> readRaising(const QString &prefix, Read read)

@@ -11,14 +11,6 @@
 
 namespace {
 
-CallRow postRow(const char *path)
-{
-    CallRow row;
-    row.method = "POST";
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
 OrderedJson emptyObject()
 {
     return OrderedJson(OrderedJson::Object{});
@@ -29,39 +21,12 @@ ChatResponse chatResponseOf(const QJsonValue &reply, const QString &wrapPrefix)
     return readRaising(wrapPrefix, [&reply] { return ChatResponse::fromJson(requireReplyObject(reply)); });
 }
 
-// The security-code calls read the body whatever the status, so a body that
-// is not JSON fails them; their refusal text is the reply's "message", else
-// its "error", else the row's text.
-CallRow securityRow(const char *path, const QString &failure)
-{
-    CallRow row = postRow(path);
-    row.successFlag = SuccessFlag::MustNotBeFalse;
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    row.flagFailureText = failure;
-    row.fallbackKey = QStringLiteral("error");
-    return row;
-}
-
-// Category calls: status 200 and "success" true, refusals name the reply's "message".
+// Category calls: status 200 and "success" true, refusals name the reply's
+// "message"; the lists' refusals by status are not read.
 CallRow categoryRow(const char *path, const QString &failure, bool readsBodyOnStatusFailure)
 {
-    CallRow row = postRow(path);
-    row.successFlag = SuccessFlag::MustBeTrue;
-    if (readsBodyOnStatusFailure)
-        row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    row.flagFailureText = failure;
-    return row;
-}
-
-// Calls whose reply body is never read: status 200 is the whole success.
-CallRow buttonRow(const char *path, const QString &failure)
-{
-    CallRow row = postRow(path);
-    row.statusFailureText = failure;
-    row.readsBody = false;
-    return row;
+    return flagRow(path, failure, SuccessFlag::MustBeTrue,
+                   readsBodyOnStatusFailure ? QStringLiteral("message") : QString());
 }
 
 OrderedJson buttonBody(const QString &buttonName)
@@ -73,9 +38,7 @@ OrderedJson buttonBody(const QString &buttonName)
 
 QCoro::Task<ChatResponse> ApiService::sendMessage(QString message, std::optional<qint64> fileId)
 {
-    CallRow row = postRow("/api/ai/chat");
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = QStringLiteral("发送失败");
+    CallRow row = postRow("/api/ai/chat", QStringLiteral("发送失败"), QStringLiteral("error"));
     // An expired sign-in has its own text; that reply's body is not read.
     row.statusTexts = {{401, QStringLiteral("未登录或登录已过期")}};
     OrderedJson body = OrderedJson::object({{QStringLiteral("message"), message}});
@@ -91,13 +54,13 @@ QCoro::Task<> ApiService::setSecurityCode(QString code, QString confirmation)
     // Bodies are built before the co_await: g++ 12 miscompiles braced lists inside one.
     const OrderedJson body = OrderedJson::object(
         {{QStringLiteral("security_code"), code}, {QStringLiteral("confirm_security_code"), confirmation}});
-    CallRow row = securityRow("/api/security/set-code", QStringLiteral("设置安全验证码失败"));
+    CallRow row = judgedRow("/api/security/set-code", QStringLiteral("设置安全验证码失败"));
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<ChatResponse> ApiService::verifySecurityCodeAndResume(QString code)
 {
-    CallRow row = securityRow("/api/security/verify-and-resume", QStringLiteral("验证码校验失败"));
+    CallRow row = judgedRow("/api/security/verify-and-resume", QStringLiteral("验证码校验失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("security_code"), code}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
@@ -106,13 +69,13 @@ QCoro::Task<ChatResponse> ApiService::verifySecurityCodeAndResume(QString code)
 
 QCoro::Task<> ApiService::requestSecurityResetCode()
 {
-    CallRow row = securityRow("/api/security/request-reset-code", QStringLiteral("发送重置验证码失败"));
+    CallRow row = judgedRow("/api/security/request-reset-code", QStringLiteral("发送重置验证码失败"));
     co_await callRaising(std::move(row), emptyObject());
 }
 
 QCoro::Task<ChatResponse> ApiService::resetSecurityCode(QString verificationCode, QString newCode, QString confirmation)
 {
-    CallRow row = securityRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
+    CallRow row = judgedRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("verification_code"), verificationCode},
                                                   {QStringLiteral("new_security_code"), newCode},
@@ -161,21 +124,21 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
 
 QCoro::Task<> ApiService::hideButton(QString buttonName)
 {
-    CallRow row = buttonRow("/api/button/hide", QStringLiteral("隐藏按键失败"));
+    CallRow row = changeRow("/api/button/hide", QStringLiteral("隐藏按键失败"));
     const OrderedJson body = buttonBody(buttonName);
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::showButton(QString buttonName)
 {
-    CallRow row = buttonRow("/api/button/show", QStringLiteral("显示按键失败"));
+    CallRow row = changeRow("/api/button/show", QStringLiteral("显示按键失败"));
     const OrderedJson body = buttonBody(buttonName);
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<QStringList> ApiService::getHiddenButtons()
 {
-    CallRow row = postRow("/api/button/hidden-list");
+    CallRow row = callRow("POST", "/api/button/hidden-list");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取隐藏按键列表失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine, emptyObject());
@@ -193,7 +156,7 @@ QCoro::Task<QStringList> ApiService::getHiddenButtons()
 
 QCoro::Task<> ApiService::recordButtonUsage(QString buttonName)
 {
-    const CallRow row = postRow("/api/button-usage/record");
+    const CallRow row = callRow("POST", "/api/button-usage/record");
     try {
         const HttpResponse response = co_await send(row.method, row.path, row.auth, buttonBody(buttonName).toJson());
         if (response.status != 200)
@@ -205,7 +168,7 @@ QCoro::Task<> ApiService::recordButtonUsage(QString buttonName)
 
 QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
 {
-    CallRow row = postRow("/api/button-usage/stats");
+    CallRow row = callRow("POST", "/api/button-usage/stats");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取按键统计失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine, emptyObject());

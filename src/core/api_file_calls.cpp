@@ -7,26 +7,12 @@
 #include "log_service.h"
 #include "upload_body.h"
 
-namespace {
-
-CallRow fileRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
-} // namespace
-
 // Rows and bodies are named before each co_await: g++ 12 mishandles braced
 // temporaries that live across a suspension.
 
 QCoro::Task<QJsonObject> ApiService::uploadImage(QString imagePath)
 {
-    CallRow row = fileRow("POST", "/api/image/upload");
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = QStringLiteral("上传图片失败");
+    CallRow row = postRow("/api/image/upload", QStringLiteral("上传图片失败"), QStringLiteral("error"));
     const QString prefix = row.wrapPrefix;
     FileUpload upload{imagePath,
                       OrderedJson::object({{QStringLiteral("image"), QString()},
@@ -45,9 +31,7 @@ QCoro::Task<QJsonObject> ApiService::uploadImage(QString imagePath)
 
 QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString description, UploadProgress onProgress)
 {
-    CallRow row = fileRow("POST", "/api/file/upload");
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("上传文件失败");
+    CallRow row = postRow("/api/file/upload", QStringLiteral("上传文件失败"), QStringLiteral("message"));
     const QString prefix = row.wrapPrefix;
     FileUpload upload{filePath,
                       OrderedJson::object({{QStringLiteral("file_data"), QString()},
@@ -60,9 +44,8 @@ QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString descri
 
 QCoro::Task<QJsonArray> ApiService::getFiles()
 {
-    CallRow row = fileRow("GET", "/api/files");
+    CallRow row = readRow("/api/files", QStringLiteral("获取文件列表失败"));
     row.statusTexts = {{401, QStringLiteral("401:未授权，请重新登录")}};
-    row.statusFailureText = QStringLiteral("获取文件列表失败");
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
     if (reply.isNull())
@@ -76,8 +59,7 @@ QCoro::Task<QJsonArray> ApiService::getFiles()
 
 QCoro::Task<QJsonObject> ApiService::getFileStats()
 {
-    CallRow row = fileRow("GET", "/api/file/stats");
-    row.statusFailureText = QStringLiteral("获取统计失败");
+    CallRow row = readRow("/api/file/stats", QStringLiteral("获取统计失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
     const QJsonValue stats = replyObjectOf(reply, prefix).value(QStringLiteral("stats"));
@@ -88,10 +70,7 @@ QCoro::Task<QJsonObject> ApiService::getFileStats()
 
 QCoro::Task<> ApiService::deleteFile(qint64 fileId)
 {
-    CallRow row = fileRow("POST", "/api/file/delete");
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("删除文件失败");
-    row.readsBody = false;
+    CallRow row = changeRow("/api/file/delete", QStringLiteral("删除文件失败"), QStringLiteral("message"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), fileId}});
     co_await callRaising(std::move(row), body);
 }

@@ -10,38 +10,8 @@
 
 namespace {
 
-CallRow guestbookRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
-// A GET whose failure on any status other than 200 is the fixed text.
-CallRow readRow(const char *path, const QString &failure)
-{
-    CallRow row = guestbookRow("GET", path);
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A POST whose failure text is the reply's "message", else the fixed text.
-CallRow messageRow(const char *path, const QString &failure)
-{
-    CallRow row = guestbookRow("POST", path);
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A POST that succeeds on status 200 alone: its body is read only for a refusal's text.
-CallRow bodilessRow(const char *path, const QString &failure)
-{
-    CallRow row = messageRow(path, failure);
-    row.readsBody = false;
-    return row;
-}
+// The POSTs' failure text is the reply's "message", else the fixed text.
+const QString kMessageKey = QStringLiteral("message");
 
 OrderedJson optionalText(const std::optional<QString> &text)
 {
@@ -80,7 +50,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getGuestbookV2(qint64 ownerId)
 
 QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 ownerId, GuestbookPost post)
 {
-    CallRow row = messageRow("/api/social/guestbook/post-v2", QStringLiteral("发布失败"));
+    CallRow row = postRow("/api/social/guestbook/post-v2", QStringLiteral("发布失败"), kMessageKey);
     const QString prefix = row.wrapPrefix;
     OrderedJson body = OrderedJson::object({
         {QStringLiteral("owner_id"), ownerId},
@@ -102,14 +72,14 @@ QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 own
 
 QCoro::Task<> ApiService::deleteGuestbook(qint64 noteId)
 {
-    CallRow row = bodilessRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"));
+    CallRow row = changeRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"), kMessageKey);
     const OrderedJson body = OrderedJson::object({{QStringLiteral("message_id"), noteId}});
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::addGuestbookReaction(qint64 noteId, QString reactionType)
 {
-    CallRow row = bodilessRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"));
+    CallRow row = changeRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"), kMessageKey);
     const OrderedJson body =
         OrderedJson::object({{QStringLiteral("message_id"), noteId}, {QStringLiteral("reaction_type"), reactionType}});
     co_await callRaising(std::move(row), body);
@@ -129,7 +99,7 @@ QCoro::Task<> ApiService::markGuestbookAsViewed()
 
 QCoro::Task<qint64> ApiService::getGuestbookUnreadCount()
 {
-    CallRow row = guestbookRow("GET", kUnreadPath);
+    CallRow row = callRow("GET", kUnreadPath);
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取未读留言数失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
@@ -146,7 +116,7 @@ QCoro::Task<QJsonObject> ApiService::checkNewGuestbookMessages()
 
 QCoro::Task<std::optional<QJsonObject>> ApiService::guestbookUnreadReply()
 {
-    CallRow row = guestbookRow("GET", kUnreadPath);
+    CallRow row = callRow("GET", kUnreadPath);
     const QString consoleLine = QStringLiteral("检查新留言失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
     co_return readDefault(reply, consoleLine, [](const QJsonValue &value) { return requireReplyObject(value); });

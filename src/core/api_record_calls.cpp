@@ -12,23 +12,6 @@
 
 namespace {
 
-CallRow itemRow(const char *method, const QString &path, const QString &failure)
-{
-    CallRow row;
-    row.method = method;
-    row.path = path;
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A change: status 200 is the whole success, the body is not read.
-CallRow changeRow(const char *path, const QString &failure)
-{
-    CallRow row = itemRow("POST", QString::fromLatin1(path), failure);
-    row.readsBody = false;
-    return row;
-}
-
 // As a URI component: everything but letters, digits and -_.!~*'() is
 // escaped, so "+" and "&" reach the server as part of the value.
 QString queryValue(const QString &value)
@@ -65,9 +48,9 @@ QList<QJsonObject> workTasksOf(const QJsonValue &reply)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getRecords(QString category, std::optional<QString> status)
 {
-    const QString path =
-        withStatus(QStringLiteral("/api/records?subcategory_name=") + queryValue(category), status, QLatin1Char('&'));
-    CallRow row = itemRow("GET", path, QStringLiteral("获取记录失败"));
+    CallRow row = readRow("/api/records", QStringLiteral("获取记录失败"));
+    row.path =
+        withStatus(row.path + QStringLiteral("?subcategory_name=") + queryValue(category), status, QLatin1Char('&'));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
     // A reply that is no list holds no records.
@@ -113,8 +96,8 @@ QCoro::Task<> ApiService::deleteRecord(qint64 id)
 QCoro::Task<QList<QJsonObject>> ApiService::getWorkTasks(std::optional<QString> status)
 {
     // Tested by hand: the status and the start of the reply are printed before they are checked.
-    const CallRow row = itemRow("GET", withStatus(QStringLiteral("/api/work-tasks"), status, QLatin1Char('?')),
-                                QStringLiteral("获取工作任务失败"));
+    CallRow row = readRow("/api/work-tasks", QStringLiteral("获取工作任务失败"));
+    row.path = withStatus(row.path, status, QLatin1Char('?'));
     QString failure;
     int httpStatus = 0;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;

@@ -11,14 +11,6 @@
 
 namespace {
 
-CallRow reminderRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
 bool isPresent(const QJsonValue &value)
 {
     return !value.isUndefined() && !value.isNull();
@@ -43,12 +35,7 @@ QJsonObject failureResult(const ApiError &error, const QString &prefix, const QS
 // and need "success" true; a refusal names the reply's "message".
 CallRow friendRow(const char *path, const QString &failure)
 {
-    CallRow row = reminderRow("POST", path);
-    row.successFlag = SuccessFlag::MustBeTrue;
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    row.flagFailureText = failure;
-    return row;
+    return flagRow(path, failure, SuccessFlag::MustBeTrue, QStringLiteral("message"));
 }
 
 QString previewOf(const QList<QJsonObject> &reminders)
@@ -70,8 +57,7 @@ QString previewOf(const QList<QJsonObject> &reminders)
 QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
 {
     // The one call with a retry: it sends through getWithRetry and tests the status itself.
-    CallRow row = reminderRow("GET", "/api/reminders");
-    row.statusFailureText = QStringLiteral("获取提醒失败");
+    CallRow row = readRow("/api/reminders", QStringLiteral("获取提醒失败"));
     QString failure;
     int status = 0;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
@@ -102,7 +88,7 @@ namespace {
 // The two unconfirmed lists share their shape: default style, "success" must be true.
 QCoro::Task<QList<QJsonObject>> unconfirmedList(ApiService *api, const char *path, QString consoleLine)
 {
-    CallRow row = reminderRow("GET", path);
+    CallRow row = callRow("GET", path);
     row.successFlag = SuccessFlag::MustBeTrue;
     const std::optional<QJsonValue> reply = co_await api->callOrDefault(std::move(row), consoleLine);
     co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
@@ -124,8 +110,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getUnconfirmedFriendReminders()
 
 QCoro::Task<std::optional<qint64>> ApiService::addReminder(QString message, QString remindTime, QString repeatType)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/add");
-    row.statusFailureText = QStringLiteral("添加提醒失败");
+    CallRow row = postRow("/api/reminder/add", QStringLiteral("添加提醒失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("message"), message},
                                                   {QStringLiteral("remind_time"), remindTime},
@@ -137,9 +122,7 @@ QCoro::Task<std::optional<qint64>> ApiService::addReminder(QString message, QStr
 
 QCoro::Task<> ApiService::updateReminder(QString content, qint64 id, QString remindTime, QString repeatType)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/update");
-    row.statusFailureText = QStringLiteral("更新提醒失败");
-    row.readsBody = false;
+    CallRow row = changeRow("/api/reminder/update", QStringLiteral("更新提醒失败"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id},
                                                   {QStringLiteral("content"), content},
                                                   {QStringLiteral("remind_time"), remindTime},
@@ -149,9 +132,7 @@ QCoro::Task<> ApiService::updateReminder(QString content, qint64 id, QString rem
 
 QCoro::Task<> ApiService::deleteReminder(qint64 id)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/delete");
-    row.statusFailureText = QStringLiteral("删除提醒失败");
-    row.readsBody = false;
+    CallRow row = changeRow("/api/reminder/delete", QStringLiteral("删除提醒失败"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
     co_await callRaising(std::move(row), body);
 }
@@ -184,8 +165,7 @@ QCoro::Task<QJsonObject> ApiService::createFriendReminder(QString content, qint6
 
 QCoro::Task<QJsonObject> ApiService::confirmPersonalReminder(qint64 reminderId)
 {
-    CallRow row = reminderRow("POST", "/api/reminders/confirm");
-    row.statusFailureText = QStringLiteral("确认失败");
+    CallRow row = postRow("/api/reminders/confirm", QStringLiteral("确认失败"));
     row.wrapPrefix = QStringLiteral("确认失败: ");
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("reminder_id"), reminderId}});
@@ -220,7 +200,7 @@ QCoro::Task<QJsonObject> ApiService::confirmFriendReminder(qint64 reminderId)
 
 QCoro::Task<QJsonObject> ApiService::recordReminderAck(qint64 reminderId)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/ack");
+    CallRow row = callRow("POST", "/api/reminder/ack");
     row.decodesByCharset = true;
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("reminder_id"), reminderId},
@@ -239,9 +219,8 @@ QCoro::Task<QJsonObject> ApiService::recordReminderAck(qint64 reminderId)
 
 QCoro::Task<QJsonObject> ApiService::snoozeReminderV2(qint64 id, QString snoozeType)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/snooze");
+    CallRow row = postRow("/api/reminder/snooze", QStringLiteral("延迟提醒失败"));
     row.decodesByCharset = true;
-    row.statusFailureText = QStringLiteral("延迟提醒失败");
     const OrderedJson body = OrderedJson::object(
         {{QStringLiteral("id"), id}, {QStringLiteral("snooze_type"), snoozeType}, {QStringLiteral("minutes"), 60}});
     co_return co_await callForResult(std::move(row), body);
