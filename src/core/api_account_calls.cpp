@@ -2,6 +2,7 @@
 // verification codes, passwords, deleting the account, the user's settings and
 // the profile's theme, phone, chat background, assistant look and avatar.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -11,23 +12,10 @@
 
 namespace {
 
-CallRow accountRow(const char *method, const char *path, bool auth)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    row.auth = auth;
-    return row;
-}
-
-// A call whose failure text is the reply's "error", else the fixed text, and whose success is status 200.
+// The profile and password changes: success is status 200, a failure text the reply's "error".
 CallRow bodilessRow(const char *path, const QString &failure)
 {
-    CallRow row = accountRow("POST", path, true);
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = failure;
-    row.readsBody = false;
-    return row;
+    return changeRow(path, failure, QStringLiteral("error"));
 }
 
 // A failure of the file itself, as the platform would name it.
@@ -64,12 +52,9 @@ QString readAsBase64(const QString &path)
 QCoro::Task<User> ApiService::registerWithVerification(QString email, QString password, QString username,
                                                        QString verificationCode)
 {
-    CallRow row = accountRow("POST", "/api/auth/register-with-verification", false);
-    row.successFlag = SuccessFlag::MustNotBeFalse;
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = QStringLiteral("注册失败");
-    row.flagFailureKey = QStringLiteral("message");
-    row.flagFailureText = QStringLiteral("注册失败");
+    CallRow row = flagRow("/api/auth/register-with-verification", QStringLiteral("注册失败"),
+                          SuccessFlag::MustNotBeFalse, QStringLiteral("error"));
+    row.auth = false;
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("username"), username},
                                                   {QStringLiteral("password"), password},
@@ -95,21 +80,16 @@ QCoro::Task<User> ApiService::registerWithVerification(QString email, QString pa
 
 QCoro::Task<QJsonObject> ApiService::sendVerificationCode(QString codeType, QString email)
 {
-    CallRow row = accountRow("POST", "/api/verification/send-code", false);
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("发送验证码失败");
+    CallRow row = postRow("/api/verification/send-code", QStringLiteral("发送验证码失败"), QStringLiteral("message"));
+    row.auth = false;
     row.fallbackKey = QStringLiteral("error");
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("contact_type"), QStringLiteral("email")},
                                                   {QStringLiteral("contact_value"), email},
                                                   {QStringLiteral("code_type"), codeType}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        // Callers read the reply's own "success" and "message".
-        co_return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    // Callers read the reply's own "success" and "message".
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::resetPassword(QString email, QString newPassword, QString verificationCode)
@@ -133,13 +113,7 @@ QCoro::Task<> ApiService::changePassword(QString newPassword, QString oldPasswor
 
 QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
 {
-    CallRow row = accountRow("POST", "/api/user/delete-account", true);
-    row.successFlag = SuccessFlag::MustNotBeFalse;
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("删除账号失败");
-    row.flagFailureKey = QStringLiteral("message");
-    row.flagFailureText = QStringLiteral("删除账号失败");
-    row.fallbackKey = QStringLiteral("error");
+    CallRow row = judgedRow("/api/user/delete-account", QStringLiteral("删除账号失败"));
     const OrderedJson body =
         OrderedJson::object({{QStringLiteral("password"), password}, {QStringLiteral("confirm_text"), confirmText}});
     QPointer<ApiService> self(this);
@@ -152,12 +126,9 @@ QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
 
 QCoro::Task<QJsonObject> ApiService::getUserSettings()
 {
-    CallRow row = accountRow("GET", "/api/user/settings", true);
-    row.successFlag = SuccessFlag::MustBeTrue;
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("获取设置失败");
-    row.flagFailureKey = QStringLiteral("message");
-    row.flagFailureText = QStringLiteral("获取设置失败");
+    CallRow row = flagRow("/api/user/settings", QStringLiteral("获取设置失败"), SuccessFlag::MustBeTrue,
+                          QStringLiteral("message"));
+    row.method = "GET"; // the one GET of this shape
     const QString prefix = row.wrapPrefix;
     QString message;
     try {
@@ -214,9 +185,7 @@ QCoro::Task<> ApiService::updateAIAvatar(QString avatarValue)
 
 QCoro::Task<QString> ApiService::uploadAvatar(QString imagePath)
 {
-    CallRow row = accountRow("POST", "/api/user/upload-avatar", true);
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = QStringLiteral("上传头像失败");
+    CallRow row = postRow("/api/user/upload-avatar", QStringLiteral("上传头像失败"), QStringLiteral("error"));
     const QString prefix = row.wrapPrefix;
     const QString tooLarge =
         QStringLiteral("Out of memory: the file is too large to upload, path = '%1'").arg(imagePath);
@@ -237,12 +206,10 @@ QCoro::Task<QString> ApiService::uploadAvatar(QString imagePath)
         // Writing the request body can run out of memory too.
         throw ApiError::raised(prefix + tooLarge);
     }
-    try {
+    co_return readRaising(prefix, [&reply] {
         const std::optional<QString> url = jsonread::optString(requireReplyObject(reply), QStringLiteral("avatar_url"));
         if (!url)
             throw ApiError::raised(QStringLiteral("服务器返回的avatar_url为空"));
-        co_return *url;
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+        return *url;
+    });
 }

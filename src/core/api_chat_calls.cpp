@@ -1,6 +1,7 @@
 // The calls of the assistant chat: sending a message, the security code that
 // holds back sensitive replies, the user's categories and the quick buttons.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "chat_records.h"
 #include "json_read.h"
@@ -10,81 +11,22 @@
 
 namespace {
 
-CallRow postRow(const char *path)
-{
-    CallRow row;
-    row.method = "POST";
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
 OrderedJson emptyObject()
 {
     return OrderedJson(OrderedJson::Object{});
 }
 
-// A list key of the reply: absent or null gives an empty list.
-QJsonArray listKey(const QJsonObject &reply, const QString &key)
-{
-    const QJsonValue value = reply.value(key);
-    if (value.isUndefined() || value.isNull())
-        return {};
-    if (!value.isArray())
-        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
-                                  .arg(jsonread::kindName(value), key));
-    return value.toArray();
-}
-
-QList<QJsonObject> objectList(const QJsonObject &reply, const QString &key)
-{
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : listKey(reply, key))
-        objects.append(requireReplyObject(element));
-    return objects;
-}
-
 ChatResponse chatResponseOf(const QJsonValue &reply, const QString &wrapPrefix)
 {
-    try {
-        return ChatResponse::fromJson(requireReplyObject(reply));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(wrapPrefix + error.description());
-    }
+    return readRaising(wrapPrefix, [&reply] { return ChatResponse::fromJson(requireReplyObject(reply)); });
 }
 
-// The security-code calls read the body whatever the status, so a body that
-// is not JSON fails them; their refusal text is the reply's "message", else
-// its "error", else the row's text.
-CallRow securityRow(const char *path, const QString &failure)
-{
-    CallRow row = postRow(path);
-    row.successFlag = SuccessFlag::MustNotBeFalse;
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    row.flagFailureText = failure;
-    row.fallbackKey = QStringLiteral("error");
-    return row;
-}
-
-// Category calls: status 200 and "success" true, refusals name the reply's "message".
+// Category calls: status 200 and "success" true, refusals name the reply's
+// "message"; the lists' refusals by status are not read.
 CallRow categoryRow(const char *path, const QString &failure, bool readsBodyOnStatusFailure)
 {
-    CallRow row = postRow(path);
-    row.successFlag = SuccessFlag::MustBeTrue;
-    if (readsBodyOnStatusFailure)
-        row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    row.flagFailureText = failure;
-    return row;
-}
-
-// Calls whose reply body is never read: status 200 is the whole success.
-CallRow buttonRow(const char *path, const QString &failure)
-{
-    CallRow row = postRow(path);
-    row.statusFailureText = failure;
-    row.readsBody = false;
-    return row;
+    return flagRow(path, failure, SuccessFlag::MustBeTrue,
+                   readsBodyOnStatusFailure ? QStringLiteral("message") : QString());
 }
 
 OrderedJson buttonBody(const QString &buttonName)
@@ -96,9 +38,7 @@ OrderedJson buttonBody(const QString &buttonName)
 
 QCoro::Task<ChatResponse> ApiService::sendMessage(QString message, std::optional<qint64> fileId)
 {
-    CallRow row = postRow("/api/ai/chat");
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = QStringLiteral("发送失败");
+    CallRow row = postRow("/api/ai/chat", QStringLiteral("发送失败"), QStringLiteral("error"));
     // An expired sign-in has its own text; that reply's body is not read.
     row.statusTexts = {{401, QStringLiteral("未登录或登录已过期")}};
     OrderedJson body = OrderedJson::object({{QStringLiteral("message"), message}});
@@ -114,13 +54,13 @@ QCoro::Task<> ApiService::setSecurityCode(QString code, QString confirmation)
     // Bodies are built before the co_await: g++ 12 miscompiles braced lists inside one.
     const OrderedJson body = OrderedJson::object(
         {{QStringLiteral("security_code"), code}, {QStringLiteral("confirm_security_code"), confirmation}});
-    CallRow row = securityRow("/api/security/set-code", QStringLiteral("设置安全验证码失败"));
+    CallRow row = judgedRow("/api/security/set-code", QStringLiteral("设置安全验证码失败"));
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<ChatResponse> ApiService::verifySecurityCodeAndResume(QString code)
 {
-    CallRow row = securityRow("/api/security/verify-and-resume", QStringLiteral("验证码校验失败"));
+    CallRow row = judgedRow("/api/security/verify-and-resume", QStringLiteral("验证码校验失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("security_code"), code}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
@@ -129,13 +69,13 @@ QCoro::Task<ChatResponse> ApiService::verifySecurityCodeAndResume(QString code)
 
 QCoro::Task<> ApiService::requestSecurityResetCode()
 {
-    CallRow row = securityRow("/api/security/request-reset-code", QStringLiteral("发送重置验证码失败"));
+    CallRow row = judgedRow("/api/security/request-reset-code", QStringLiteral("发送重置验证码失败"));
     co_await callRaising(std::move(row), emptyObject());
 }
 
 QCoro::Task<ChatResponse> ApiService::resetSecurityCode(QString verificationCode, QString newCode, QString confirmation)
 {
-    CallRow row = securityRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
+    CallRow row = judgedRow("/api/security/reset-code", QStringLiteral("重置安全验证码失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("verification_code"), verificationCode},
                                                   {QStringLiteral("new_security_code"), newCode},
@@ -149,11 +89,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getCustomCategories()
     CallRow row = categoryRow("/api/custom-category/list", QStringLiteral("获取自定义类别失败"), false);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
-    try {
-        co_return objectList(requireReplyObject(reply), QStringLiteral("categories"));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return replyObjectListOf(reply, QStringLiteral("categories"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::addCustomCategory(QString name)
@@ -162,12 +98,8 @@ QCoro::Task<QJsonObject> ApiService::addCustomCategory(QString name)
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("name"), name}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        // A success without the new category is not one the caller can use.
-        co_return requireReplyObject(requireReplyObject(reply).value(QStringLiteral("category")));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    // A success without the new category is not one the caller can use.
+    co_return replyObjectOf(replyObjectOf(reply, prefix).value(QStringLiteral("category")), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteCustomCategory(qint64 id)
@@ -176,14 +108,10 @@ QCoro::Task<QJsonObject> ApiService::deleteCustomCategory(qint64 id)
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        QJsonValue affected = requireReplyObject(reply).value(QStringLiteral("affected_tasks"));
-        if (affected.isUndefined() || affected.isNull())
-            affected = 0;
-        co_return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("affected_tasks"), affected}};
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    QJsonValue affected = replyObjectOf(reply, prefix).value(QStringLiteral("affected_tasks"));
+    if (affected.isUndefined() || affected.isNull())
+        affected = 0;
+    co_return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("affected_tasks"), affected}};
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
@@ -191,53 +119,44 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEnabledSystemCategories()
     CallRow row = categoryRow("/api/system-category/enabled", QStringLiteral("获取已启用类别失败"), false);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row), emptyObject());
-    try {
-        co_return objectList(requireReplyObject(reply), QStringLiteral("enabled"));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return replyObjectListOf(reply, QStringLiteral("enabled"), prefix);
 }
 
 QCoro::Task<> ApiService::hideButton(QString buttonName)
 {
-    CallRow row = buttonRow("/api/button/hide", QStringLiteral("隐藏按键失败"));
+    CallRow row = changeRow("/api/button/hide", QStringLiteral("隐藏按键失败"));
     const OrderedJson body = buttonBody(buttonName);
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::showButton(QString buttonName)
 {
-    CallRow row = buttonRow("/api/button/show", QStringLiteral("显示按键失败"));
+    CallRow row = changeRow("/api/button/show", QStringLiteral("显示按键失败"));
     const OrderedJson body = buttonBody(buttonName);
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<QStringList> ApiService::getHiddenButtons()
 {
-    CallRow row = postRow("/api/button/hidden-list");
+    CallRow row = callRow("POST", "/api/button/hidden-list");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取隐藏按键列表失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine, emptyObject());
-    if (!reply)
-        co_return QStringList();
-    try {
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
         QStringList names;
-        for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("hidden"))) {
+        for (const QJsonValue &element : replyList(requireReplyObject(value), QStringLiteral("hidden"))) {
             if (!element.isString())
                 throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'String' (key \"hidden\")")
                                           .arg(jsonread::kindName(element)));
             names.append(element.toString());
         }
-        co_return names;
-    } catch (const ApiError &error) {
-        print(consoleLine + error.description());
-    }
-    co_return QStringList();
+        return names;
+    }).value_or(QStringList());
 }
 
 QCoro::Task<> ApiService::recordButtonUsage(QString buttonName)
 {
-    const CallRow row = postRow("/api/button-usage/record");
+    const CallRow row = callRow("POST", "/api/button-usage/record");
     try {
         const HttpResponse response = co_await send(row.method, row.path, row.auth, buttonBody(buttonName).toJson());
         if (response.status != 200)
@@ -249,15 +168,13 @@ QCoro::Task<> ApiService::recordButtonUsage(QString buttonName)
 
 QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
 {
-    CallRow row = postRow("/api/button-usage/stats");
+    CallRow row = callRow("POST", "/api/button-usage/stats");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取按键统计失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine, emptyObject());
-    if (!reply)
-        co_return QHash<QString, qint64>();
-    try {
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
         QHash<QString, qint64> counts;
-        for (const QJsonValue &element : listKey(requireReplyObject(*reply), QStringLiteral("stats"))) {
+        for (const QJsonValue &element : replyList(requireReplyObject(value), QStringLiteral("stats"))) {
             const QJsonObject entry = requireReplyObject(element);
             const std::optional<QString> name = jsonread::optString(entry, QStringLiteral("button_name"));
             const std::optional<qint64> count = jsonread::optInt(entry, QStringLiteral("usage_count"));
@@ -267,9 +184,6 @@ QCoro::Task<QHash<QString, qint64>> ApiService::getButtonUsageStats()
             // A later entry of the same name wins.
             counts.insert(*name, *count);
         }
-        co_return counts;
-    } catch (const ApiError &error) {
-        print(consoleLine + error.description());
-    }
-    co_return QHash<QString, qint64>();
+        return counts;
+    }).value_or(QHash<QString, qint64>());
 }

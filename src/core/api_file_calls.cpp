@@ -1,40 +1,18 @@
 // The calls of the user's files and images on the server. Uploads send the
 // whole file as Base64 inside a JSON body, written while it is sent.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
 #include "upload_body.h"
-
-namespace {
-
-CallRow fileRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
-QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
-{
-    try {
-        return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
-
-} // namespace
 
 // Rows and bodies are named before each co_await: g++ 12 mishandles braced
 // temporaries that live across a suspension.
 
 QCoro::Task<QJsonObject> ApiService::uploadImage(QString imagePath)
 {
-    CallRow row = fileRow("POST", "/api/image/upload");
-    row.statusFailureKey = QStringLiteral("error");
-    row.statusFailureText = QStringLiteral("上传图片失败");
+    CallRow row = postRow("/api/image/upload", QStringLiteral("上传图片失败"), QStringLiteral("error"));
     const QString prefix = row.wrapPrefix;
     FileUpload upload{imagePath,
                       OrderedJson::object({{QStringLiteral("image"), QString()},
@@ -45,21 +23,15 @@ QCoro::Task<QJsonObject> ApiService::uploadImage(QString imagePath)
                       {}};
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(upload));
     print(QStringLiteral("📥 [uploadImage] 后端返回的完整响应: ") + jsonread::valueText(reply));
-    try {
-        const QJsonObject image = requireReplyObject(requireReplyObject(reply).value(QStringLiteral("image")));
-        const QJsonValue path = image.value(QStringLiteral("file_path"));
-        co_return QJsonObject{{QStringLiteral("image_id"), image.value(QStringLiteral("id"))},
-                              {QStringLiteral("file_path"), path.isString() ? path.toString() : QString()}};
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    const QJsonObject image = replyObjectOf(replyObjectOf(reply, prefix).value(QStringLiteral("image")), prefix);
+    const QJsonValue path = image.value(QStringLiteral("file_path"));
+    co_return QJsonObject{{QStringLiteral("image_id"), image.value(QStringLiteral("id"))},
+                          {QStringLiteral("file_path"), path.isString() ? path.toString() : QString()}};
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString description, UploadProgress onProgress)
 {
-    CallRow row = fileRow("POST", "/api/file/upload");
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("上传文件失败");
+    CallRow row = postRow("/api/file/upload", QStringLiteral("上传文件失败"), QStringLiteral("message"));
     const QString prefix = row.wrapPrefix;
     FileUpload upload{filePath,
                       OrderedJson::object({{QStringLiteral("file_data"), QString()},
@@ -67,14 +39,13 @@ QCoro::Task<QJsonObject> ApiService::uploadFile(QString filePath, QString descri
                                            {QStringLiteral("description"), description}}),
                       QStringLiteral("file_data"), std::move(onProgress)};
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(upload));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<QJsonArray> ApiService::getFiles()
 {
-    CallRow row = fileRow("GET", "/api/files");
+    CallRow row = readRow("/api/files", QStringLiteral("获取文件列表失败"));
     row.statusTexts = {{401, QStringLiteral("401:未授权，请重新登录")}};
-    row.statusFailureText = QStringLiteral("获取文件列表失败");
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
     if (reply.isNull())
@@ -88,22 +59,18 @@ QCoro::Task<QJsonArray> ApiService::getFiles()
 
 QCoro::Task<QJsonObject> ApiService::getFileStats()
 {
-    CallRow row = fileRow("GET", "/api/file/stats");
-    row.statusFailureText = QStringLiteral("获取统计失败");
+    CallRow row = readRow("/api/file/stats", QStringLiteral("获取统计失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    const QJsonValue stats = objectOf(reply, prefix).value(QStringLiteral("stats"));
+    const QJsonValue stats = replyObjectOf(reply, prefix).value(QStringLiteral("stats"));
     if (stats.isUndefined() || stats.isNull())
         co_return QJsonObject();
-    co_return objectOf(stats, prefix);
+    co_return replyObjectOf(stats, prefix);
 }
 
 QCoro::Task<> ApiService::deleteFile(qint64 fileId)
 {
-    CallRow row = fileRow("POST", "/api/file/delete");
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = QStringLiteral("删除文件失败");
-    row.readsBody = false;
+    CallRow row = changeRow("/api/file/delete", QStringLiteral("删除文件失败"), QStringLiteral("message"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), fileId}});
     co_await callRaising(std::move(row), body);
 }

@@ -3,53 +3,15 @@
 // its two forms, and the wall's configuration. Notes and the configuration
 // go to the caller unchanged.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
 
 namespace {
 
-CallRow guestbookRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
-// A GET whose failure on any status other than 200 is the fixed text.
-CallRow readRow(const char *path, const QString &failure)
-{
-    CallRow row = guestbookRow("GET", path);
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A POST whose failure text is the reply's "message", else the fixed text.
-CallRow messageRow(const char *path, const QString &failure)
-{
-    CallRow row = guestbookRow("POST", path);
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A POST that succeeds on status 200 alone: its body is read only for a refusal's text.
-CallRow bodilessRow(const char *path, const QString &failure)
-{
-    CallRow row = messageRow(path, failure);
-    row.readsBody = false;
-    return row;
-}
-
-QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
-{
-    try {
-        return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
+// The POSTs' failure text is the reply's "message", else the fixed text.
+const QString kMessageKey = QStringLiteral("message");
 
 OrderedJson optionalText(const std::optional<QString> &text)
 {
@@ -83,16 +45,12 @@ QCoro::Task<QList<QJsonObject>> ApiService::getGuestbookV2(qint64 ownerId)
     row.path += QStringLiteral("?limit=50&offset=0&owner_id=") + QString::number(ownerId);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    try {
-        co_return replyObjectList(requireReplyObject(reply), QStringLiteral("messages"));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return replyObjectListOf(reply, QStringLiteral("messages"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 ownerId, GuestbookPost post)
 {
-    CallRow row = messageRow("/api/social/guestbook/post-v2", QStringLiteral("发布失败"));
+    CallRow row = postRow("/api/social/guestbook/post-v2", QStringLiteral("发布失败"), kMessageKey);
     const QString prefix = row.wrapPrefix;
     OrderedJson body = OrderedJson::object({
         {QStringLiteral("owner_id"), ownerId},
@@ -109,19 +67,19 @@ QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 own
     if (post.visibleToUsers && !post.visibleToUsers->isEmpty())
         body.insert(QStringLiteral("visible_to_users"), idList(*post.visibleToUsers));
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::deleteGuestbook(qint64 noteId)
 {
-    CallRow row = bodilessRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"));
+    CallRow row = changeRow("/api/social/guestbook/delete", QStringLiteral("删除留言失败"), kMessageKey);
     const OrderedJson body = OrderedJson::object({{QStringLiteral("message_id"), noteId}});
     co_await callRaising(std::move(row), body);
 }
 
 QCoro::Task<> ApiService::addGuestbookReaction(qint64 noteId, QString reactionType)
 {
-    CallRow row = bodilessRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"));
+    CallRow row = changeRow("/api/social/guestbook/reaction", QStringLiteral("添加表情失败"), kMessageKey);
     const OrderedJson body =
         OrderedJson::object({{QStringLiteral("message_id"), noteId}, {QStringLiteral("reaction_type"), reactionType}});
     co_await callRaising(std::move(row), body);
@@ -141,20 +99,13 @@ QCoro::Task<> ApiService::markGuestbookAsViewed()
 
 QCoro::Task<qint64> ApiService::getGuestbookUnreadCount()
 {
-    CallRow row = guestbookRow("GET", kUnreadPath);
+    CallRow row = callRow("GET", kUnreadPath);
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取未读留言数失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return 0;
-    QString failure;
-    try {
-        co_return jsonread::optInt(requireReplyObject(*reply), QStringLiteral("unread_count")).value_or(0);
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return 0;
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return jsonread::optInt(requireReplyObject(value), QStringLiteral("unread_count")).value_or(0);
+    }).value_or(0);
 }
 
 QCoro::Task<QJsonObject> ApiService::checkNewGuestbookMessages()
@@ -165,19 +116,10 @@ QCoro::Task<QJsonObject> ApiService::checkNewGuestbookMessages()
 
 QCoro::Task<std::optional<QJsonObject>> ApiService::guestbookUnreadReply()
 {
-    CallRow row = guestbookRow("GET", kUnreadPath);
+    CallRow row = callRow("GET", kUnreadPath);
     const QString consoleLine = QStringLiteral("检查新留言失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return std::nullopt;
-    QString failure;
-    try {
-        co_return requireReplyObject(*reply);
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return std::nullopt;
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) { return requireReplyObject(value); });
 }
 
 QCoro::Task<std::optional<qint64>> ApiService::guestbookUnreadCountIfKnown()
@@ -193,5 +135,5 @@ QCoro::Task<QJsonObject> ApiService::getGuestbookConfig()
     CallRow row = readRow("/api/social/guestbook/config", QStringLiteral("获取配置失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }

@@ -2,6 +2,7 @@
 // work tasks (the category "工作") and plans. None reads the reply's
 // "success"; each fails with its own fixed text, wrapped as every raised call is.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -10,23 +11,6 @@
 #include <QUrl>
 
 namespace {
-
-CallRow itemRow(const char *method, const QString &path, const QString &failure)
-{
-    CallRow row;
-    row.method = method;
-    row.path = path;
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A change: status 200 is the whole success, the body is not read.
-CallRow changeRow(const char *path, const QString &failure)
-{
-    CallRow row = itemRow("POST", QString::fromLatin1(path), failure);
-    row.readsBody = false;
-    return row;
-}
 
 // As a URI component: everything but letters, digits and -_.!~*'() is
 // escaped, so "+" and "&" reach the server as part of the value.
@@ -42,26 +26,17 @@ QString withStatus(QString path, const std::optional<QString> &status, QChar sep
     return path;
 }
 
-QList<QJsonObject> objectsOf(const QJsonArray &items)
-{
-    QList<QJsonObject> objects;
-    objects.reserve(items.size());
-    for (const QJsonValue &item : items)
-        objects.append(requireReplyObject(item));
-    return objects;
-}
-
 // The work tasks as a list, or under "tasks" (null: none); any other shape is refused.
 QList<QJsonObject> workTasksOf(const QJsonValue &reply)
 {
     if (reply.isArray())
-        return objectsOf(reply.toArray());
+        return replyObjects(reply.toArray());
     if (reply.isObject() && reply.toObject().contains(QStringLiteral("tasks"))) {
         const QJsonValue tasks = reply.toObject().value(QStringLiteral("tasks"));
         if (tasks.isNull())
             return {};
         if (tasks.isArray())
-            return objectsOf(tasks.toArray());
+            return replyObjects(tasks.toArray());
     }
     throw ApiError::raised(QStringLiteral("数据格式错误"));
 }
@@ -73,18 +48,15 @@ QList<QJsonObject> workTasksOf(const QJsonValue &reply)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getRecords(QString category, std::optional<QString> status)
 {
-    const QString path =
-        withStatus(QStringLiteral("/api/records?subcategory_name=") + queryValue(category), status, QLatin1Char('&'));
-    CallRow row = itemRow("GET", path, QStringLiteral("获取记录失败"));
+    CallRow row = readRow("/api/records", QStringLiteral("获取记录失败"));
+    row.path =
+        withStatus(row.path + QStringLiteral("?subcategory_name=") + queryValue(category), status, QLatin1Char('&'));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
+    // A reply that is no list holds no records.
     if (!reply.isArray())
         co_return QList<QJsonObject>();
-    try {
-        co_return objectsOf(reply.toArray());
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return readRaising(prefix, [&reply] { return replyObjects(reply.toArray()); });
 }
 
 QCoro::Task<> ApiService::addRecord(QString category, QString title)
@@ -124,8 +96,8 @@ QCoro::Task<> ApiService::deleteRecord(qint64 id)
 QCoro::Task<QList<QJsonObject>> ApiService::getWorkTasks(std::optional<QString> status)
 {
     // Tested by hand: the status and the start of the reply are printed before they are checked.
-    const CallRow row = itemRow("GET", withStatus(QStringLiteral("/api/work-tasks"), status, QLatin1Char('?')),
-                                QStringLiteral("获取工作任务失败"));
+    CallRow row = readRow("/api/work-tasks", QStringLiteral("获取工作任务失败"));
+    row.path = withStatus(row.path, status, QLatin1Char('?'));
     QString failure;
     int httpStatus = 0;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;

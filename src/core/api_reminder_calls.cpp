@@ -2,6 +2,7 @@
 // lists, adding, changing and deleting a reminder, a reminder for a friend,
 // and confirming, acknowledging and snoozing a due one.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -10,34 +11,9 @@
 
 namespace {
 
-CallRow reminderRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
 bool isPresent(const QJsonValue &value)
 {
     return !value.isUndefined() && !value.isNull();
-}
-
-// A list of objects under key; absent or null is the empty list.
-QList<QJsonObject> objectList(const QJsonObject &reply, const QString &key)
-{
-    const QJsonValue value = reply.value(key);
-    if (!isPresent(value))
-        return {};
-    if (!value.isArray())
-        throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
-                                  .arg(jsonread::kindName(value), key));
-    QList<QJsonObject> list;
-    const QJsonArray items = value.toArray();
-    list.reserve(items.size());
-    for (const QJsonValue &item : items)
-        list.append(requireReplyObject(item));
-    return list;
 }
 
 QJsonObject failureMap(const QString &message)
@@ -59,12 +35,7 @@ QJsonObject failureResult(const ApiError &error, const QString &prefix, const QS
 // and need "success" true; a refusal names the reply's "message".
 CallRow friendRow(const char *path, const QString &failure)
 {
-    CallRow row = reminderRow("POST", path);
-    row.successFlag = SuccessFlag::MustBeTrue;
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    row.flagFailureText = failure;
-    return row;
+    return flagRow(path, failure, SuccessFlag::MustBeTrue, QStringLiteral("message"));
 }
 
 QString previewOf(const QList<QJsonObject> &reminders)
@@ -86,8 +57,7 @@ QString previewOf(const QList<QJsonObject> &reminders)
 QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
 {
     // The one call with a retry: it sends through getWithRetry and tests the status itself.
-    CallRow row = reminderRow("GET", "/api/reminders");
-    row.statusFailureText = QStringLiteral("获取提醒失败");
+    CallRow row = readRow("/api/reminders", QStringLiteral("获取提醒失败"));
     QString failure;
     int status = 0;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
@@ -97,7 +67,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getReminders()
         if (response.status != 200)
             throw ApiError::raised(row.statusFailureText).withStatus(response.status);
         const QList<QJsonObject> reminders =
-            objectList(requireReplyObject(parseBody(response.body)), QStringLiteral("reminders"));
+            replyObjectList(requireReplyObject(parseBody(response.body)), QStringLiteral("reminders"));
         QString line =
             QStringLiteral("📋 [ApiService.getReminders] 获取成功: 数量=") + QString::number(reminders.size());
         if (!reminders.isEmpty())
@@ -118,19 +88,12 @@ namespace {
 // The two unconfirmed lists share their shape: default style, "success" must be true.
 QCoro::Task<QList<QJsonObject>> unconfirmedList(ApiService *api, const char *path, QString consoleLine)
 {
-    CallRow row = reminderRow("GET", path);
+    CallRow row = callRow("GET", path);
     row.successFlag = SuccessFlag::MustBeTrue;
     const std::optional<QJsonValue> reply = co_await api->callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return QList<QJsonObject>();
-    QString failure;
-    try {
-        co_return objectList(requireReplyObject(*reply), QStringLiteral("reminders"));
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return QList<QJsonObject>();
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return replyObjectList(requireReplyObject(value), QStringLiteral("reminders"));
+    }).value_or(QList<QJsonObject>());
 }
 
 } // namespace
@@ -147,26 +110,19 @@ QCoro::Task<QList<QJsonObject>> ApiService::getUnconfirmedFriendReminders()
 
 QCoro::Task<std::optional<qint64>> ApiService::addReminder(QString message, QString remindTime, QString repeatType)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/add");
-    row.statusFailureText = QStringLiteral("添加提醒失败");
+    CallRow row = postRow("/api/reminder/add", QStringLiteral("添加提醒失败"));
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("message"), message},
                                                   {QStringLiteral("remind_time"), remindTime},
                                                   {QStringLiteral("recurrence"), nullptr},
                                                   {QStringLiteral("repeat_type"), repeatType}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    try {
-        co_return jsonread::lenientInt(requireReplyObject(reply).value(QStringLiteral("id")));
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
+    co_return jsonread::lenientInt(replyObjectOf(reply, prefix).value(QStringLiteral("id")));
 }
 
 QCoro::Task<> ApiService::updateReminder(QString content, qint64 id, QString remindTime, QString repeatType)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/update");
-    row.statusFailureText = QStringLiteral("更新提醒失败");
-    row.readsBody = false;
+    CallRow row = changeRow("/api/reminder/update", QStringLiteral("更新提醒失败"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id},
                                                   {QStringLiteral("content"), content},
                                                   {QStringLiteral("remind_time"), remindTime},
@@ -176,9 +132,7 @@ QCoro::Task<> ApiService::updateReminder(QString content, qint64 id, QString rem
 
 QCoro::Task<> ApiService::deleteReminder(qint64 id)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/delete");
-    row.statusFailureText = QStringLiteral("删除提醒失败");
-    row.readsBody = false;
+    CallRow row = changeRow("/api/reminder/delete", QStringLiteral("删除提醒失败"));
     const OrderedJson body = OrderedJson::object({{QStringLiteral("id"), id}});
     co_await callRaising(std::move(row), body);
 }
@@ -211,8 +165,7 @@ QCoro::Task<QJsonObject> ApiService::createFriendReminder(QString content, qint6
 
 QCoro::Task<QJsonObject> ApiService::confirmPersonalReminder(qint64 reminderId)
 {
-    CallRow row = reminderRow("POST", "/api/reminders/confirm");
-    row.statusFailureText = QStringLiteral("确认失败");
+    CallRow row = postRow("/api/reminders/confirm", QStringLiteral("确认失败"));
     row.wrapPrefix = QStringLiteral("确认失败: ");
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("reminder_id"), reminderId}});
@@ -247,7 +200,7 @@ QCoro::Task<QJsonObject> ApiService::confirmFriendReminder(qint64 reminderId)
 
 QCoro::Task<QJsonObject> ApiService::recordReminderAck(qint64 reminderId)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/ack");
+    CallRow row = callRow("POST", "/api/reminder/ack");
     row.decodesByCharset = true;
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("reminder_id"), reminderId},
@@ -266,9 +219,8 @@ QCoro::Task<QJsonObject> ApiService::recordReminderAck(qint64 reminderId)
 
 QCoro::Task<QJsonObject> ApiService::snoozeReminderV2(qint64 id, QString snoozeType)
 {
-    CallRow row = reminderRow("POST", "/api/reminder/snooze");
+    CallRow row = postRow("/api/reminder/snooze", QStringLiteral("延迟提醒失败"));
     row.decodesByCharset = true;
-    row.statusFailureText = QStringLiteral("延迟提醒失败");
     const OrderedJson body = OrderedJson::object(
         {{QStringLiteral("id"), id}, {QStringLiteral("snooze_type"), snoozeType}, {QStringLiteral("minutes"), 60}});
     co_return co_await callForResult(std::move(row), body);

@@ -157,7 +157,7 @@ QJsonObject requireReplyObject(const QJsonValue &value)
     return value.toObject();
 }
 
-QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key)
+QJsonArray replyList(const QJsonObject &reply, const QString &key)
 {
     const QJsonValue value = reply.value(key);
     if (value.isUndefined() || value.isNull())
@@ -165,12 +165,21 @@ QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key)
     if (!value.isArray())
         throw ApiError::fault(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' (key \"%2\")")
                                   .arg(jsonread::kindName(value), key));
-    const QJsonArray items = value.toArray();
+    return value.toArray();
+}
+
+QList<QJsonObject> replyObjects(const QJsonArray &items)
+{
     QList<QJsonObject> list;
     list.reserve(items.size());
     for (const QJsonValue &item : items)
         list.append(requireReplyObject(item));
     return list;
+}
+
+QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key)
+{
+    return replyObjects(replyList(reply, key));
 }
 
 ApiService::ApiService(Setup setup, QObject *parent)

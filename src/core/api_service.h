@@ -87,8 +87,12 @@ QJsonValue checkedReply(const CallRow &row, const HttpResponse &response);
 
 // A reply value that must be an object; any other kind is a fault naming it.
 QJsonObject requireReplyObject(const QJsonValue &value);
-// The objects listed under key: absent or null is the empty list; a value
-// that is not a list, or an element that is not an object, is a fault.
+// The list under key: absent or null is the empty list; a value that is not
+// a list is a fault naming the key.
+QJsonArray replyList(const QJsonObject &reply, const QString &key);
+// A list's elements, each of which must be an object (else a fault).
+QList<QJsonObject> replyObjects(const QJsonArray &items);
+// The objects listed under key: replyObjects of replyList.
 QList<QJsonObject> replyObjectList(const QJsonObject &reply, const QString &key);
 
 // The one client of the server: the sign-in token, the run identifier,

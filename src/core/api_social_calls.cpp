@@ -3,6 +3,7 @@
 // count, and reporting a message or a guestbook note. The records in the
 // lists go to the caller unchanged.
 
+#include "api_call_group.h"
 #include "api_service.h"
 #include "json_read.h"
 #include "log_service.h"
@@ -12,60 +13,8 @@
 
 namespace {
 
-CallRow socialRow(const char *method, const char *path)
-{
-    CallRow row;
-    row.method = method;
-    row.path = QString::fromLatin1(path);
-    return row;
-}
-
-// A list call: status 200 is the success, anything else fails with the fixed text.
-CallRow listRow(const char *path, const QString &failure)
-{
-    CallRow row = socialRow("GET", path);
-    row.statusFailureText = failure;
-    return row;
-}
-
-// A POST whose failure text is the reply's "message", else the fixed text.
-CallRow messageRow(const char *path, const QString &failure)
-{
-    CallRow row = socialRow("POST", path);
-    row.statusFailureKey = QStringLiteral("message");
-    row.statusFailureText = failure;
-    return row;
-}
-
-// Block and report read the body before they judge the status, need
-// "success" not false, and name the reply's "message", else its "error".
-CallRow judgedRow(const char *path, const QString &failure)
-{
-    CallRow row = messageRow(path, failure);
-    row.successFlag = SuccessFlag::MustNotBeFalse;
-    row.flagFailureText = failure;
-    row.fallbackKey = QStringLiteral("error");
-    return row;
-}
-
-// The reply's list under key; a value of the wrong kind fails with the call's prefix.
-QList<QJsonObject> listOf(const QJsonValue &reply, const QString &key, const QString &prefix)
-{
-    try {
-        return replyObjectList(requireReplyObject(reply), key);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
-
-QJsonObject objectOf(const QJsonValue &reply, const QString &prefix)
-{
-    try {
-        return requireReplyObject(reply);
-    } catch (const ApiError &error) {
-        throw ApiError::raised(prefix + error.description());
-    }
-}
+// The POSTs' failure text is the reply's "message", else the fixed text.
+const QString kMessageKey = QStringLiteral("message");
 
 const QString kConversationsFailed = QStringLiteral("获取会话列表失败");
 
@@ -76,10 +25,10 @@ const QString kConversationsFailed = QStringLiteral("获取会话列表失败");
 
 QCoro::Task<QList<QJsonObject>> ApiService::getFriendsList()
 {
-    CallRow row = listRow("/api/social/friends/list", QStringLiteral("获取好友列表失败"));
+    CallRow row = readRow("/api/social/friends/list", QStringLiteral("获取好友列表失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("friends"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("friends"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::getFriends()
@@ -100,55 +49,54 @@ QCoro::Task<QJsonObject> ApiService::getFriends()
 
 QCoro::Task<QList<QJsonObject>> ApiService::searchUsers(QString keyword)
 {
-    CallRow row = listRow("/api/social/users/search", QStringLiteral("搜索用户失败"));
+    CallRow row = readRow("/api/social/users/search", QStringLiteral("搜索用户失败"));
     // Percent-encoded as a URI component, so "&", "=" or "#" stay inside the one value.
     row.path += QStringLiteral("?keyword=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword, "!*'()"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("users"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("users"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::sendFriendRequest(qint64 friendId, QString remark)
 {
-    CallRow row = messageRow("/api/social/friends/request", QStringLiteral("发送好友请求失败"));
+    CallRow row = postRow("/api/social/friends/request", QStringLiteral("发送好友请求失败"), kMessageKey);
     const QString prefix = row.wrapPrefix;
     OrderedJson body = OrderedJson::object({{QStringLiteral("friend_id"), friendId}});
     if (!remark.isEmpty())
         body.insert(QStringLiteral("remark"), remark);
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getFriendRequests()
 {
-    CallRow row = listRow("/api/social/friends/requests", QStringLiteral("获取好友请求失败"));
+    CallRow row = readRow("/api/social/friends/requests", QStringLiteral("获取好友请求失败"));
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("requests"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("requests"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::acceptFriendRequest(qint64 friendshipId)
 {
-    CallRow row = messageRow("/api/social/friends/accept", QStringLiteral("接受好友请求失败"));
+    CallRow row = postRow("/api/social/friends/accept", QStringLiteral("接受好友请求失败"), kMessageKey);
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("friendship_id"), friendshipId}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::rejectFriendRequest(qint64 friendshipId)
 {
-    CallRow row = messageRow("/api/social/friends/reject", QStringLiteral("拒绝好友请求失败"));
+    CallRow row = postRow("/api/social/friends/reject", QStringLiteral("拒绝好友请求失败"), kMessageKey);
     const QString prefix = row.wrapPrefix;
     const OrderedJson body = OrderedJson::object({{QStringLiteral("friendship_id"), friendshipId}});
     const QJsonValue reply = co_await callRaising(std::move(row), body);
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::deleteFriend(qint64 friendId)
 {
-    CallRow row = messageRow("/api/social/friends/delete", QStringLiteral("删除好友失败"));
-    row.readsBody = false;
+    CallRow row = changeRow("/api/social/friends/delete", QStringLiteral("删除好友失败"), kMessageKey);
     const OrderedJson body = OrderedJson::object({{QStringLiteral("friend_id"), friendId}});
     co_await callRaising(std::move(row), body);
 }
@@ -162,43 +110,36 @@ QCoro::Task<> ApiService::blockUser(qint64 targetId)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getConversationList()
 {
-    CallRow row = socialRow("GET", "/api/social/messages/conversations");
+    CallRow row = callRow("GET", "/api/social/messages/conversations");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = kConversationsFailed + QStringLiteral(": ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return QList<QJsonObject>();
-    QString failure;
-    try {
-        co_return replyObjectList(requireReplyObject(*reply), QStringLiteral("conversations"));
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return QList<QJsonObject>();
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return replyObjectList(requireReplyObject(value), QStringLiteral("conversations"));
+    }).value_or(QList<QJsonObject>());
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getConversations()
 {
-    CallRow row = listRow("/api/social/messages/conversations", kConversationsFailed);
+    CallRow row = readRow("/api/social/messages/conversations", kConversationsFailed);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("conversations"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("conversations"), prefix);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getConversation(qint64 friendId)
 {
-    CallRow row = listRow("/api/social/messages/conversation", QStringLiteral("获取聊天记录失败"));
+    CallRow row = readRow("/api/social/messages/conversation", QStringLiteral("获取聊天记录失败"));
     row.path += QStringLiteral("?friend_id=%1&limit=%2&offset=%3").arg(friendId).arg(kConversationLimit).arg(0);
     const QString prefix = row.wrapPrefix;
     const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return listOf(reply, QStringLiteral("messages"), prefix);
+    co_return replyObjectListOf(reply, QStringLiteral("messages"), prefix);
 }
 
 QCoro::Task<QJsonObject> ApiService::sendPrivateMessage(QString content, qint64 receiverId, QString messageType,
                                                         std::optional<qint64> fileId)
 {
-    CallRow row = messageRow("/api/social/messages/send", QStringLiteral("发送消息失败"));
+    CallRow row = postRow("/api/social/messages/send", QStringLiteral("发送消息失败"), kMessageKey);
     const QString prefix = row.wrapPrefix;
     OrderedJson body = OrderedJson::object({{QStringLiteral("receiver_id"), receiverId},
                                             {QStringLiteral("content"), content},
@@ -206,13 +147,12 @@ QCoro::Task<QJsonObject> ApiService::sendPrivateMessage(QString content, qint64 
     if (fileId)
         body.insert(QStringLiteral("file_id"), *fileId);
     const QJsonValue reply = co_await callRaising(std::move(row), std::move(body));
-    co_return objectOf(reply, prefix);
+    co_return replyObjectOf(reply, prefix);
 }
 
 QCoro::Task<> ApiService::markMessagesAsRead(QList<qint64> messageIds)
 {
-    CallRow row = messageRow("/api/social/messages/mark-read", QStringLiteral("标记已读失败"));
-    row.readsBody = false;
+    CallRow row = changeRow("/api/social/messages/mark-read", QStringLiteral("标记已读失败"), kMessageKey);
     OrderedJson::Array ids;
     ids.reserve(size_t(messageIds.size()));
     for (const qint64 id : std::as_const(messageIds))
@@ -229,20 +169,13 @@ QCoro::Task<qint64> ApiService::getUnreadMessagesCount()
 
 QCoro::Task<std::optional<qint64>> ApiService::unreadMessagesCountIfKnown()
 {
-    CallRow row = socialRow("GET", "/api/social/messages/unread-count");
+    CallRow row = callRow("GET", "/api/social/messages/unread-count");
     row.successFlag = SuccessFlag::MustBeTrue;
     const QString consoleLine = QStringLiteral("获取私聊未读数失败: ");
     const std::optional<QJsonValue> reply = co_await callOrDefault(std::move(row), consoleLine);
-    if (!reply)
-        co_return std::nullopt;
-    QString failure;
-    try {
-        co_return jsonread::optInt(requireReplyObject(*reply), QStringLiteral("count")).value_or(0);
-    } catch (const ApiError &error) {
-        failure = error.description();
-    }
-    print(consoleLine + failure);
-    co_return std::nullopt;
+    co_return readDefault(reply, consoleLine, [](const QJsonValue &value) {
+        return jsonread::optInt(requireReplyObject(value), QStringLiteral("count")).value_or(0);
+    });
 }
 
 QCoro::Task<> ApiService::reportContent(QString details, QString reason, qint64 targetId, QString targetType)
