@@ -1,8 +1,6 @@
 #include "add_record_dialog.h"
 
 #include "chat_page_parts.h"
-#include "core/async.h"
-#include "core/log_service.h"
 #include "ui/message_bar_queue.h"
 #include "ui/text_limit.h"
 
@@ -39,22 +37,20 @@ AddRecordDialogState::AddRecordDialogState(QString category, std::shared_ptr<Cha
     , m_speech(std::move(speech))
     , m_messageBar(messageBar)
 {
-    connect(this, &DialogState::answeredChanged, this, &AddRecordDialogState::stopWhenClosing);
+    m_dictation.setInput(m_speech);
+    connect(this, &DialogState::answeredChanged, &m_dictation, &Dictation::close);
+    connect(&m_dictation, &Dictation::listeningChanged, this, &AddRecordDialogState::listeningChanged);
+    connect(&m_dictation, &Dictation::heard, this, &AddRecordDialogState::replaceText);
+    connect(&m_dictation, &Dictation::failed, this, [this](const QString &message) {
+        if (m_messageBar)
+            m_messageBar->show(QStringLiteral("语音识别错误: ") + message, MessageBarQueue::Tone::Error,
+                               std::chrono::seconds(3));
+    });
 }
 
 AddRecordDialogState::~AddRecordDialogState()
 {
-    stopWhenClosing();
-}
-
-void AddRecordDialogState::stopWhenClosing()
-{
-    if (!m_listening || !m_speech)
-        return;
-    m_listening = false;
-    // The dictation that was running must not reach a dialog that is gone.
-    ++m_dictationId;
-    runDetached(m_speech->stopListening(), QStringLiteral("AddRecordDialog.stopListening"));
+    m_dictation.close();
 }
 
 void AddRecordDialogState::setText(const QString &text)
@@ -115,70 +111,11 @@ void AddRecordDialogState::submit()
     finish(QVariant(submittedText(m_text, m_urgent, m_important)));
 }
 
-void AddRecordDialogState::setListening(bool listening)
-{
-    if (m_listening == listening)
-        return;
-    m_listening = listening;
-    emit listeningChanged();
-}
-
 void AddRecordDialogState::toggleSpeechRecognition()
 {
     if (answered() || !m_speech)
         return;
-    if (m_listening)
-        runDetached(stopListening(), QStringLiteral("AddRecordDialog.stopListening"));
-    else
-        runDetached(startListening(), QStringLiteral("AddRecordDialog.startListening"));
-}
-
-QCoro::Task<> AddRecordDialogState::startListening()
-{
-    QPointer<AddRecordDialogState> self(this);
-    const std::shared_ptr<ChatSpeechInput> speech = m_speech;
-    if (speech->isListening()) {
-        // Perhaps still listening for the chat page.
-        co_await speech->stopListening();
-        if (!self || answered())
-            co_return;
-    }
-    const int dictation = ++m_dictationId;
-    setListening(true);
-    const auto current = [self, dictation](const char *what) {
-        if (self && self->m_dictationId == dictation)
-            return true;
-        print(QStringLiteral("⏭️ [AddRecordDialog] 忽略旧语音回调: ") + QString::fromLatin1(what));
-        return false;
-    };
-    // Started in a statement of its own: g++ 12 destroys callback temporaries of a co_await twice.
-    QCoro::Task<> listening = speech->startListening(
-        [self, current](QString words) {
-            if (current("result"))
-                self->replaceText(words);
-        },
-        [self, current] {
-            if (current("done"))
-                self->setListening(false);
-        },
-        [self, current](QString message) {
-            if (!current("error"))
-                return;
-            self->setListening(false);
-            if (self->m_messageBar)
-                self->m_messageBar->show(QStringLiteral("语音识别错误: ") + message, MessageBarQueue::Tone::Error,
-                                         std::chrono::seconds(3));
-        });
-    co_await std::move(listening);
-}
-
-QCoro::Task<> AddRecordDialogState::stopListening()
-{
-    QPointer<AddRecordDialogState> self(this);
-    const std::shared_ptr<ChatSpeechInput> speech = m_speech;
-    co_await speech->stopListening();
-    if (self)
-        setListening(false);
+    m_dictation.toggle();
 }
 
 QCoro::Task<std::optional<QString>> WindowAddRecordDialogOpener::openAddRecord(QString category,

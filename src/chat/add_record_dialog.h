@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dictation.h"
 #include "ui/dialog_state.h"
 #include "ui/window_dialog_host.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class ChatSpeechInput;
 class MessageBarQueue;
 
 // Where the dialog for one new item of a category is opened. Gives the
@@ -61,9 +61,9 @@ public:
     // Turning one flag on turns the other off.
     void setUrgent(bool on);
     void setImportant(bool on);
-    bool listening() const { return m_listening; }
-    QString microphoneText() const { return m_listening ? QStringLiteral("停止录音") : QStringLiteral("开始录音"); }
-    int dictationId() const { return m_dictationId; }
+    bool listening() const { return m_dictation.isListening(); }
+    QString microphoneText() const { return listening() ? QStringLiteral("停止录音") : QStringLiteral("开始录音"); }
+    int dictationId() const { return m_dictation.number(); }
 
     // The text given back: trimmed; a flag puts its word, one blank and the
     // text without a typed "紧急" or "重要" in front of it; without a flag a
@@ -77,8 +77,8 @@ public:
     Q_INVOKABLE void submit();
     // The microphone button.
     Q_INVOKABLE void toggleSpeechRecognition();
-    QCoro::Task<> startListening();
-    QCoro::Task<> stopListening();
+    QCoro::Task<> startListening() { return m_dictation.start(); }
+    QCoro::Task<> stopListening() { return m_dictation.stop(); }
 
 signals:
     void textChanged();
@@ -88,10 +88,7 @@ signals:
     void listeningChanged();
 
 private:
-    void setListening(bool listening);
     void replaceText(const QString &text);
-    // Once the dialog is answered or gone, a running dictation is stopped, unawaited.
-    void stopWhenClosing();
 
     QString m_category;
     std::shared_ptr<ChatSpeechInput> m_speech;
@@ -99,8 +96,9 @@ private:
     QString m_text;
     bool m_urgent = false;
     bool m_important = false;
-    bool m_listening = false;
-    int m_dictationId = 0;
+    // Last: it goes before anything its signals reach. Once the dialog is
+    // answered or gone, a running dictation is stopped, unawaited.
+    Dictation m_dictation{QStringLiteral("AddRecordDialog"), this};
 };
 
 // Shows the dialog in the window through its dialog host.

@@ -191,6 +191,16 @@ void MainChatPageState::start()
 
     m_currentUser = m_givenUser.value_or(User());
     m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
+    m_dictation.setInput(m_setup.parts.speech);
+    connect(&m_dictation, &Dictation::listeningChanged, this, &MainChatPageState::isListeningChanged);
+    connect(&m_dictation, &Dictation::started, this, [this] { setVoiceText(QString()); });
+    connect(&m_dictation, &Dictation::heard, this, [this](const QString &words) {
+        setVoiceText(words);
+        replaceInputText(words);
+    });
+    connect(&m_dictation, &Dictation::failed, this, [this](const QString &message) {
+        showMessage(QStringLiteral("语音识别错误: ") + message, true, int(MessageBarQueue::kDefaultDuration.count()));
+    });
     m_categoryLists->setup({m_setup.api, m_setup.caches, m_setup.messageBar, m_setup.parts.speech,
                             m_setup.parts.dialogs, [this] { return m_currentUser; }});
     emit currentUserChanged();
@@ -202,7 +212,7 @@ void MainChatPageState::start()
     runDetached(refreshUserProfile(), QStringLiteral("MainChatPage.refreshUserProfile"));
     loadChatBackgroundFromStorage();
     syncAssistantLook(m_currentUser);
-    runDetached(initializeSpeech(), QStringLiteral("MainChatPage.initializeSpeech"));
+    runDetached(m_dictation.initialize(), QStringLiteral("MainChatPage.initializeSpeech"));
     runDetached(donateShortcut(), QStringLiteral("MainChatPage.donateShortcut"));
     m_setup.parts.quickButtons->loadAll(*this);
 }
@@ -268,14 +278,6 @@ void MainChatPageState::setVoiceText(const QString &text)
         return;
     m_voiceText = text;
     emit voiceTextChanged();
-}
-
-void MainChatPageState::setListening(bool listening)
-{
-    if (m_isListening == listening)
-        return;
-    m_isListening = listening;
-    emit isListeningChanged();
 }
 
 void MainChatPageState::setQuickButtonState(QuickButtonState state)
@@ -451,11 +453,11 @@ QCoro::Task<> MainChatPageState::runSend(std::optional<QString> given)
         co_return;
 
     addToHistory(text);
-    if (m_isListening) {
-        co_await m_setup.parts.speech->stopListening();
+    if (m_dictation.isListening()) {
+        QCoro::Task<> stopping = m_dictation.stop();
+        co_await std::move(stopping);
         if (!self)
             co_return;
-        setListening(false);
     }
 
     ChatMessage message;
@@ -654,17 +656,6 @@ void MainChatPageState::backgroundImageFailed()
     emit backgroundChanged();
 }
 
-QCoro::Task<> MainChatPageState::initializeSpeech()
-{
-    const std::shared_ptr<ChatSpeechInput> speech = m_setup.parts.speech;
-    try {
-        const bool ready = co_await speech->initialize();
-        print(ready ? QStringLiteral("✅ 语音识别初始化成功") : QStringLiteral("❌ 语音识别初始化失败"));
-    } catch (const std::exception &error) {
-        print(QStringLiteral("❌ 语音识别初始化失败: ") + describeFailure(error));
-    }
-}
-
 QCoro::Task<> MainChatPageState::donateShortcut()
 {
     const std::shared_ptr<ChatShortcutDonor> donor = m_setup.parts.shortcuts;
@@ -679,59 +670,7 @@ void MainChatPageState::toggleSpeechRecognition()
 {
     if (!m_started)
         return;
-    if (m_isListening)
-        runDetached(stopListening(), QStringLiteral("MainChatPage.stopListening"));
-    else
-        runDetached(startListening(), QStringLiteral("MainChatPage.startListening"));
-}
-
-QCoro::Task<> MainChatPageState::startListening()
-{
-    QPointer<MainChatPageState> self(this);
-    const std::shared_ptr<ChatSpeechInput> speech = m_setup.parts.speech;
-    if (speech->isListening()) {
-        co_await speech->stopListening();
-        if (!self)
-            co_return;
-    }
-    const int dictation = ++m_dictationId;
-    setListening(true);
-    setVoiceText(QString());
-    const auto current = [self, dictation](const char *what) {
-        if (self && self->m_dictationId == dictation)
-            return true;
-        print(QStringLiteral("⏭️ [MainChatPage] 忽略旧语音回调: ") + QString::fromLatin1(what));
-        return false;
-    };
-    // Started in a statement of its own: g++ 12 destroys callback temporaries of a co_await twice.
-    QCoro::Task<> listening = speech->startListening(
-        [self, current](QString words) {
-            if (!current("result"))
-                return;
-            self->setVoiceText(words);
-            self->replaceInputText(words);
-        },
-        [self, current] {
-            if (current("done"))
-                self->setListening(false);
-        },
-        [self, current](QString message) {
-            if (!current("error"))
-                return;
-            self->setListening(false);
-            self->showMessage(QStringLiteral("语音识别错误: ") + message, true,
-                              int(MessageBarQueue::kDefaultDuration.count()));
-        });
-    co_await std::move(listening);
-}
-
-QCoro::Task<> MainChatPageState::stopListening()
-{
-    QPointer<MainChatPageState> self(this);
-    const std::shared_ptr<ChatSpeechInput> speech = m_setup.parts.speech;
-    co_await speech->stopListening();
-    if (self)
-        setListening(false);
+    m_dictation.toggle();
 }
 
 void MainChatPageState::openAttachmentMenu()

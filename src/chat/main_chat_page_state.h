@@ -5,6 +5,7 @@
 #include "category_list_flows.h"
 #include "chat_message_model.h"
 #include "chat_page_parts.h"
+#include "core/dictation.h"
 #include "core/user.h"
 #include "ui/page_environment.h"
 
@@ -152,7 +153,7 @@ public:
     // The view reports every edit of the field.
     void setInputText(const QString &text);
     QString voiceText() const { return m_voiceText; }
-    bool isListening() const { return m_isListening; }
+    bool isListening() const { return m_dictation.isListening(); }
     QuickButtonState quickButtonState() const { return m_quickButtonState; }
     void setQuickButtonState(QuickButtonState state);
     ChatQuickButtons *quickButtons() const { return m_started ? m_setup.parts.quickButtons.get() : nullptr; }
@@ -207,8 +208,8 @@ public:
     void clearUploadProgress();
 
     QCoro::Task<> refreshUserProfile();
-    QCoro::Task<> startListening();
-    QCoro::Task<> stopListening();
+    QCoro::Task<> startListening() { return m_dictation.start(); }
+    QCoro::Task<> stopListening() { return m_dictation.stop(); }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -240,7 +241,6 @@ private:
     void appendMessage(ChatMessage message);
     void replaceInputText(const QString &text);
     void setVoiceText(const QString &text);
-    void setListening(bool listening);
     void addToHistory(const QString &text);
     void beginAwaitingReply();
     void endAwaitingReply();
@@ -254,7 +254,6 @@ private:
     // the failure. Gives false when the page went away meanwhile.
     QCoro::Task<bool> deliver(ChatMessage sent, std::optional<qint64> fileId, bool scrollToEnd);
     QCoro::Task<> runSend(std::optional<QString> text);
-    QCoro::Task<> initializeSpeech();
     QCoro::Task<> donateShortcut();
 
     QPointer<PageEnvironment> m_environment;
@@ -270,8 +269,6 @@ private:
     int m_pendingReplies = 0;
     QString m_inputText;
     QString m_voiceText;
-    bool m_isListening = false;
-    int m_dictationId = 0;
     QuickButtonState m_quickButtonState = QuickButtonState::Visible;
     std::optional<QString> m_savedChatBackground;
     bool m_backgroundImageFailed = false;
@@ -286,4 +283,6 @@ private:
         double fraction = 0;
     };
     std::optional<Upload> m_upload;
+    // Last: it goes before anything its signals reach.
+    Dictation m_dictation{QStringLiteral("MainChatPage"), this};
 };

@@ -75,10 +75,26 @@ void ChatPageState::start()
     m_speech = m_setup.social->makeSpeech ? m_setup.social->makeSpeech() : nullptr;
     if (!m_speech)
         m_speech = makeInertSpeechInput();
+    m_dictation.setInput(m_speech);
+    connect(&m_dictation, &Dictation::listeningChanged, this, &ChatPageState::isListeningChanged);
+    connect(&m_dictation, &Dictation::started, this, [this](int number) {
+        print(QStringLiteral("🎤 [开始录音] 新会话 ID = ") + QString::number(number));
+        setVoiceText(QString());
+    });
+    connect(&m_dictation, &Dictation::heard, this, [this](const QString &words) {
+        setVoiceText(words);
+        replaceInputText(words);
+        print(QStringLiteral("🎤 [语音识别] 识别文本: \"") + words + QLatin1Char('"'));
+    });
+    connect(&m_dictation, &Dictation::ended, this, [](int number) {
+        print(QStringLiteral("🎤 语音识别自动结束 (会话ID=") + QString::number(number) + QLatin1Char(')'));
+    });
+    connect(&m_dictation, &Dictation::failed, this,
+            [this](const QString &message) { showMessage(QStringLiteral("语音识别错误: ") + message); });
 
     runDetached(loadMessages(), QStringLiteral("ChatPage.loadMessages"));
     runDetached(loadCurrentUser(), QStringLiteral("ChatPage.getCurrentUserId"));
-    runDetached(initializeSpeech(), QStringLiteral("ChatPage.initializeSpeech"));
+    runDetached(m_dictation.initialize(), QStringLiteral("ChatPage.initializeSpeech"));
     m_refreshTimer = m_setup.social->timers->startPeriodic(kReloadInterval, [this] { onTick(); });
 }
 
@@ -147,14 +163,6 @@ void ChatPageState::setVoiceText(const QString &text)
         return;
     m_voiceText = text;
     emit voiceTextChanged();
-}
-
-void ChatPageState::setListening(bool listening)
-{
-    if (m_isListening == listening)
-        return;
-    m_isListening = listening;
-    emit isListeningChanged();
 }
 
 void ChatPageState::setSending(bool sending)
@@ -282,17 +290,6 @@ QCoro::Task<> ChatPageState::loadCurrentUser()
     }
 }
 
-QCoro::Task<> ChatPageState::initializeSpeech()
-{
-    const std::shared_ptr<ChatSpeechInput> speech = m_speech;
-    try {
-        const bool ready = co_await speech->initialize();
-        print(ready ? QStringLiteral("✅ 语音识别初始化成功") : QStringLiteral("❌ 语音识别初始化失败"));
-    } catch (const std::exception &error) {
-        print(QStringLiteral("❌ 语音识别初始化失败: ") + describeFailure(error));
-    }
-}
-
 void ChatPageState::send()
 {
     runDetached(sendMessage(), QStringLiteral("ChatPage.send"));
@@ -307,12 +304,11 @@ QCoro::Task<> ChatPageState::sendMessage(std::optional<QString> given)
     const QString text = (given && !given->trimmed().isEmpty() ? *given : m_inputText).trimmed();
     if (text.isEmpty() || m_isSending)
         co_return;
-    if (m_isListening) {
-        const std::shared_ptr<ChatSpeechInput> speech = m_speech;
-        co_await speech->stopListening();
+    if (m_dictation.isListening()) {
+        QCoro::Task<> stopping = m_dictation.stop();
+        co_await std::move(stopping);
         if (!self)
             co_return;
-        setListening(false);
     }
     m_setup.social->haptics->lightImpact();
     setSending(true);
@@ -340,7 +336,7 @@ void ChatPageState::toggleSpeechRecognition()
     if (!isStarted())
         return;
     m_setup.social->haptics->lightImpact();
-    if (m_isListening)
+    if (m_dictation.isListening())
         runDetached(stopListening(), QStringLiteral("ChatPage.stopListening"));
     else
         runDetached(startListening(), QStringLiteral("ChatPage.startListening"));
@@ -348,54 +344,21 @@ void ChatPageState::toggleSpeechRecognition()
 
 QCoro::Task<> ChatPageState::startListening()
 {
-    QPointer<ChatPageState> self(this);
     if (!isStarted())
         co_return;
-    const std::shared_ptr<ChatSpeechInput> speech = m_speech;
-    if (speech->isListening()) {
-        co_await speech->stopListening();
-        if (!self)
-            co_return;
-    }
-    const int dictation = ++m_dictationCounter;
-    print(QStringLiteral("🎤 [开始录音] 新会话 ID = ") + QString::number(dictation));
-    setListening(true);
-    setVoiceText(QString());
-    const auto current = [self, dictation] { return self && self->m_dictationCounter == dictation; };
-    // Started in a statement of its own: g++ 12 destroys callback temporaries of a co_await twice.
-    QCoro::Task<> listening = speech->startListening(
-        [self, current](QString words) {
-            if (!current())
-                return;
-            self->setVoiceText(words);
-            self->replaceInputText(words);
-            print(QStringLiteral("🎤 [语音识别] 识别文本: \"") + words + QLatin1Char('"'));
-        },
-        [self, current, dictation] {
-            if (!current())
-                return;
-            print(QStringLiteral("🎤 语音识别自动结束 (会话ID=") + QString::number(dictation) + QLatin1Char(')'));
-            self->setListening(false);
-        },
-        [self, current](QString message) {
-            if (!current())
-                return;
-            self->setListening(false);
-            self->showMessage(QStringLiteral("语音识别错误: ") + message);
-        });
-    co_await std::move(listening);
+    QCoro::Task<> starting = m_dictation.start();
+    co_await std::move(starting);
 }
 
 QCoro::Task<> ChatPageState::stopListening()
 {
     QPointer<ChatPageState> self(this);
-    const std::shared_ptr<ChatSpeechInput> speech = m_speech;
-    if (!speech)
+    if (!m_speech)
         co_return;
-    co_await speech->stopListening();
+    QCoro::Task<> stopping = m_dictation.stop();
+    co_await std::move(stopping);
     if (!self)
         co_return;
-    setListening(false);
     print(QStringLiteral("🎤 停止语音识别，保留文字在输入框"));
 }
 

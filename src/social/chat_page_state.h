@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dictation.h"
 #include "private_message_model.h"
 #include "social_page_setup.h"
 #include "ui/frame_queue.h"
@@ -97,7 +98,7 @@ public:
     void setInputText(const QString &text);
     bool canSend() const { return !m_isSending && !m_inputText.trimmed().isEmpty(); }
     QString voiceText() const { return m_voiceText; }
-    bool isListening() const { return m_isListening; }
+    bool isListening() const { return m_dictation.isListening(); }
     std::optional<qint64> currentUserId() const { return m_currentUserId; }
     std::optional<QString> userTheme() const { return m_userTheme; }
     QColor primaryColor() const;
@@ -110,7 +111,7 @@ public:
     int scrollRequestId() const { return m_scrollRequestId; }
     // Loads whose reply has not come yet.
     int loadsInFlight() const { return m_loadsInFlight; }
-    int dictationCounter() const { return m_dictationCounter; }
+    int dictationCounter() const { return m_dictation.number(); }
 
     // A distance of less than 2 stays, an animated request of 24 or more animates, anything else jumps.
     static ScrollAction scrollActionForDistance(double distance, bool animate);
@@ -172,13 +173,11 @@ private:
     void setSending(bool sending);
     void replaceInputText(const QString &text);
     void setVoiceText(const QString &text);
-    void setListening(bool listening);
     void showMessage(const QString &text, bool failure = false,
                      std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
     void copyToClipboard(const QString &text);
     QString themeKey() const;
     QCoro::Task<> loadCurrentUser();
-    QCoro::Task<> initializeSpeech();
     QCoro::Task<> runMessageSheet(int row);
     QCoro::Task<> runFullText(QString text);
     QCoro::Task<> runImage(QString source, std::optional<qint64> fileId, QString fileName);
@@ -197,12 +196,12 @@ private:
     bool m_isSending = false;
     QString m_inputText;
     QString m_voiceText;
-    bool m_isListening = false;
-    int m_dictationCounter = 0;
     int m_scrollRequestId = 0;
     std::shared_ptr<ChatSpeechInput> m_speech;
     std::unique_ptr<TimerHandle> m_refreshTimer;
     std::unique_ptr<TimerHandle> m_focusWait;
     std::vector<std::unique_ptr<TimerHandle>> m_scrollAttempts;
     FrameQueue m_frames{this, [this] { emit waitingForFrameChanged(); }};
+    // Last: it goes before anything its signals reach.
+    Dictation m_dictation{QStringLiteral("ChatPage"), this};
 };
