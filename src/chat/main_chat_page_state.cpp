@@ -88,13 +88,6 @@ MainChatPageState::~MainChatPageState()
         m_setup.parts.speech->dispose();
 }
 
-QString MainChatPageState::menuBadgeText(int count)
-{
-    if (count <= 0)
-        return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
-}
-
 MainChatPageState::ScrollAction MainChatPageState::scrollActionForDistance(double distance)
 {
     const double d = std::abs(distance);

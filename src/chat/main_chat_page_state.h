@@ -7,6 +7,7 @@
 #include "chat_page_parts.h"
 #include "core/user.h"
 #include "ui/page_environment.h"
+#include "ui/unread_badge.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -127,8 +128,6 @@ public:
     // What the page does when it is made; a view's state starts once it is complete.
     void start();
 
-    // Nothing at 0, the number up to 99, "99+" above.
-    static QString menuBadgeText(int count);
     // A distance of less than 2 stays, 24 or more animates, anything between jumps.
     static ScrollAction scrollActionForDistance(double distance);
     static Background backgroundFor(const std::optional<QString> &stored, const User &user);
@@ -145,7 +144,7 @@ public:
     const User &currentUser() const { return m_currentUser; }
     int unreadCount() const { return m_unreadCount; }
     void setUnreadCount(int count);
-    QString badgeText() const { return menuBadgeText(m_unreadCount); }
+    QString badgeText() const { return UnreadBadge::text(m_unreadCount); }
     ChatMessageModel *messages() const { return m_messages; }
     bool isLoading() const { return m_pendingReplies > 0; }
     QString inputText() const { return m_inputText; }

@@ -37,13 +37,6 @@ User MainPageState::withTheme(User user)
     return user;
 }
 
-QString MainPageState::unreadBadgeText(int count)
-{
-    if (count <= 0)
-        return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
-}
-
 void MainPageState::setAppState(TesselAppState *appState)
 {
     if (m_appState == appState || m_started)

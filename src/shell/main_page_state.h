@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/frame_queue.h"
+#include "ui/unread_badge.h"
 
 #include "core/user.h"
 #include "main_page_parts.h"
@@ -71,14 +72,11 @@ public:
     QColor gradientStart() const;
     QColor gradientEnd() const;
     int totalUnreadCount() const { return m_totalUnreadCount; }
-    QString unreadBadgeText() const { return unreadBadgeText(m_totalUnreadCount); }
+    QString unreadBadgeText() const { return UnreadBadge::text(m_totalUnreadCount); }
     QVariant pageUser() const;
     int pageUnreadCount() const { return m_pageUnreadCount; }
-    QString pageUnreadBadgeText() const { return unreadBadgeText(m_pageUnreadCount); }
+    QString pageUnreadBadgeText() const { return UnreadBadge::text(m_pageUnreadCount); }
     bool waitingForFrame() const { return m_frames.waiting(); }
-
-    // Nothing at 0, the number up to 99, "99+" above.
-    static QString unreadBadgeText(int count);
 
     // Runs `step` after the view's next frame; the page's parts use it too.
     void afterNextFrame(std::function<void()> step);
