@@ -7,6 +7,7 @@
 #include "chat_page_parts.h"
 #include "core/user.h"
 #include "ui/page_environment.h"
+#include "ui/page_start.h"
 #include "ui/unread_badge.h"
 
 #include <QColor>
@@ -56,7 +57,7 @@ private:
 // only, for as long as this state lives), sending and the reply handling,
 // the input history, the chat background, the assistant's look and the menu
 // badge. The view binds to it and forwards the user's actions.
-class MainChatPageState : public QObject, public QQmlParserStatus
+class MainChatPageState : public QObject, public QQmlParserStatus, public PageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -126,7 +127,7 @@ public:
     ~MainChatPageState() override;
 
     // What the page does when it is made; a view's state starts once it is complete.
-    void start();
+    void start() override;
 
     // A distance of less than 2 stays, 24 or more animates, anything between jumps.
     static ScrollAction scrollActionForDistance(double distance);
@@ -135,7 +136,6 @@ public:
     static std::optional<QColor> hexToColor(const QString &text);
 
     // What the root hands the page; the page starts once it has one and is complete.
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     QVariant userValue() const;
     void setUserValue(const QVariant &value);
@@ -154,7 +154,7 @@ public:
     bool isListening() const { return m_isListening; }
     QuickButtonState quickButtonState() const { return m_quickButtonState; }
     void setQuickButtonState(QuickButtonState state);
-    ChatQuickButtons *quickButtons() const { return m_started ? m_setup.parts.quickButtons.get() : nullptr; }
+    ChatQuickButtons *quickButtons() const { return isStarted() ? m_setup.parts.quickButtons.get() : nullptr; }
     CategoryListFlows *categoryLists() const { return m_categoryLists; }
     Background background() const;
     BackgroundKind backgroundKind() const { return background().kind; }
@@ -233,8 +233,7 @@ signals:
     void scrollToEndRequested();
 
 private:
-    void maybeStart();
-    void setupFromEnvironment();
+    void takeSetup(PageEnvironment &environment) override;
     void addWelcomeMessage();
     void appendMessage(ChatMessage message);
     void replaceInputText(const QString &text);
@@ -256,11 +255,7 @@ private:
     QCoro::Task<> initializeSpeech();
     QCoro::Task<> donateShortcut();
 
-    QPointer<PageEnvironment> m_environment;
     Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     std::optional<User> m_givenUser;
     User m_currentUser;
     int m_unreadCount = 0;
