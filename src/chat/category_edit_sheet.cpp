@@ -488,15 +488,12 @@ QCoro::Task<> CategoryEditSheetState::togglePlanStatus(qint64 id)
     ApiService *api = m_setup.api;
     const std::shared_ptr<CategoryEditSheetResult> outcome = m_outcome;
     DialogCall call(*this);
-    try {
-        if (isWork())
-            co_await api->updatePlanStatus(id, status);
-        else
-            co_await api->updateRecord(id, status);
-    } catch (const std::exception &error) {
-        print(QStringLiteral("❌ 更新任务状态失败: ") + describeFailure(error));
+    QCoro::Task<> update = isWork() ? api->updatePlanStatus(id, status) : api->updateRecord(id, status);
+    const std::optional<QString> failure = co_await failureOf(std::move(update));
+    if (failure) {
+        print(QStringLiteral("❌ 更新任务状态失败: ") + *failure);
         if (self)
-            show(QStringLiteral("更新失败: ") + describeFailure(error), int(MessageBarQueue::Tone::Error),
+            show(QStringLiteral("更新失败: ") + *failure, int(MessageBarQueue::Tone::Error),
                  int(MessageBarQueue::kDefaultDuration.count()));
         co_return;
     }
@@ -538,15 +535,12 @@ QCoro::Task<> CategoryEditSheetState::deletePlan(qint64 id)
     ApiService *api = m_setup.api;
     const std::shared_ptr<CategoryEditSheetResult> outcome = m_outcome;
     DialogCall call(*this);
-    try {
-        if (isWork())
-            co_await api->deletePlan(id);
-        else
-            co_await api->deleteRecord(id);
-    } catch (const std::exception &error) {
-        print(QStringLiteral("❌ 删除任务失败: ") + describeFailure(error));
+    QCoro::Task<> removal = isWork() ? api->deletePlan(id) : api->deleteRecord(id);
+    const std::optional<QString> failure = co_await failureOf(std::move(removal));
+    if (failure) {
+        print(QStringLiteral("❌ 删除任务失败: ") + *failure);
         if (self)
-            show(QStringLiteral("删除失败: ") + describeFailure(error), int(MessageBarQueue::Tone::Error),
+            show(QStringLiteral("删除失败: ") + *failure, int(MessageBarQueue::Tone::Error),
                  int(MessageBarQueue::kDefaultDuration.count()));
         co_return;
     }

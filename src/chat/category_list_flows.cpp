@@ -59,12 +59,8 @@ QCoro::Task<bool> CategoryListFlows::refresh(QString category)
 {
     QPointer<CategoryListFlows> self(this);
     const std::shared_ptr<BubbleCaches> caches = m_setup.caches;
-    std::optional<QString> failure;
-    try {
-        co_await caches->refreshCategory(user().id, category);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto reload = caches->refreshCategory(user().id, category);
+    const std::optional<QString> failure = co_await failureOf(std::move(reload));
     if (self && failure)
         show(QStringLiteral("⚠️ 列表刷新失败: ") + *failure, true);
     co_return !failure;
@@ -85,18 +81,15 @@ QCoro::Task<> CategoryListFlows::completeItem(QString category, qint64 id, QStri
     if (!self || !yes)
         co_return;
     ApiService *api = m_setup.api;
-    try {
-        if (isWork(category))
-            co_await api->updateWorkTask(id);
-        else
-            co_await api->updateRecord(id, QStringLiteral("completed"));
-    } catch (const std::exception &error) {
-        if (self)
-            show(QStringLiteral("❌ 操作失败: ") + describeFailure(error), true);
-        co_return;
-    }
+    QCoro::Task<> completion =
+        isWork(category) ? api->updateWorkTask(id) : api->updateRecord(id, QStringLiteral("completed"));
+    const std::optional<QString> failure = co_await failureOf(std::move(completion));
     if (!self)
         co_return;
+    if (failure) {
+        show(QStringLiteral("❌ 操作失败: ") + *failure, true);
+        co_return;
+    }
     // The server took it: that is said first, whatever the reload does.
     show(QStringLiteral("✅ 已完成，正在刷新列表..."), false);
     co_await refresh(category);
@@ -113,18 +106,14 @@ QCoro::Task<> CategoryListFlows::addItem(QString category)
         co_return;
     const QString title = text->trimmed();
     ApiService *api = m_setup.api;
-    try {
-        if (isWork(category))
-            co_await api->addWorkTask(title);
-        else
-            co_await api->addRecord(category, title);
-    } catch (const std::exception &error) {
-        if (self)
-            show(QStringLiteral("❌ 添加失败: ") + describeFailure(error), true);
-        co_return;
-    }
+    QCoro::Task<> adding = isWork(category) ? api->addWorkTask(title) : api->addRecord(category, title);
+    const std::optional<QString> failure = co_await failureOf(std::move(adding));
     if (!self)
         co_return;
+    if (failure) {
+        show(QStringLiteral("❌ 添加失败: ") + *failure, true);
+        co_return;
+    }
     show(QStringLiteral("✅ 添加成功"), false);
     co_await refresh(category);
 }

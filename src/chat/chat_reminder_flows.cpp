@@ -178,12 +178,8 @@ QCoro::Task<std::optional<QString>> ChatReminderFlows::resyncSchedule()
     LocalReminderSchedulerService *schedule = m_setup.schedule;
     if (!schedule)
         co_return std::nullopt;
-    try {
-        co_await schedule->syncFromServer();
-    } catch (const std::exception &error) {
-        co_return describeFailure(error);
-    }
-    co_return std::nullopt;
+    auto sync = schedule->syncFromServer();
+    co_return co_await failureOf(std::move(sync));
 }
 
 QCoro::Task<> ChatReminderFlows::showAllReminders()

@@ -103,13 +103,9 @@ QCoro::Task<> ItemReminderDialogState::saveReminder()
         co_return;
     }
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
     DialogCall call(*this);
-    try {
-        co_await api->addReminder(content, remindTimeText(), m_repeatType);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto adding = api->addReminder(content, remindTimeText(), m_repeatType);
+    const std::optional<QString> failure = co_await failureOf(std::move(adding));
     if (!self)
         co_return;
     if (failure) {

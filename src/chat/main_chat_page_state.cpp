@@ -72,8 +72,8 @@ MainChatPageState::MainChatPageState(QObject *parent)
 
 MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
     : QObject(parent)
+    , PageStart(SetupSource::Given)
     , m_setup(std::move(setup))
-    , m_hasSetup(true)
     , m_givenUser(std::move(user))
     , m_messages(new ChatMessageModel(this))
     , m_categoryLists(new CategoryListFlows(this))
@@ -84,15 +84,8 @@ MainChatPageState::MainChatPageState(Setup setup, User user, QObject *parent)
 MainChatPageState::~MainChatPageState()
 {
     disconnect(m_lookSubscription);
-    if (m_started && m_setup.parts.speech)
+    if (isStarted() && m_setup.parts.speech)
         m_setup.parts.speech->dispose();
-}
-
-QString MainChatPageState::menuBadgeText(int count)
-{
-    if (count <= 0)
-        return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
 MainChatPageState::ScrollAction MainChatPageState::scrollActionForDistance(double distance)
@@ -148,46 +141,29 @@ MainChatPageState::Background MainChatPageState::backgroundFor(const std::option
 
 void MainChatPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    emit environmentChanged();
-    maybeStart();
+    changeEnvironment(environment, [this] { emit environmentChanged(); });
 }
 
 void MainChatPageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
+    markComplete();
 }
 
-void MainChatPageState::maybeStart()
+void MainChatPageState::takeSetup(PageEnvironment &page)
 {
-    if (m_completed && m_environment && !m_started) {
-        setupFromEnvironment();
-        start();
-    }
-}
-
-void MainChatPageState::setupFromEnvironment()
-{
-    if (m_hasSetup)
-        return;
     const ChatPageEnvironment &environment = ChatPageEnvironment::instance();
-    m_setup.api = m_environment->api();
-    m_setup.messageBar = m_environment->messageBar();
-    m_setup.clock = &m_environment->clock();
+    m_setup.api = page.api();
+    m_setup.messageBar = page.messageBar();
+    m_setup.clock = &page.clock();
     m_setup.preferences = environment.preferences();
     m_setup.caches = environment.caches();
     m_setup.parts = environment.makeParts(*this);
-    m_hasSetup = true;
 }
 
 void MainChatPageState::start()
 {
-    if (m_started || !m_hasSetup)
+    if (!beginStart())
         return;
-    m_started = true;
 
     m_currentUser = m_givenUser.value_or(User());
     m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
@@ -219,7 +195,7 @@ void MainChatPageState::start()
 
 QVariant MainChatPageState::userValue() const
 {
-    return QVariant::fromValue(m_started ? m_currentUser : m_givenUser.value_or(User()));
+    return QVariant::fromValue(isStarted() ? m_currentUser : m_givenUser.value_or(User()));
 }
 
 void MainChatPageState::setUserValue(const QVariant &value)
@@ -230,7 +206,7 @@ void MainChatPageState::setUserValue(const QVariant &value)
 
 void MainChatPageState::setUser(const User &user)
 {
-    if (!m_started) {
+    if (!isStarted()) {
         m_givenUser = user;
         return;
     }
@@ -437,7 +413,7 @@ QCoro::Task<> MainChatPageState::sendMessage(std::optional<QString> text)
 QCoro::Task<> MainChatPageState::runSend(std::optional<QString> given)
 {
     QPointer<MainChatPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     QString chosen;
     if (given && !given->trimmed().isEmpty())
@@ -477,7 +453,7 @@ QCoro::Task<> MainChatPageState::sendMessageWithFile(QString message, qint64 fil
                                                      std::optional<QString> fileName, std::optional<QString> mimeType)
 {
     QPointer<MainChatPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     ChatMessage sent;
     sent.text = message;
@@ -523,7 +499,7 @@ QCoro::Task<bool> MainChatPageState::deliver(ChatMessage sent, std::optional<qin
 QCoro::Task<> MainChatPageState::handleAssistantResponse(ChatResponse reply)
 {
     QPointer<MainChatPageState> self(this);
-    if (!m_started)
+    if (!isStarted())
         co_return;
     if (!reply.response.isEmpty()) {
         ChatMessage message;
@@ -668,21 +644,21 @@ QCoro::Task<> MainChatPageState::donateShortcut()
 
 void MainChatPageState::toggleSpeechRecognition()
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     m_dictation.toggle();
 }
 
 void MainChatPageState::openAttachmentMenu()
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     m_setup.parts.attachments->openAttachmentMenu(*this);
 }
 
 void MainChatPageState::showReminderDialog(const QString &prefilledContent)
 {
-    if (!m_started)
+    if (!isStarted())
         return;
     m_setup.parts.reminders->showReminderDialog(prefilledContent);
 }

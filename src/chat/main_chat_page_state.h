@@ -8,6 +8,8 @@
 #include "core/dictation.h"
 #include "core/user.h"
 #include "ui/page_environment.h"
+#include "ui/page_start.h"
+#include "ui/unread_badge.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -56,7 +58,7 @@ private:
 // only, for as long as this state lives), sending and the reply handling,
 // the input history, the chat background, the assistant's look and the menu
 // badge. The view binds to it and forwards the user's actions.
-class MainChatPageState : public QObject, public QQmlParserStatus
+class MainChatPageState : public QObject, public QQmlParserStatus, public PageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -126,10 +128,8 @@ public:
     ~MainChatPageState() override;
 
     // What the page does when it is made; a view's state starts once it is complete.
-    void start();
+    void start() override;
 
-    // Nothing at 0, the number up to 99, "99+" above.
-    static QString menuBadgeText(int count);
     // A distance of less than 2 stays, 24 or more animates, anything between jumps.
     static ScrollAction scrollActionForDistance(double distance);
     static Background backgroundFor(const std::optional<QString> &stored, const User &user);
@@ -137,7 +137,6 @@ public:
     static std::optional<QColor> hexToColor(const QString &text);
 
     // What the root hands the page; the page starts once it has one and is complete.
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     QVariant userValue() const;
     void setUserValue(const QVariant &value);
@@ -146,7 +145,7 @@ public:
     const User &currentUser() const { return m_currentUser; }
     int unreadCount() const { return m_unreadCount; }
     void setUnreadCount(int count);
-    QString badgeText() const { return menuBadgeText(m_unreadCount); }
+    QString badgeText() const { return UnreadBadge::text(m_unreadCount); }
     ChatMessageModel *messages() const { return m_messages; }
     bool isLoading() const { return m_pendingReplies > 0; }
     QString inputText() const { return m_inputText; }
@@ -156,7 +155,7 @@ public:
     bool isListening() const { return m_dictation.isListening(); }
     QuickButtonState quickButtonState() const { return m_quickButtonState; }
     void setQuickButtonState(QuickButtonState state);
-    ChatQuickButtons *quickButtons() const { return m_started ? m_setup.parts.quickButtons.get() : nullptr; }
+    ChatQuickButtons *quickButtons() const { return isStarted() ? m_setup.parts.quickButtons.get() : nullptr; }
     CategoryListFlows *categoryLists() const { return m_categoryLists; }
     Background background() const;
     BackgroundKind backgroundKind() const { return background().kind; }
@@ -235,8 +234,7 @@ signals:
     void scrollToEndRequested();
 
 private:
-    void maybeStart();
-    void setupFromEnvironment();
+    void takeSetup(PageEnvironment &environment) override;
     void addWelcomeMessage();
     void appendMessage(ChatMessage message);
     void replaceInputText(const QString &text);
@@ -256,11 +254,7 @@ private:
     QCoro::Task<> runSend(std::optional<QString> text);
     QCoro::Task<> donateShortcut();
 
-    QPointer<PageEnvironment> m_environment;
     Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     std::optional<User> m_givenUser;
     User m_currentUser;
     int m_unreadCount = 0;

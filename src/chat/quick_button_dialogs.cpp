@@ -60,13 +60,9 @@ QCoro::Task<> AddCategoryDialogState::addCategory()
         co_return;
     }
     ApiService *api = m_setup.api;
-    std::optional<QString> failure;
     DialogCall call(*this);
-    try {
-        co_await api->addCustomCategory(name);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    auto adding = api->addCustomCategory(name);
+    const std::optional<QString> failure = co_await failureOf(std::move(adding));
     if (!self)
         co_return;
     if (failure) {

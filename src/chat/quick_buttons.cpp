@@ -330,15 +330,8 @@ QCoro::Task<> QuickButtonsState::showHideButtonDialog()
 QCoro::Task<> QuickButtonsState::setHidden(QString name, bool hidden)
 {
     QPointer<QuickButtonsState> self(this);
-    std::optional<QString> failure;
-    try {
-        if (hidden)
-            co_await m_api->hideButton(name);
-        else
-            co_await m_api->showButton(name);
-    } catch (const std::exception &error) {
-        failure = describeFailure(error);
-    }
+    QCoro::Task<> change = hidden ? m_api->hideButton(name) : m_api->showButton(name);
+    const std::optional<QString> failure = co_await failureOf(std::move(change));
     if (!self)
         co_return;
     if (failure) {

@@ -14,19 +14,21 @@
 
 using Event = AppLifecycleSource::Event;
 
+// The root is all the page's setup: there is nothing to take from it.
 MainPageState::MainPageState(QObject *parent)
     : QObject(parent)
+    , PageStart(SetupSource::Given)
 {}
 
 MainPageState::MainPageState(TesselAppState *appState, User user, QObject *parent)
     : QObject(parent)
-    , m_appState(appState)
+    , PageStart(SetupSource::Given, appState)
     , m_givenUser(std::move(user))
 {}
 
 MainPageState::~MainPageState()
 {
-    if (m_started)
+    if (isStarted())
         dispose();
 }
 
@@ -37,20 +39,9 @@ User MainPageState::withTheme(User user)
     return user;
 }
 
-QString MainPageState::unreadBadgeText(int count)
-{
-    if (count <= 0)
-        return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
-}
-
 void MainPageState::setAppState(TesselAppState *appState)
 {
-    if (m_appState == appState || m_started)
-        return;
-    m_appState = appState;
-    emit appStateChanged();
-    maybeStart();
+    changeEnvironment(appState, [this] { emit appStateChanged(); });
 }
 
 QVariant MainPageState::userValue() const
@@ -66,7 +57,7 @@ void MainPageState::setUserValue(const QVariant &value)
 
 void MainPageState::setUser(const User &user)
 {
-    if (!m_started) {
+    if (!isStarted()) {
         m_givenUser = user;
         return;
     }
@@ -81,30 +72,22 @@ void MainPageState::setUser(const User &user)
 
 void MainPageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
-}
-
-void MainPageState::maybeStart()
-{
-    if (m_completed && m_appState && !m_started)
-        start();
+    markComplete();
 }
 
 void MainPageState::start()
 {
-    if (m_started || !m_appState)
+    if (!appState() || !beginStart())
         return;
-    m_started = true;
 
-    if (AppLifecycleSource *lifecycle = m_appState->lifecycleSource())
+    if (AppLifecycleSource *lifecycle = appState()->lifecycleSource())
         m_lifecycleSubscription =
             connect(lifecycle, &AppLifecycleSource::lifecycleChanged, this, &MainPageState::handleLifecycle);
 
     m_currentUser = withTheme(m_givenUser.value_or(User()));
     emit currentUserChanged();
 
-    MainPageParts parts = m_appState->makeMainPageParts(*this);
+    MainPageParts parts = appState()->makeMainPageParts(*this);
     MainPageParts inert = makeInertMainPageParts(*this);
     m_deepLinks = parts.deepLinks ? std::move(parts.deepLinks) : std::move(inert.deepLinks);
     m_shortcuts = parts.shortcuts ? std::move(parts.shortcuts) : std::move(inert.shortcuts);
@@ -117,14 +100,14 @@ void MainPageState::start()
 
     runDetached(initializeServices(), QStringLiteral("MainPage.initializeServices"));
 
-    m_reminderSubscription = connect(m_appState->services().socket, &WebSocketService::reminderReceived, this,
+    m_reminderSubscription = connect(appState()->services().socket, &WebSocketService::reminderReceived, this,
                                      &MainPageState::handleReminderEvent);
 
     rebuildPages();
 
     afterNextFrame([this] {
-        if (m_appState)
-            m_appState->onMainPageReady();
+        if (appState())
+            appState()->onMainPageReady();
         runDetached(handleInitialPageWarmup(), QStringLiteral("MainPage.warmup"));
     });
 
@@ -142,9 +125,9 @@ void MainPageState::dispose()
     disconnect(m_reminderSubscription);
     if (m_reminders)
         m_reminders->removeResumeReminderBannerOverlay();
-    if (m_appState) {
-        m_appState->services().socket->disconnect();
-        m_appState->onMainPageDisposed();
+    if (appState()) {
+        appState()->services().socket->disconnect();
+        appState()->onMainPageDisposed();
     }
 }
 
@@ -247,9 +230,9 @@ QCoro::Task<> MainPageState::refreshAfterThemeChange()
 QCoro::Task<> MainPageState::initializeServices()
 {
     QPointer<MainPageState> self(this);
-    if (!m_appState)
+    if (!appState())
         co_return;
-    const TesselAppState::Services services = m_appState->services();
+    const TesselAppState::Services services = appState()->services();
     try {
         co_await services.notifications->initialize();
         if (!self)
@@ -265,9 +248,9 @@ QCoro::Task<> MainPageState::initializeServices()
 QCoro::Task<> MainPageState::refreshUserProfile()
 {
     QPointer<MainPageState> self(this);
-    if (!m_appState)
+    if (!appState())
         co_return;
-    ApiService *api = m_appState->services().api;
+    ApiService *api = appState()->services().api;
     try {
         const User fetched = withTheme(co_await api->getUserProfile());
         if (!self)
@@ -285,7 +268,7 @@ QCoro::Task<> MainPageState::handleInitialPageWarmup()
     QPointer<MainPageState> self(this);
     const std::shared_ptr<UnreadTotals> unread = m_unread;
     const std::shared_ptr<ReminderPresenter> reminders = m_reminders;
-    const std::shared_ptr<TimerFactory> timers = m_appState ? m_appState->timers() : TimerFactory::system();
+    const std::shared_ptr<TimerFactory> timers = appState() ? appState()->timers() : TimerFactory::system();
     const QString reason = QStringLiteral("首次进入主页面");
     try {
         co_await refreshUserProfile();
@@ -309,7 +292,7 @@ QCoro::Task<> MainPageState::handleInitialPageWarmup()
 
 void MainPageState::handleLifecycle(Event event)
 {
-    WebSocketService *socket = m_appState ? m_appState->services().socket : nullptr;
+    WebSocketService *socket = appState() ? appState()->services().socket : nullptr;
     print(QStringLiteral("📱 [MainPage] 应用生命周期: ") + AppLifecycleSource::eventName(event));
     switch (event) {
     case Event::Resumed:
@@ -334,9 +317,9 @@ void MainPageState::handleLifecycle(Event event)
 QCoro::Task<> MainPageState::handleAppResumed()
 {
     QPointer<MainPageState> self(this);
-    if (!m_appState)
+    if (!appState())
         co_return;
-    const qint64 now = m_appState->clock().currentUSecsSinceEpoch();
+    const qint64 now = appState()->clock().currentUSecsSinceEpoch();
     if (m_lastResumeHandledAt && now - *m_lastResumeHandledAt < kResumeThrottleMicros) {
         print(QStringLiteral("⏭️ [MainPage] 距上次恢复不足5秒，跳过提醒刷新"));
         co_return;
@@ -435,10 +418,10 @@ void MainPageState::handleSiriShortcut(const QString &token)
 
 void MainPageState::pushPage(const Route &route)
 {
-    if (!m_appState)
+    if (!appState())
         return;
     try {
-        m_appState->navigator()->push(route);
+        appState()->navigator()->push(route);
     } catch (const std::exception &error) {
         print(QStringLiteral("❌ [MainPage] 打开页面失败: ") + describeFailure(error));
     }
@@ -462,11 +445,11 @@ void MainPageState::openSocialPage()
 QCoro::Task<> MainPageState::openSocialPageAndWait()
 {
     QPointer<MainPageState> self(this);
-    if (!m_appState)
+    if (!appState())
         co_return;
     const std::shared_ptr<UnreadTotals> unread = m_unread;
     try {
-        co_await m_appState->navigator()->pushForResult(PageRoutes::socialCenterPage());
+        co_await appState()->navigator()->pushForResult(PageRoutes::socialCenterPage());
     } catch (const std::exception &error) {
         print(QStringLiteral("❌ [MainPage] 打开页面失败: ") + describeFailure(error));
         co_return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/frame_queue.h"
+#include "ui/page_start.h"
+#include "ui/unread_badge.h"
 
 #include "core/user.h"
 #include "main_page_parts.h"
@@ -24,7 +26,7 @@
 // 2 reminders, 3 settings). It keeps the live connection up, refreshes the
 // profile, follows the application's lifecycle (a resume is handled at most
 // once every 5 seconds), and reports its first frame and its end to the root.
-class MainPageState : public QObject, public QQmlParserStatus
+class MainPageState : public QObject, public QQmlParserStatus, public PageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -55,9 +57,10 @@ public:
     ~MainPageState() override;
 
     // What the page does when it is made; a view's state starts once it is complete.
-    void start();
+    void start() override;
 
-    TesselAppState *appState() const { return m_appState; }
+    // The root, held as the page's environment.
+    TesselAppState *appState() const { return static_cast<TesselAppState *>(environment()); }
     void setAppState(TesselAppState *appState);
     QVariant userValue() const;
     // Before the start: the page's user. Afterwards: the page made again with a user.
@@ -71,14 +74,11 @@ public:
     QColor gradientStart() const;
     QColor gradientEnd() const;
     int totalUnreadCount() const { return m_totalUnreadCount; }
-    QString unreadBadgeText() const { return unreadBadgeText(m_totalUnreadCount); }
+    QString unreadBadgeText() const { return UnreadBadge::text(m_totalUnreadCount); }
     QVariant pageUser() const;
     int pageUnreadCount() const { return m_pageUnreadCount; }
-    QString pageUnreadBadgeText() const { return unreadBadgeText(m_pageUnreadCount); }
+    QString pageUnreadBadgeText() const { return UnreadBadge::text(m_pageUnreadCount); }
     bool waitingForFrame() const { return m_frames.waiting(); }
-
-    // Nothing at 0, the number up to 99, "99+" above.
-    static QString unreadBadgeText(int count);
 
     // Runs `step` after the view's next frame; the page's parts use it too.
     void afterNextFrame(std::function<void()> step);
@@ -104,7 +104,6 @@ signals:
     void waitingForFrameChanged();
 
 private:
-    void maybeStart();
     void rebuildPages();
     void setCurrentIndex(int index);
     void setTotalUnreadCount(int total);
@@ -127,9 +126,6 @@ private:
     QCoro::Task<> initializeDeepLink();
     QCoro::Task<> initializeSiriShortcut();
 
-    QPointer<TesselAppState> m_appState;
-    bool m_completed = false;
-    bool m_started = false;
     std::optional<User> m_givenUser;
     std::optional<User> m_currentUser;
     std::optional<User> m_pageUser;

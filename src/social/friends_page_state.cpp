@@ -12,6 +12,7 @@
 #include "social_routes.h"
 #include "ui/message_bar_queue.h"
 #include "ui/navigator.h"
+#include "ui/unread_badge.h"
 
 #include <QJsonDocument>
 
@@ -79,7 +80,7 @@ QVariant FriendListModel::data(const QModelIndex &index, int role) const
         const QDateTime now = m_context.clock ? m_context.clock->now() : QDateTime::currentDateTime();
         return social::listTimeText(social::textOf(record, QStringLiteral("last_message_time")), now, m_context.zone);
     }
-    case BadgeTextRole: return social::badgeText(social::idOf(record, QStringLiteral("unread_count")).value_or(0));
+    case BadgeTextRole: return UnreadBadge::text(social::idOf(record, QStringLiteral("unread_count")).value_or(0));
     default: return {};
     }
 }

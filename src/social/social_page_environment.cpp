@@ -86,47 +86,20 @@ SocialPageSetup SocialPageSetup::from(const PageEnvironment &page)
 }
 
 SocialPageStart::SocialPageStart(SocialPageSetup setup)
-    : m_setup(std::move(setup))
-    , m_hasSetup(true)
+    : PageStart(SetupSource::Given)
+    , m_setup(std::move(setup))
 {}
 
-PageEnvironment *SocialPageStart::environment() const
+void SocialPageStart::takeSetup(PageEnvironment &environment)
 {
-    return m_environment;
-}
-
-void SocialPageStart::changeEnvironment(PageEnvironment *environment, const std::function<void()> &changed)
-{
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    changed();
-    startWhenReady();
-}
-
-void SocialPageStart::markComplete()
-{
-    m_completed = true;
-    startWhenReady();
-}
-
-void SocialPageStart::startWhenReady()
-{
-    if (!m_completed || !m_environment || m_started)
-        return;
-    if (!m_hasSetup) {
-        m_setup = SocialPageSetup::from(*m_environment);
-        m_hasSetup = true;
-    }
-    start();
+    m_setup = SocialPageSetup::from(environment);
 }
 
 bool SocialPageStart::beginStart(bool needsSocial)
 {
-    if (m_started || !m_hasSetup || !m_setup.api || (needsSocial && !m_setup.social))
+    if (!m_setup.api || (needsSocial && !m_setup.social))
         return false;
-    m_started = true;
-    return true;
+    return PageStart::beginStart();
 }
 
 void SocialPageEnvironment::setWindow(QQuickWindow *window)

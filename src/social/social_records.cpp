@@ -232,13 +232,6 @@ std::optional<QDateTime> listTextWeekEnd(const QString &text, const QDateTime &n
     return end;
 }
 
-QString badgeText(qint64 count)
-{
-    if (count <= 0)
-        return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
-}
-
 QString fileIconName(const QString &fileName)
 {
     static const QHash<QString, QString> icons{

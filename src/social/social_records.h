@@ -63,8 +63,6 @@ QDateTime nextDayTextChange(const QDateTime &now, const QTimeZone &zone);
 // The moment a friend card's weekday gives way to "3/7" (7 days after the
 // time), or none when that is not after `now` or the text is no time.
 std::optional<QDateTime> listTextWeekEnd(const QString &text, const QDateTime &now, const QTimeZone &zone);
-// Nothing at 0, the count up to 99, "99+" above.
-QString badgeText(qint64 count);
 // The Material icon of a file by its name's extension.
 QString fileIconName(const QString &fileName);
 // The first whole character of a name, upper-cased; empty for an empty name.

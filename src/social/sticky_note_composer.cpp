@@ -142,8 +142,8 @@ PostStickyNotePageState::PostStickyNotePageState(QObject *parent)
 
 PostStickyNotePageState::PostStickyNotePageState(Setup setup, qint64 ownerId, QObject *parent)
     : QObject(parent)
+    , PageStart(SetupSource::Given)
     , m_setup(std::move(setup))
-    , m_hasSetup(true)
     , m_ownerId(ownerId)
     , m_color(guestbook::kDefaultColor)
     , m_pictures(new ComposerPictureModel(this))
@@ -153,16 +153,12 @@ PostStickyNotePageState::~PostStickyNotePageState() = default;
 
 void PostStickyNotePageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment || m_started)
-        return;
-    m_environment = environment;
-    emit environmentChanged();
-    maybeStart();
+    changeEnvironment(environment, [this] { emit environmentChanged(); });
 }
 
 void PostStickyNotePageState::setOwnerId(qint64 ownerId)
 {
-    if (m_started || m_ownerId == ownerId)
+    if (isStarted() || m_ownerId == ownerId)
         return;
     m_ownerId = ownerId;
     emit environmentChanged();
@@ -170,27 +166,19 @@ void PostStickyNotePageState::setOwnerId(qint64 ownerId)
 
 void PostStickyNotePageState::componentComplete()
 {
-    m_completed = true;
-    maybeStart();
+    markComplete();
 }
 
-void PostStickyNotePageState::maybeStart()
+void PostStickyNotePageState::takeSetup(PageEnvironment &environment)
 {
-    if (!m_completed || !m_environment || m_started)
-        return;
-    if (!m_hasSetup) {
-        const SocialPageSetup page = SocialPageSetup::from(*m_environment);
-        m_setup = {page, {page.social->noteImages, page.social->friendSelector}};
-        m_hasSetup = true;
-    }
-    start();
+    const SocialPageSetup page = SocialPageSetup::from(environment);
+    m_setup = {page, {page.social->noteImages, page.social->friendSelector}};
 }
 
 void PostStickyNotePageState::start()
 {
-    if (m_started || !m_hasSetup || !m_setup.page.api)
+    if (!m_setup.page.api || !beginStart())
         return;
-    m_started = true;
     runDetached(loadConfig(), QStringLiteral("PostStickyNotePage.loadConfig"));
     runDetached(loadFriends(), QStringLiteral("PostStickyNotePage.loadFriends"));
 }
@@ -318,7 +306,7 @@ void PostStickyNotePageState::chooseVisibility(const QString &value)
         m_visibility = value;
         emit visibilityChanged();
     }
-    if (value == QLatin1String("specific_friends") && m_started)
+    if (value == QLatin1String("specific_friends") && isStarted())
         runDetached(showFriendSelector(), QStringLiteral("PostStickyNotePage.friendSelector"));
 }
 
@@ -346,7 +334,7 @@ QCoro::Task<> PostStickyNotePageState::showFriendSelector()
 
 void PostStickyNotePageState::addPictures()
 {
-    if (m_started && canAddPicture())
+    if (isStarted() && canAddPicture())
         runDetached(pickImage(), QStringLiteral("PostStickyNotePage.pickImage"));
 }
 
@@ -439,7 +427,7 @@ void PostStickyNotePageState::removePicture(int row)
 
 void PostStickyNotePageState::postNote()
 {
-    if (m_started && canPost())
+    if (isStarted() && canPost())
         runDetached(post(), QStringLiteral("PostStickyNotePage.post"));
 }
 

@@ -106,7 +106,7 @@ private:
 // The sticky-note composer: text (at most 500 characters), mood, colour,
 // visibility with chosen friends, up to three pictures uploaded as soon as
 // they are picked, and the post, after which the page closes with true.
-class PostStickyNotePageState : public QObject, public QQmlParserStatus
+class PostStickyNotePageState : public QObject, public QQmlParserStatus, public PageStart
 {
     Q_OBJECT
     QML_ELEMENT
@@ -142,9 +142,8 @@ public:
     PostStickyNotePageState(Setup setup, qint64 ownerId, QObject *parent = nullptr);
     ~PostStickyNotePageState() override;
 
-    void start();
+    void start() override;
 
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     qint64 ownerId() const { return m_ownerId; }
     void setOwnerId(qint64 ownerId);
@@ -194,18 +193,14 @@ signals:
     void busyChanged();
 
 private:
-    void maybeStart();
+    void takeSetup(PageEnvironment &environment) override;
     void showMessage(const QString &text, bool failure = false);
     void setBusy(bool uploading, bool posting);
     void toggleFriend(qint64 id, bool ticked);
     QCoro::Task<> uploadNew(QList<qint64> keys);
     QCoro::Task<> showFriendSelector();
 
-    QPointer<PageEnvironment> m_environment;
     Setup m_setup;
-    bool m_hasSetup = false;
-    bool m_completed = false;
-    bool m_started = false;
     qint64 m_ownerId = 0;
     QString m_text;
     QJsonObject m_config;

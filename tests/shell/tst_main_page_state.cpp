@@ -322,24 +322,6 @@ private slots:
         QCOMPARE(disconnects.size(), 0); // the connection stays open in the background
     }
 
-    void unreadBadgeText_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("none") << 0 << QString();
-        QTest::newRow("one") << 1 << QStringLiteral("1");
-        QTest::newRow("99") << 99 << QStringLiteral("99");
-        QTest::newRow("100") << 100 << QStringLiteral("99+");
-        QTest::newRow("many") << 12345 << QStringLiteral("99+");
-    }
-
-    void unreadBadgeText()
-    {
-        QFETCH(int, count);
-        QFETCH(QString, text);
-        QCOMPARE(MainPageState::unreadBadgeText(count), text);
-    }
-
     void pageListRebuilds()
     {
         m_page = std::make_unique<MainPageState>(m_app.get(), userWith(QStringLiteral("ocean")));

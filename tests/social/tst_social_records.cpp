@@ -395,23 +395,6 @@ private slots:
         QFETCH(QString, initial);
         QCOMPARE(social::avatarInitial(name), initial);
     }
-
-    void badges_data()
-    {
-        QTest::addColumn<qint64>("count");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0") << qint64(0) << "";
-        QTest::newRow("1") << qint64(1) << "1";
-        QTest::newRow("99") << qint64(99) << "99";
-        QTest::newRow("100") << qint64(100) << "99+";
-    }
-
-    void badges()
-    {
-        QFETCH(qint64, count);
-        QFETCH(QString, text);
-        QCOMPARE(social::badgeText(count), text);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSocialRecords)
