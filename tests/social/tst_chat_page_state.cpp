@@ -24,6 +24,8 @@ constexpr qint64 kFriend = 7;
 const QString kConversation = QStringLiteral("/api/social/messages/conversation");
 const QString kMarkRead = QStringLiteral("/api/social/messages/mark-read");
 const QString kSend = QStringLiteral("/api/social/messages/send");
+// How long an answer may take in a sanitizer build on a loaded machine.
+constexpr int kAnswerMs = 10000;
 
 QJsonObject message(qint64 id, qint64 sender, const QString &content, int isRead = 1)
 {
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<SocialFixture> m_fx;
     std::unique_ptr<ChatPageState> m_page;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
+    // Whether the opening load ended with the profile in (the two race).
+    std::optional<bool> m_openingKnewMe;
 
     TestHttpServer &server() { return m_fx->api.server; }
     FakeTimerFactory &timers() { return *m_fx->api.timers; }
@@ -104,6 +108,11 @@ private:
         m_page = std::make_unique<ChatPageState>(setup, kFriend, QStringLiteral("小红"));
         m_tester = std::make_unique<QAbstractItemModelTester>(m_page->messages(),
                                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_openingKnewMe.reset();
+        connect(m_page.get(), &ChatPageState::isLoadingChanged, m_page.get(), [this] {
+            if (!m_openingKnewMe && !m_page->isLoading())
+                m_openingKnewMe = m_page->currentUserId().has_value();
+        });
         m_page->start();
         QVERIFY(QTest::qWaitFor([this] { return !m_page->isLoading(); }));
         if (waitForProfile)
@@ -119,12 +128,9 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return m_page->loadsInFlight() == 0; }));
     }
 
-    // Marks sent so far, once those already under way have arrived.
-    int settledMarks()
-    {
-        QTest::qWait(50);
-        return int(markReadBodies().size());
-    }
+    // What the opening load marked, for a chat that opens on unread
+    // messages: one mark if the profile came first, else none.
+    int openingMarks() const { return m_openingKnewMe.value_or(false) ? 1 : 0; }
 
     // Lets every pending scroll attempt fall due and its frame pass.
     int scrollRequestsAfterFrames(QSignalSpy &spy)
@@ -206,7 +212,8 @@ private slots:
     {
         routeConversation({message(1, kFriend, QStringLiteral("你好"), 0)});
         open();
-        const int marks = settledMarks();
+        const int marks = openingMarks();
+        QTRY_COMPARE_WITH_TIMEOUT(int(markReadBodies().size()), marks, kAnswerMs);
         ModelSpy model(m_page->messages());
         const int requestsBefore = m_page->scrollRequestId();
         tick();
@@ -280,7 +287,8 @@ private slots:
         odd.insert(QStringLiteral("id"), QStringLiteral("m-1"));
         routeConversation({odd, message(5, kFriend, QStringLiteral("正常"), 0)});
         open();
-        const int marks = settledMarks();
+        const int marks = openingMarks();
+        QTRY_COMPARE_WITH_TIMEOUT(int(markReadBodies().size()), marks, kAnswerMs);
         tick();
         QVERIFY(QTest::qWaitFor([&] { return markReadBodies().size() == marks + 1; }));
         QCOMPARE(markReadBodies().constLast(), QByteArray(R"({"message_ids":[5]})"));
@@ -298,7 +306,7 @@ private slots:
         QCOMPARE(m_page->messages()->index(0).data(PrivateMessageModel::AvatarInitialRole).toString(),
                  QStringLiteral("小"));
         tick();
-        QTest::qWait(50);
+        QTest::qWait(50); // a mark would be on its way once the load is over
         QVERIFY(markReadBodies().isEmpty());
     }
 
@@ -325,7 +333,7 @@ private slots:
         QVERIFY(m_page->isLoading());
         // The older reply ends its indicator, and changes and marks nothing.
         QVERIFY(QTest::qWaitFor([&] { return !m_page->isLoading(); }));
-        QTest::qWait(50);
+        QTest::qWait(50); // room for a stray mark to arrive
         QCOMPARE(m_page->messages()->index(1).data(PrivateMessageModel::ContentRole).toString(), QStringLiteral("新"));
         QVERIFY(markReadBodies().isEmpty());
         QCOMPARE(model.reset.size(), 0);
@@ -341,7 +349,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return requestsTo(kConversation) == before + 1; }));
         timers().advance(5000);
         timers().advance(5000);
-        QTest::qWait(100);
+        QTest::qWait(100); // room for a tick's request to arrive, were one sent
         QCOMPARE(requestsTo(kConversation), before + 1);
         // Visible loads always start.
         m_page->reload();
@@ -355,7 +363,7 @@ private slots:
         open();
         m_fx->api.route("GET", kConversation, 500, "{}");
         tick();
-        QTest::qWait(50);
+        QTest::qWait(50); // the silent failure is over: nothing may show later either
         QVERIFY(m_fx->messages().isEmpty());
         m_page->reload();
         QVERIFY(QTest::qWaitFor([&] { return !m_page->isLoading(); }));
@@ -561,7 +569,12 @@ private slots:
         QCOMPARE(timers().periodicCount(), 0);
         QCOMPARE(timers().singleShotCount(), 0);
         QVERIFY(m_fx->speech->disposed);
-        QTest::qWait(300);
+        // The late reply leaves no sign of its own: wait instead for one the
+        // server sends 200 ms after it, by when the late one has landed.
+        ScriptedResponse later = ScriptedResponse::json(200, R"({"user":{"id":3}})");
+        later.delayMs = 400;
+        m_fx->api.route("GET", QStringLiteral("/api/user/profile"), later);
+        awaitTask(m_fx->api.api->getUserProfile());
         timers().advance(10000);
         QCOMPARE(requestsTo(kConversation), 2);
         QVERIFY(m_fx->messages().isEmpty());
@@ -656,7 +669,7 @@ private slots:
         QCOMPARE(request.confirmText, QStringLiteral("确认拉黑"));
         m_fx->dialogs->confirms.answer(0, confirmed);
         if (!confirmed) {
-            QTest::qWait(50);
+            QTest::qWait(50); // a cancel sends nothing, even later
             QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/block")), 0);
             QCOMPARE(m_fx->navigator.depth(), 2);
             return;
@@ -706,7 +719,7 @@ private slots:
         m_page->openImage(1);
         QVERIFY(QTest::qWaitFor([&] { return m_fx->dialogs->images.opened.size() == 2; }));
         m_fx->dialogs->images.answer(1, true);
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing is downloaded, even later
         QCOMPARE(m_fx->seams->downloads.size(), 1);
 
         m_page->downloadFile(2);

@@ -205,14 +205,18 @@ private slots:
         QCOMPARE(request.text, QStringLiteral("确定要删除好友 li 吗？"));
         QCOMPARE(request.confirmText, QStringLiteral("删除"));
         m_fx->dialogs->confirms.answer(0, confirmed);
-        if (!confirmed)
-            QTest::qWait(100); // a cancel sends and shows nothing, even later
+        // The message comes first; a deletion's reload is sent after it.
+        const int lists = confirmed && status == 200 ? 2 : 1;
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), shown, kAnswerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kFriends), lists, kAnswerMs);
+        if (lists == 1)
+            QTest::qWait(100); // no reload and nothing more shown, even later
+        QCOMPARE(m_fx->messages(), shown);
         QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/delete")), confirmed ? 1 : 0);
         if (confirmed)
             QCOMPARE(m_fx->api.server.requests(QStringLiteral("/ai/api/social/friends/delete")).constFirst().body,
                      QByteArray(R"({"friend_id":8})"));
-        QCOMPARE(requestsTo(kFriends), confirmed && status == 200 ? 2 : 1);
+        QCOMPARE(requestsTo(kFriends), lists);
     }
 
     void theSearchKeepsItsKeyword()
@@ -259,8 +263,11 @@ private slots:
             QCOMPARE(m_fx->api.server.requests(QStringLiteral("/ai") + kSearch).constFirst().path,
                      QStringLiteral("/ai/api/social/users/search?keyword=")
                          + QUrl::toPercentEncoding(keyword, "!*'()"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), shown, kAnswerMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->dialogs->results.opened.size(), results ? 1 : 0, kAnswerMs);
+        // A search ends in its results or a message: wait for either, then check both.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            searches == 0 || !m_fx->messages().isEmpty() || !m_fx->dialogs->results.opened.isEmpty(), kAnswerMs);
+        QCOMPARE(m_fx->messages(), shown);
+        QCOMPARE(m_fx->dialogs->results.opened.size(), results ? 1 : 0);
     }
 
     void aRequestTakesARemark_data()

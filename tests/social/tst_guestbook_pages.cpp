@@ -33,6 +33,8 @@ const QString kPost = QStringLiteral("/api/social/guestbook/post-v2");
 const QString kDelete = QStringLiteral("/api/social/guestbook/delete");
 const QString kReaction = QStringLiteral("/api/social/guestbook/reaction");
 const QString kUpload = QStringLiteral("/api/image/upload");
+// How long an answer may take in a sanitizer build on a loaded machine.
+constexpr int kAnswerMs = 10000;
 
 const QByteArray
     kNotes("{\"messages\":["
@@ -172,13 +174,13 @@ private slots:
         QSignalSpy badges(&centre, &SocialCenterPageState::badgesChanged);
         centre.start();
         QVERIFY(QTest::qWaitFor([&] { return badges.size() == 1 && requestsTo(kProfile) == 1; }));
-        QTest::qWait(20);
+        QTest::qWait(20); // room for the failed profile to land: it changes nothing
         // No profile: the light colours.
         QCOMPARE(centre.gradientStart(), ThemePalette::forKey(QStringLiteral("light")).gradientStart);
 
         centre.selectTab(1);
         QCOMPARE(centre.currentTab(), 1);
-        QTest::qWait(20);
+        QTest::qWait(20); // the guestbook tab reloads nothing, even later
         QCOMPARE(requestsTo(kRequests), 1);
 
         centre.handleGuestbookViewed();
@@ -187,7 +189,7 @@ private slots:
         // The friends tab reloads; a failing request list keeps the counts.
         centre.selectTab(0);
         QVERIFY(QTest::qWaitFor([&] { return requestsTo(kRequests) == 2; }));
-        QTest::qWait(20);
+        QTest::qWait(20); // room for the refused reload to land: it changes nothing
         QCOMPARE(centre.currentTab(), 0);
         QCOMPARE(centre.friendsBadge(), QStringLiteral("1"));
         QCOMPARE(requestsTo(kUnread), 1);
@@ -222,7 +224,7 @@ private slots:
         // The refusal is read after the request is seen: wait for its message.
         QTRY_VERIFY2_WITH_TIMEOUT(
             m_fx->messages().contains(QStringLiteral("操作失败: Exception: 网络错误: Exception: 请求不存在")),
-            qPrintable(m_fx->messages().join(QLatin1Char('|'))), 10000);
+            qPrintable(m_fx->messages().join(QLatin1Char('|'))), kAnswerMs);
         QVERIFY(!sheet.answered());
         QCOMPARE(requestsTo(kFriends), 1);
 
@@ -310,7 +312,7 @@ private slots:
 
         wall->reload();
         QVERIFY(QTest::qWaitFor([&] { return requestsTo(kList) == 2 && !wall->isLoading(); }));
-        QTest::qWait(20);
+        QTest::qWait(20); // the reload marks nothing, even later
         QCOMPARE(requestsTo(kViewed), 1);
         QCOMPARE(viewed.size(), 1);
     }
@@ -336,7 +338,7 @@ private slots:
                                                           ScriptedResponse::json(200, "{\"user\":{\"id\":3}}")});
         auto wall = openWall();
         QVERIFY(QTest::qWaitFor([&] { return wall->profileFailed(); }));
-        QTest::qWait(20);
+        QTest::qWait(20); // the opening is over: no list is asked for, even later
         QVERIFY(!wall->canPost());
         QCOMPARE(requestsTo(kList), 0);
         wall->openPostPage();
@@ -368,7 +370,7 @@ private slots:
         // A dismissed dialog sends nothing.
         wall->showReplyDialog(1);
         m_dialogs->replies.dismiss(1);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing is sent, even later
         QCOMPARE(requestsTo(kPost), 1);
     }
 
@@ -415,7 +417,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             return m_fx->messages().contains(QStringLiteral("添加表情失败: Exception: 网络错误: Exception: 已回应"));
         }));
-        QTest::qWait(20);
+        QTest::qWait(20); // the refused reaction reloads nothing, even later
         QCOMPARE(requestsTo(kList), 2);
     }
 
@@ -445,7 +447,7 @@ private slots:
         QCOMPARE(asked.text, QStringLiteral("确定要删除这张便签吗？"));
         QCOMPARE(asked.confirmText, QStringLiteral("删除"));
         m_fx->dialogs->confirms.answer(0, false);
-        QTest::qWait(20);
+        QTest::qWait(20); // a cancel deletes nothing, even later
         QCOMPARE(requestsTo(kDelete), 0);
 
         wall->chooseMenuAction(1);
@@ -490,7 +492,9 @@ private slots:
         m_fx->api.route("POST", kUpload, 200, "{\"image\":{\"id\":11,\"file_path\":\"a.jpg\"}}");
         auto composer = openComposer();
         QVERIFY(QTest::qWaitFor([&] { return !composer->configLoading() && requestsTo(kFriends) == 1; }));
-        QTest::qWait(20);
+        // The opening's friends give no sign of having come; a load of our
+        // own, to its end, makes the list the selector opens with certain.
+        awaitTask(composer->loadFriends());
         // An unreadable colour is no swatch, so it is never posted.
         QCOMPARE(composer->bgColors(), (QStringList{QStringLiteral("#FFF9C4"), QStringLiteral("#E1BEE7")}));
         composer->chooseColor(QStringLiteral("rosa"));
@@ -522,9 +526,9 @@ private slots:
 
         composer->setText(QStringLiteral("  "));
         composer->postNote();
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx->messages().contains(QStringLiteral("请输入便签内容")), kAnswerMs);
+        QTest::qWait(20); // and nothing is sent, even later
         QCOMPARE(requestsTo(kPost), 0);
-        QVERIFY(m_fx->messages().contains(QStringLiteral("请输入便签内容")));
 
         composer->setText(QStringLiteral("  今天很开心 "));
         composer->postNote();
@@ -646,7 +650,7 @@ private slots:
         QCOMPARE(composer->pictures()->rowCount(), 1);
         composer->postNote();
         awaitTask(composer->post());
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing is sent, even later
         QCOMPARE(requestsTo(kPost), 0);
     }
 

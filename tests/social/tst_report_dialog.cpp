@@ -188,7 +188,8 @@ private slots:
         dialog.submit();
         m_callerShown = false;
         QVERIFY(QTest::qWaitFor([&] { return reports() == 1; }));
-        QTest::qWait(250);
+        // The call holds the dialog busy to its very end, past anything it shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.busy(), 10000);
         QVERIFY(m_fx->messages().isEmpty());
         QVERIFY(!dialog.answered());
     }
