@@ -179,7 +179,10 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
         else
             QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QTest::qWait(300);
+        // Closed by the view or a key, the view goes; the state stays with the window.
+        if (how != QLatin1String("dismissed"))
+            QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.at(0).isNull(), 5000);
+        QTest::qWait(300); // and the held dismissal answers nothing, even later
         QVERIFY(state);
         QVERIFY(!waiter->ended);
         state->callEnded(taken ? std::optional<QVariant>(7) : std::nullopt);
@@ -198,7 +201,7 @@ private slots:
         QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
         state->send();
         QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.at(0).isNull(), 5000);
         QVERIFY(state);
         m_window.reset();
         awaitTask(std::move(waiting));
@@ -234,7 +237,7 @@ private slots:
         auto state = std::make_unique<ProbeState>();
         auto waiter = std::make_shared<Waiter>();
         QCoro::Task<> waiting = waitFor(awaitDialogAnswer(state->answer()), waiter);
-        QTest::qWait(10); // the waiter is suspended
+        QVERIFY(!waiter->ended); // suspended on the answer
         state.reset();
         awaitTask(std::move(waiting), 400);
         QVERIFY(waiter->ended);
