@@ -15,6 +15,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -242,6 +246,24 @@ private slots:
         awaitTask(std::move(waiting), 400);
         QVERIFY(waiter->ended);
         QVERIFY(!waiter->result.has_value());
+    }
+
+    // An answer given as the wait's one-second step runs out: the step's end
+    // resumes the wait first, and the answer's word, still queued, must find
+    // nothing of the finished wait to touch (a sanitizer build sees it).
+    void anAnswerAsTheStepRunsOutLeavesNothingBehind()
+    {
+        auto answer = std::make_shared<DialogAnswer>();
+        // Due just before the step; the busy thread lets both fall due, so
+        // one pass over the timers fires the answer and then the step.
+        QTimer::singleShot(900ms, Qt::PreciseTimer, answer.get(), [raw = answer.get()] { raw->answer(QVariant(7)); });
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(awaitDialogAnswer(answer), waiter);
+        QThread::msleep(1500);
+        awaitTask(std::move(waiting), 5000);
+        QCOMPARE(waiter->result, std::optional<QVariant>(7));
+        // What the answer queued is delivered here, not in a later case.
+        QCoreApplication::sendPostedEvents();
     }
 
     void nothingShownCannotBeWaitedFor_data()
