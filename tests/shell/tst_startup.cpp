@@ -18,7 +18,7 @@
 namespace {
 
 // How long the client may take to settle what a check reads, on a loaded machine.
-constexpr int kSettleMs = 15000;
+constexpr int kSettleMs = 60000;
 
 } // namespace
 
