@@ -30,7 +30,11 @@ public:
             outcome = outcomes[category].takeFirst();
         // Like the network: the answer comes on a later turn of the event loop.
         const auto delay = delays.isEmpty() ? 5ms : delays.takeFirst();
+        ++running;
         co_await QCoro::sleepFor(delay);
+        // The caller resumes inside this turn, so once the count is 0 again
+        // every answer has been handled.
+        --running;
         if (!outcome)
             throw ApiError::raised(QStringLiteral("加载失败"));
         co_return *outcome;
@@ -42,6 +46,7 @@ public:
     QHash<QString, QList<std::optional<QList<QJsonObject>>>> outcomes;
     QList<std::chrono::milliseconds> delays; // of the next calls, in order
     QStringList calls;
+    int running = 0; // loads still waiting for their answer
 };
 
 // Counts reads of the look key.
@@ -59,6 +64,9 @@ public:
     MemoryPreferenceStore store;
     mutable int reads = 0;
 };
+
+// How long an answer may take in a sanitizer build on a loaded machine.
+constexpr int kAnswerMs = 10000;
 
 QJsonObject item(const QString &title)
 {
@@ -95,8 +103,8 @@ private slots:
     void cleanup()
     {
         m_caches.reset();
-        // Let a load still sleeping end before the next case.
-        QTest::qWait(20);
+        // A load still sleeping ends before the next case.
+        QTRY_COMPARE_WITH_TIMEOUT(m_source->running, 0, kAnswerMs);
     }
 
     void categoryKey_data()
@@ -259,7 +267,8 @@ private slots:
         m_source->delays = {40ms, 5ms};
         m_caches->categoryList(1, QStringLiteral("工作"));
         awaitTask(m_caches->refreshCategory(1, QStringLiteral("工作")));
-        QTest::qWait(60);
+        // The first load's late answer has come and was dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(m_source->running, 0, kAnswerMs);
         QCOMPARE(m_caches->categoryList(1, QStringLiteral("工作")).items.size(), 2);
     }
 
@@ -321,7 +330,7 @@ private slots:
         m_source->willAnswer(QStringLiteral("工作"), {item(QStringLiteral("a"))});
         m_caches->categoryList(1, QStringLiteral("工作"));
         m_caches.reset();
-        QTest::qWait(30);
+        QTRY_COMPARE_WITH_TIMEOUT(m_source->running, 0, kAnswerMs);
         QCOMPARE(m_source->calls.size(), 1);
     }
 

@@ -88,7 +88,9 @@ private slots:
             QVERIFY(button);
             QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QmlTestSupport::centreOf(button));
         }
-        QTest::qWait(50);
+        // What the attempt queued runs, but no timer and no socket: the
+        // server's answer, due soon, cannot close the dialog before the check.
+        QCoreApplication::sendPostedEvents();
     }
 
     void cleanup()
@@ -197,6 +199,7 @@ private slots:
                    call == QLatin1String("edit") ? QStringLiteral("chatReminderCancel")
                                                  : QStringLiteral("chatReminderListClose"));
         QVERIFY(dialog->property("visible").toBool());
+        QVERIFY(dialog->property("opened").toBool()); // not even closing
 
         // The resync and the fresh list each read the reminders.
         QTRY_COMPARE(fx.server.requests(QStringLiteral("/ai/api/reminders")).size(), listsBefore + 2);

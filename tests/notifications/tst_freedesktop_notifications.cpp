@@ -27,6 +27,25 @@ const QStringList kCategoryActions{QStringLiteral("default"),        QStringLite
 
 } // namespace
 
+// Counts one signal of the notification service's path on the client's own
+// bus connection, whoever sent it. The client's handler hears the same
+// message in the same pass, so once this one has, the client has too.
+class BusSignalCount : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BusSignalCount(const QString &name)
+    {
+        ok = QDBusConnection::sessionBus().connect(QString(), QString::fromLatin1(TestNotificationServer::kPath),
+                                                   kService, name, this, SLOT(heard(uint, QString)));
+    }
+    bool ok = false;
+    int seen = 0;
+
+public slots:
+    void heard(uint, const QString &) { ++seen; }
+};
+
 class TestFreedesktopNotifications : public QObject
 {
     Q_OBJECT
@@ -202,9 +221,12 @@ private slots:
         QDBusConnection other =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("marlow-test-token-sender"));
         QVERIFY(other.isConnected());
+        BusSignalCount tokens(QStringLiteral("ActivationToken"));
+        QVERIFY(tokens.ok);
         other.send(TestNotificationServer::signalMessage(QStringLiteral("ActivationToken"))
                    << daemonId << QStringLiteral("not-the-services"));
-        QTest::qWait(100);
+        // The foreign token is in before the click it would otherwise go with.
+        QTRY_COMPARE_WITH_TIMEOUT(tokens.seen, 1, 5000);
         m_server->emitActionInvoked(daemonId, QStringLiteral("default"));
         QTRY_COMPARE(forwards.size(), 3);
         QCOMPARE(forwards.at(2), QString());
@@ -220,6 +242,8 @@ private slots:
         QDBusConnection other =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("marlow-test-other-sender"));
         QVERIFY(other.isConnected());
+        BusSignalCount actions(QStringLiteral("ActionInvoked"));
+        QVERIFY(actions.ok);
         // A broadcast and a signal aimed at the client, both claiming a tap on our notification.
         other.send(TestNotificationServer::signalMessage(QStringLiteral("ActionInvoked"))
                    << daemonId << QStringLiteral("open_action"));
@@ -228,7 +252,7 @@ private slots:
         other.send(aimed << daemonId << QStringLiteral("open_action"));
         // The service itself, for a notification this client never showed.
         m_server->emitActionInvoked(daemonId + 100, QStringLiteral("open_action"));
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(actions.seen, 3, 5000);
         QVERIFY(m_taps.isEmpty());
 
         m_server->emitActionInvoked(daemonId, QStringLiteral("open_action"));

@@ -269,11 +269,13 @@ private slots:
             idle.back()->connectToServer(instance.socketPath());
             QVERIFY(idle.back()->waitForConnected(2000));
         }
-        QTest::qWait(50);
+        // Every idle one is taken: the two oldest were let go for the last two.
+        QTRY_COMPARE_WITH_TIMEOUT(idle.at(1)->state(), QLocalSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(idle.front()->state(), QLocalSocket::UnconnectedState, 5000);
         QVERIFY(sendRaw(instance.socketPath(), "shortcut voice-record\n"));
         QTRY_COMPARE(received.requests.size(), 1);
-        // The oldest idle ones were let go.
-        QTRY_COMPARE(idle.front()->state(), QLocalSocket::UnconnectedState);
+        // The hand-over let the next oldest go.
+        QTRY_COMPARE(idle.at(2)->state(), QLocalSocket::UnconnectedState);
     }
 };
 

@@ -94,6 +94,12 @@ private:
         return texts;
     }
 
+    bool lastMessageIs(const QString &text) const
+    {
+        const QStringList texts = messages();
+        return !texts.isEmpty() && texts.constLast() == text;
+    }
+
     bool logHas(LogLevel level, const QString &message) const
     {
         const QList<LogEntry> entries = logger().entries();
@@ -320,7 +326,8 @@ private slots:
         frame();
         QTRY_COMPARE(m_sheets.opened.size(), 3);
         snooze(2, QStringLiteral("snooze_1h"));
-        QTest::qWait(20);
+        // Its message comes after its resync was asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(lastMessageIs(QStringLiteral("已设置60分钟后再次提醒")), 5000);
         QCOMPARE(m_events.size(), 1);
 
         advance(1999);
@@ -347,7 +354,8 @@ private slots:
         frame();
         QTRY_COMPARE(m_sheets.opened.size(), 2);
         snooze(1, QStringLiteral("snooze_1h"));
-        QTest::qWait(20);
+        // Its message, after its resync was asked for; the first's waits behind the held one.
+        QTRY_COMPARE_WITH_TIMEOUT(messages(), QStringList{QStringLiteral("已设置60分钟后再次提醒")}, 5000);
         QCOMPARE(m_events.size(), 1);
         QVERIFY(!m_queue->hasTrailingSync());
 

@@ -317,7 +317,9 @@ private slots:
         QCOMPARE(m_socket->isAppInForeground(), foregroundAfter);
         if (event == Event::Resumed)
             QTRY_COMPARE(m_log->count(QStringLiteral("reminders.replay:应用恢复到前台")), 1);
-        QTest::qWait(50);
+        if (restored)
+            QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("reminders.restore")), 1, 5000);
+        QTest::qWait(50); // nothing more comes, and the connection stays
         QCOMPARE(m_log->count(QStringLiteral("reminders.restore")), restored ? 1 : 0);
         QCOMPARE(disconnects.size(), 0); // the connection stays open in the background
     }

@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -172,6 +173,15 @@ private:
     std::unique_ptr<ConfirmDialogState> m_confirm;
     QSet<QString> m_literals;
 
+    // Waits for a frame drawn after now: every polish asked for before it,
+    // the layouts' among them, has run by then.
+    static bool drawnAgain(QQuickWindow *window)
+    {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return swapped.wait(10000);
+    }
+
     // Objects handed to a view's properties of the same name, where it has them.
     QVariantMap fixtures() const
     {
@@ -289,7 +299,7 @@ private slots:
         }
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown));
-        QTest::qWait(50);
+        QVERIFY2(drawnAgain(shown), "the view was never drawn");
 
         QStringList lines;
         for (int i = 1; i <= 30; ++i)
@@ -309,7 +319,8 @@ private slots:
                 continue;
             field->setProperty("text", text);
             field->setProperty("cursorPosition", text.size());
-            QTest::qWait(50); // layouts and the flickable follow on the next polish
+            // Layouts and the flickable follow on the next polish.
+            QVERIFY2(drawnAgain(shown), "the view was never drawn again");
             QQuickItem *frame = frameOf(field);
             const qreal contentHeight = field->property("contentHeight").toReal()
                                         + field->property("topPadding").toReal()

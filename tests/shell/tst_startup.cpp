@@ -15,6 +15,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// How long the client may take to settle what a check reads, on a loaded machine.
+constexpr int kSettleMs = 60000;
+
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -93,7 +100,9 @@ private slots:
         QTemporaryDir config;
         auto process = startWithOldToken(server, config.path(), QStringLiteral("tok-123"));
         QVERIFY(server.waitForRequests(1, 30000));
-        QTest::qWait(1000);
+        // The old copy goes once the keyring holds the token; the preference file follows.
+        QTRY_VERIFY_WITH_TIMEOUT(!iniHasToken(config.path()), kSettleMs);
+        QTest::qWait(1000); // what the signed-in client prints meanwhile is read below
         const QStringList lines = stop(*process);
 
         const RecordedRequest profile = server.requests().constFirst();
@@ -129,12 +138,15 @@ private slots:
 
         auto process = start(server, config.path());
         QVERIFY(server.waitForRequests(2, 30000));
-        QTest::qWait(500);
+        KeychainCredentialStore store;
+        // Cleared by the running client, not only at its end.
+        QTRY_COMPARE_WITH_TIMEOUT(awaitTask(store.read(QStringLiteral("auth_token"))).status,
+                                  CredentialStore::ReadResult::Status::Absent, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!iniHasToken(config.path()), kSettleMs);
         stop(*process);
 
         QCOMPARE(server.requests().at(1).path, QStringLiteral("/ai/api/auth/logout"));
         QVERIFY(!iniHasToken(config.path()));
-        KeychainCredentialStore store;
         QCOMPARE(awaitTask(store.read(QStringLiteral("auth_token"))).status,
                  CredentialStore::ReadResult::Status::Absent);
     }
@@ -145,9 +157,9 @@ private slots:
         QVERIFY(server.listen());
         QTemporaryDir config;
         auto process = startWithOldToken(server, config.path(), QStringLiteral("tok-camera"));
-        QVERIFY(server.waitForRequests(1, 30000));
-        // The main page and its chat page are up once the profile was asked for.
-        QTest::qWait(1500);
+        // The chat page, once up, asks for the profile again itself.
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests(QStringLiteral("/ai/api/user/profile")).size() >= 2, kSettleMs);
+        QTest::qWait(1000); // and what it starts meanwhile leaves the camera alone too
         QFile maps(QStringLiteral("/proc/%1/maps").arg(process->processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();

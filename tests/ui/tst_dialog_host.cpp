@@ -15,6 +15,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -179,7 +183,10 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
         else
             QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QTest::qWait(300);
+        // Closed by the view or a key, the view goes; the state stays with the window.
+        if (how != QLatin1String("dismissed"))
+            QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.at(0).isNull(), 5000);
+        QTest::qWait(300); // and the held dismissal answers nothing, even later
         QVERIFY(state);
         QVERIFY(!waiter->ended);
         state->callEnded(taken ? std::optional<QVariant>(7) : std::nullopt);
@@ -198,7 +205,7 @@ private slots:
         QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
         state->send();
         QVERIFY(QMetaObject::invokeMethod(m_dialogs.at(0), "close"));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.at(0).isNull(), 5000);
         QVERIFY(state);
         m_window.reset();
         awaitTask(std::move(waiting));
@@ -234,11 +241,29 @@ private slots:
         auto state = std::make_unique<ProbeState>();
         auto waiter = std::make_shared<Waiter>();
         QCoro::Task<> waiting = waitFor(awaitDialogAnswer(state->answer()), waiter);
-        QTest::qWait(10); // the waiter is suspended
+        QVERIFY(!waiter->ended); // suspended on the answer
         state.reset();
         awaitTask(std::move(waiting), 400);
         QVERIFY(waiter->ended);
         QVERIFY(!waiter->result.has_value());
+    }
+
+    // An answer given as the wait's one-second step runs out: the step's end
+    // resumes the wait first, and the answer's word, still queued, must find
+    // nothing of the finished wait to touch (a sanitizer build sees it).
+    void anAnswerAsTheStepRunsOutLeavesNothingBehind()
+    {
+        auto answer = std::make_shared<DialogAnswer>();
+        // Due just before the step; the busy thread lets both fall due, so
+        // one pass over the timers fires the answer and then the step.
+        QTimer::singleShot(900ms, Qt::PreciseTimer, answer.get(), [raw = answer.get()] { raw->answer(QVariant(7)); });
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(awaitDialogAnswer(answer), waiter);
+        QThread::msleep(1500);
+        awaitTask(std::move(waiting), 5000);
+        QCOMPARE(waiter->result, std::optional<QVariant>(7));
+        // What the answer queued is delivered here, not in a later case.
+        QCoreApplication::sendPostedEvents();
     }
 
     void nothingShownCannotBeWaitedFor_data()

@@ -43,14 +43,13 @@ ApplicationWindow {
         QQuickItem *field = findItem(window->contentItem(), QStringLiteral("field"));
         QVERIFY(field);
         field->setProperty("errorText", error);
-        QTest::qWait(50);
+        QQuickItem *message = findItem(field, QStringLiteral("fieldError"));
+        QVERIFY(message);
+        QTRY_COMPARE_WITH_TIMEOUT(message->isVisible(), !error.isEmpty(), 5000);
 
         auto *line = field->property("background").value<QQuickItem *>();
         QVERIFY(line);
         QVERIFY2(line->height() <= 2, qPrintable(QStringLiteral("underline %1 px high").arg(line->height())));
-        QQuickItem *message = findItem(field, QStringLiteral("fieldError"));
-        QVERIFY(message);
-        QCOMPARE(message->isVisible(), !error.isEmpty());
         if (!error.isEmpty())
             QVERIFY(message->y() >= line->y() + line->height());
         // The line sits under the text, above the room kept for the message.

@@ -29,13 +29,22 @@ class TestQtTimerFactory : public QObject
 private:
     QtTimerFactory m_factory;
 
+    // Waits until a kept timer of `delay` has fired, so every timer due
+    // before it has had its moment, however slowly the machine runs.
+    void waitPast(std::chrono::milliseconds delay)
+    {
+        bool fired = false;
+        const auto kept = m_factory.startSingleShot(delay, [&] { fired = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(fired, 5000);
+    }
+
 private slots:
     void singleShotFiresOnce()
     {
         int fired = 0;
         const auto handle = m_factory.startSingleShot(10ms, [&] { ++fired; });
         QTRY_COMPARE(fired, 1);
-        QTest::qWait(60);
+        waitPast(60ms);
         QCOMPARE(fired, 1);
     }
 
@@ -46,7 +55,7 @@ private slots:
         QTRY_VERIFY(fired >= 3);
         handle.reset();
         const int seen = fired;
-        QTest::qWait(60);
+        waitPast(60ms);
         QCOMPARE(fired, seen);
     }
 
@@ -55,7 +64,7 @@ private slots:
         int fired = 0;
         auto handle = m_factory.startSingleShot(10ms, [&] { ++fired; });
         handle.reset();
-        QTest::qWait(60);
+        waitPast(30ms);
         QCOMPARE(fired, 0);
     }
 
@@ -84,7 +93,7 @@ private slots:
         handle = periodic ? m_factory.startPeriodic(5ms, callback) : m_factory.startSingleShot(5ms, callback);
         QTRY_COMPARE(fired, 2);
         QTRY_VERIFY(!handle);
-        QTest::qWait(40);
+        waitPast(40ms);
         QCOMPARE(fired, 2);
     }
 
