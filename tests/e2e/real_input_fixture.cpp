@@ -239,7 +239,7 @@ std::optional<AtSpiClient::Node> RealInputFixture::waitForText(const QString &te
 QStringList RealInputFixture::waitForTexts(const QStringList &texts, int timeoutMs)
 {
     QStringList missing = texts;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
             missing.removeIf(
