@@ -38,12 +38,7 @@ Page {
                     name: fileState.selectionMode ? "close" : "arrow_back"
                     color: "white"
                 }
-                onClicked: {
-                    if (fileState.selectionMode)
-                        fileState.setSelectionMode(false)
-                    else if (page.appState)
-                        page.appState.navigator.pop()
-                }
+                onClicked: fileState.goBack()
             }
             Label {
                 objectName: "fileManagerTitle"

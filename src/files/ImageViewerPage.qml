@@ -61,7 +61,7 @@ Page {
         onControlsVisibleChanged: viewerState.showControls = controlsVisible
         title: viewerState.counterText
         accessibleName: "图片"
-        onCloseRequested: if (page.appState) page.appState.navigator.pop()
+        onCloseRequested: viewerState.goBack()
 
         bottomActions: [
             BottomButton {

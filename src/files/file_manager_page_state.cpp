@@ -206,6 +206,16 @@ void FileManagerPageState::setSelected(QSet<qint64> ids)
     emit selectionChanged();
 }
 
+void FileManagerPageState::goBack()
+{
+    if (m_selectionMode) {
+        setSelectionMode(false);
+        return;
+    }
+    if (Navigator *navigator = m_environment ? m_environment->navigator() : nullptr)
+        navigator->pop();
+}
+
 void FileManagerPageState::setSelectionMode(bool on)
 {
     if (m_selectionMode == on)

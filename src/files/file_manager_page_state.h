@@ -116,6 +116,8 @@ public:
     // The one reload: refresh, and the end of an upload or a delete.
     Q_INVOKABLE void reload();
     Q_INVOKABLE void setSelectionMode(bool on);
+    // The top bar's arrow: out of the selection first, else the page before.
+    Q_INVOKABLE void goBack();
     Q_INVOKABLE void toggleSelected(int row);
     Q_INVOKABLE void selectAll();
     // A tap on a row: toggles it in selection mode, else opens a picture in the viewer.

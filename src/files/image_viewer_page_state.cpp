@@ -192,6 +192,12 @@ void ImageViewerPageState::ensureParts()
     m_hasParts = true;
 }
 
+void ImageViewerPageState::goBack()
+{
+    if (Navigator *navigator = m_environment ? m_environment->navigator() : nullptr)
+        navigator->pop();
+}
+
 void ImageViewerPageState::shareCurrent()
 {
     runDetached(shareImage(), QStringLiteral("分享图片"));

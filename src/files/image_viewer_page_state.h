@@ -85,6 +85,8 @@ public:
 
     Q_INVOKABLE void toggleControls() { setShowControls(!m_showControls); }
     Q_INVOKABLE void shareCurrent();
+    // "关闭" and Escape: the page before.
+    Q_INVOKABLE void goBack();
     // Downloads the shown picture into the transfer folder and hands it on
     // with its description.
     QCoro::Task<> shareImage();

@@ -33,7 +33,7 @@ Page {
                 objectName: "backButton"
                 Accessible.name: "返回"
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
-                onClicked: if (page.appState) page.appState.navigator.pop()
+                onClicked: composer.goBack()
             }
             Label {
                 Layout.fillWidth: true

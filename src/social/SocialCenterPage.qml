@@ -36,7 +36,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: "返回"
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
-            onClicked: if (page.appState) page.appState.navigator.pop()
+            onClicked: centreState.goBack()
         }
         Label {
             anchors.centerIn: parent

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/log_service.h"
 #include "core/theme_palette.h"
+#include "ui/navigator.h"
 
 SocialCenterPageState::SocialCenterPageState(QObject *parent)
     : QObject(parent)
@@ -99,6 +100,12 @@ QCoro::Task<> SocialCenterPageState::loadUserTheme()
         if (self)
             print(QStringLiteral("加载用户主题失败: ") + describeFailure(error));
     }
+}
+
+void SocialCenterPageState::goBack()
+{
+    if (m_setup.navigator)
+        m_setup.navigator->pop();
 }
 
 void SocialCenterPageState::selectTab(int index)

@@ -52,6 +52,8 @@ public:
     QCoro::Task<> loadUserTheme();
     // A tap on a tab; the friends tab reloads the badges, also when already shown.
     Q_INVOKABLE void selectTab(int index);
+    // The back arrow: the page before.
+    Q_INVOKABLE void goBack();
     // The wall was marked viewed: its badge goes.
     Q_INVOKABLE void handleGuestbookViewed();
 

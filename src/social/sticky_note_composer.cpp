@@ -425,6 +425,12 @@ void PostStickyNotePageState::removePicture(int row)
     emit busyChanged();
 }
 
+void PostStickyNotePageState::goBack()
+{
+    if (m_setup.page.navigator)
+        m_setup.page.navigator->pop();
+}
+
 void PostStickyNotePageState::postNote()
 {
     if (isStarted() && canPost())

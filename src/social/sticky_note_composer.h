@@ -179,6 +179,8 @@ public:
     Q_INVOKABLE void addPictures();
     Q_INVOKABLE void removePicture(int row);
     Q_INVOKABLE void postNote();
+    // The back arrow: the page before, with no note posted.
+    Q_INVOKABLE void goBack();
 
     void classBegin() override {}
     void componentComplete() override;

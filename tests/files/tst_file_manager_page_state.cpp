@@ -212,6 +212,23 @@ private slots:
         QVERIFY(!m_state->isLoading());
     }
 
+    // The top bar's arrow leaves a selection first and only then the page.
+    void theArrowLeavesTheSelectionThenThePage()
+    {
+        Navigator &navigator = m_env->navigatorRef();
+        navigator.clearAndPush(
+            {QStringLiteral("FirstPage"), QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/PlansPage.qml")), {}});
+        navigator.push({QStringLiteral("FileManagerPage"),
+                        QUrl(QStringLiteral("qrc:/qt/qml/Marlow/files/FileManagerPage.qml")),
+                        {}});
+        m_state->setSelectionMode(true);
+        m_state->goBack();
+        QVERIFY(!m_state->selectionMode());
+        QCOMPARE(navigator.routeNames(), (QStringList{"FirstPage", "FileManagerPage"}));
+        m_state->goBack();
+        QCOMPARE(navigator.routeNames(), QStringList{"FirstPage"});
+    }
+
     void selectAllComparesCountsOnly()
     {
         m_state->setSelectionMode(true);

@@ -97,6 +97,17 @@ private slots:
         QVERIFY(m_state->showControls());
     }
 
+    void closingLeavesThePage()
+    {
+        Navigator &navigator = m_env->navigatorRef();
+        navigator.clearAndPush({QStringLiteral("FileManagerPage"),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Marlow/files/FileManagerPage.qml")),
+                                {}});
+        navigator.push(FileRoutes::imageViewerPage({}, 0, 7));
+        m_state->goBack();
+        QCOMPARE(navigator.routeNames(), QStringList{"FileManagerPage"});
+    }
+
     void picturesLoadThroughTheCacheAndAbsoluteAddressesAsTheyAre()
     {
         open(kFive, 0);

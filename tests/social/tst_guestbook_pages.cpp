@@ -125,6 +125,28 @@ private slots:
         m_fx.reset();
     }
 
+    // The back arrows: the composer goes with nothing posted (its post gives
+    // true), then the centre goes too.
+    void theBackArrowsLeaveThePages()
+    {
+        Navigator &navigator = m_fx->navigator;
+        const auto view = [](const char *name) {
+            return Route{QString::fromLatin1(name),
+                         QUrl(QStringLiteral("qrc:/qt/qml/Marlow/social/%1.qml").arg(QLatin1String(name))),
+                         {}};
+        };
+        navigator.clearAndPush(view("FriendsPage"));
+        navigator.push(view("SocialCenterPage"));
+        QCoro::Task<QVariant> composing = navigator.pushForResult(view("PostStickyNotePage"));
+        SocialCenterPageState centre(setup());
+        auto composer = openComposer();
+        composer->goBack();
+        QCOMPARE(navigator.routeNames(), (QStringList{"FriendsPage", "SocialCenterPage"}));
+        QCOMPARE(awaitTask(std::move(composing)), QVariant());
+        centre.goBack();
+        QCOMPARE(navigator.routeNames(), QStringList{"FriendsPage"});
+    }
+
     // --- the centre
 
     void centreBadges_data()
