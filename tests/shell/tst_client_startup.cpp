@@ -8,6 +8,7 @@
 #include "core/server_address.h"
 #include "platform/credential_store.h"
 #include "shell/client_startup.h"
+#include "shell/main_page_state.h"
 #include "startup_probe.h"
 #include "test_http_server.h"
 
@@ -80,6 +81,10 @@ private slots:
             QCOMPARE(server.requests().constFirst().header("Authorization"), QByteArray("Bearer tok-start"));
             QCOMPARE(fontsAdded.size(), 0);
         }
+        // The main page's warm-up may be in its pause when the page goes;
+        // it ends once the pause is over. A process that exits first leaves
+        // that coroutine, and what it holds, behind (a leak report).
+        QTest::qWait(MainPageState::kWarmupPauseMs + 1000);
     }
 };
 
