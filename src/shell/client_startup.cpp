@@ -7,6 +7,7 @@
 #include "core/siri_shortcut_service.h"
 #include "core/websocket_service.h"
 #include "core/widget_data_manager.h"
+#include "page_routes.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/launch_request.h"
@@ -20,12 +21,14 @@
 #include "ui/camera_capture.h"
 #include "ui/material_icons.h"
 #include "ui/server_pictures.h"
+#include "ui/text_looks.h"
 
 #include <QCoroTask>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimeZone>
@@ -88,6 +91,28 @@ void installTranslations(QGuiApplication &app)
     }
 }
 
+// The window's message bar and the sign-in page's texts and icons: its
+// title, subtitle, fields and their messages, buttons and links.
+QList<TextLook> firstFrameLooks()
+{
+    const QString icons = loadMaterialIconFont();
+    return {
+        TextLook::text(12, QFont::Normal),
+        TextLook::text(14, QFont::Normal),
+        TextLook::text(14, QFont::Medium),
+        TextLook::text(16, QFont::Normal),
+        TextLook::text(16, QFont::Bold),
+        TextLook::text(32, QFont::Bold),
+        TextLook::icon(icons, 22, materialIconGlyph(QStringLiteral("person"))),
+        TextLook::icon(icons, 60, materialIconGlyph(QStringLiteral("smart_toy"))),
+    };
+}
+
+QUrl rootViewUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml"));
+}
+
 } // namespace
 
 void ClientStartup::nameApplication(QGuiApplication &app)
@@ -116,14 +141,20 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     font.setFamilies(
         {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
     app.setFont(font);
-    // Before any view: a font added once texts exist makes every window lay
-    // them all out and shape them again.
-    (void)loadMaterialIconFont();
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // With the locale, the font and the style set, the QML loader thread can
+    // read the root view's types and the sign-in page's while this thread
+    // reads the system's fonts and makes the services.
+    loadViewsAhead();
+    // Before any view is made: a font added once texts exist makes every
+    // window lay them all out and shape them again.
+    (void)loadMaterialIconFont();
+    // The desktop's look is asked for meanwhile too; its answer comes later.
+    m_appearance = std::make_unique<PortalAppearanceSource>();
 
     AssistantAvatarLooks::setServerAddressRule([] { return ApiService::instance().baseText(); });
     m_appState = std::make_unique<TesselAppState>(TesselAppState::Services{
-        &ApiService::instance(), &NotificationService::instance(), &WebSocketService::instance(), &m_appearance});
+        &ApiService::instance(), &NotificationService::instance(), &WebSocketService::instance(), m_appearance.get()});
 
     // The reminder flows reach the local schedule through these; each returns the service's own task.
     m_appState->setReminderScheduleHooks(
@@ -146,6 +177,10 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     // The saved-login check first: its keyring read goes on while the view is
     // made, so the first frame mostly shows the page it decides.
     m_appState->startSavedLoginCheck();
+
+    // This thread waits for the loader anyway: the fonts of the window and
+    // of the sign-in page are made meanwhile, not while the page is.
+    prepareTextLooks(firstFrameLooks());
 }
 
 ClientStartup::~ClientStartup()
@@ -167,16 +202,23 @@ void ClientStartup::bringForward(const QString &activationToken)
     bringWindowForward(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst()), activationToken);
 }
 
-bool ClientStartup::load()
+void ClientStartup::loadViewsAhead()
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    for (const QUrl &view : {rootViewUrl(), PageRoutes::loginPage().source})
+        m_viewsAhead.push_back(std::make_unique<QQmlComponent>(&m_engine, view, QQmlComponent::Asynchronous));
+}
+
+bool ClientStartup::load()
+{
     m_engine.addImageProvider(QString::fromLatin1(ServerPictures::kProviderId),
                               new ServerPictureProvider(&ServerPictures::instance()));
     m_engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_appState.get())}});
     QObject::connect(
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, &m_engine, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+    // Waits for the loader thread where it is still reading the view.
+    m_engine.load(rootViewUrl());
     return !m_engine.rootObjects().isEmpty();
 }
 

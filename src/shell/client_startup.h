@@ -6,8 +6,10 @@
 #include <QQmlApplicationEngine>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class LaunchRequests;
+class QQmlComponent;
 class QGuiApplication;
 class SingleInstance;
 class TesselAppState;
@@ -44,8 +46,14 @@ private:
     // The root window comes forward; the token is the platform's for the user's action, if any.
     void bringForward(const QString &activationToken);
 
-    PortalAppearanceSource m_appearance;
+    // Starts reading the views' types on the QML loader thread.
+    void loadViewsAhead();
+
+    std::unique_ptr<PortalAppearanceSource> m_appearance;
     std::unique_ptr<LaunchRequests> m_launch;
     std::unique_ptr<TesselAppState> m_appState;
     QQmlApplicationEngine m_engine;
+    // Components of the views read ahead; they keep the types loaded for the
+    // engine and go before it.
+    std::vector<std::unique_ptr<QQmlComponent>> m_viewsAhead;
 };

@@ -17,6 +17,7 @@ target_sources(marlow_ui PRIVATE
   ui/page_environment.h
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/text_limit.h ui/text_limit.cpp
+  ui/text_looks.h ui/text_looks.cpp
   ui/time_wheel.h ui/time_wheel.cpp
   ui/theme.h ui/theme.cpp
   ui/window_dialog_host.h ui/window_dialog_host.cpp
