@@ -13,7 +13,10 @@ Item {
     // false: the menu opens only when its owner calls open() (a bubble that
     // gives the right click and the long press a meaning of its own).
     property bool opensItself: true
-    readonly property alias opened: popup.opened
+    readonly property bool opened: menuPopup !== null && menuPopup.opened
+    // Made at its first opening: a field or a bubble never asked for its menu
+    // makes none of it (the style's popup draws its shadow in a layer).
+    property Popup menuPopup: null
 
     // The handlers sit on the text control itself: a left-button handler on
     // an item laid over the control keeps a real mouse press from focusing it.
@@ -37,12 +40,16 @@ Item {
         if (!target || !target.Window.window)
             return
         const password = target.echoMode !== undefined && target.echoMode !== TextInput.Normal
-        popup.buttons = SelectionMenuRules.buttons(target.length, target.selectionStart, target.selectionEnd,
+        const buttons = SelectionMenuRules.buttons(target.length, target.selectionStart, target.selectionEnd,
                                                    target.readOnly, password, target.canPaste)
-        if (popup.buttons.length === 0) {
-            popup.close()
+        if (buttons.length === 0) {
+            close()
             return
         }
+        if (!menuPopup)
+            menuPopup = popupComponent.createObject(menu) as Popup
+        const popup = menuPopup
+        popup.buttons = buttons
         // Caret rectangles are in the text's own frame, inside the padding.
         const first = target.positionToRectangle(target.selectionStart)
         const last = target.positionToRectangle(target.selectionEnd)
@@ -53,7 +60,7 @@ Item {
                 : [Qt.point(first.x, first.y + first.height), Qt.point(last.x, last.y + last.height)]
         const midpoint = Qt.point((first.x + last.x) / 2, (first.y + last.y + last.height) / 2)
         // The buttons' row is laid out now, so the menu's size is known.
-        popupRow.forceLayout()
+        popup.contentItem.forceLayout()
         const window = target.Window.window
         const position = SelectionMenuRules.position(region, first.height, midpoint, endpoints,
                                                      Qt.size(popup.implicitWidth, popup.implicitHeight),
@@ -70,43 +77,50 @@ Item {
         case "paste": target.paste(); break
         case "selectAll": target.selectAll(); break
         }
-        popup.close()
+        close()
         if (action === "selectAll")
             open()
     }
     // qmllint enable type
 
-    Popup {
-        id: popup
-        objectName: "selectionMenuPopup"
+    function close() {
+        if (menuPopup)
+            menuPopup.close()
+    }
 
-        property var buttons: []
+    Component {
+        id: popupComponent
 
-        parent: Overlay.overlay
-        padding: 0
-        margins: 0
+        Popup {
+            id: popup
+            objectName: "selectionMenuPopup"
 
-        // Its id is used outside it; made at once, it still replaces the style's item.
-        contentItem: Row { // qmllint disable deferred-property-id
-            id: popupRow
+            property var buttons: []
 
-            Repeater {
-                model: popup.buttons
-                delegate: Button {
-                    required property var modelData
-                    required property int index
+            // Over the whole window, as the menu item's window gives it.
+            parent: menu.Overlay.overlay
+            padding: 0
+            margins: 0
 
-                    objectName: "selectionMenuButton"
-                    flat: true
-                    // Keeps the field's focus, and with it its selection.
-                    focusPolicy: Qt.NoFocus
-                    text: modelData.label
-                    Accessible.name: text
-                    leftPadding: index === 0 ? 14.5 : 9.5
-                    rightPadding: index === popup.buttons.length - 1 ? 14.5 : 9.5
-                    topInset: 0
-                    bottomInset: 0
-                    onClicked: menu.run(modelData.action)
+            contentItem: Row {
+                Repeater {
+                    model: popup.buttons
+                    delegate: Button {
+                        required property var modelData
+                        required property int index
+
+                        objectName: "selectionMenuButton"
+                        flat: true
+                        // Keeps the field's focus, and with it its selection.
+                        focusPolicy: Qt.NoFocus
+                        text: modelData.label
+                        Accessible.name: text
+                        leftPadding: index === 0 ? 14.5 : 9.5
+                        rightPadding: index === popup.buttons.length - 1 ? 14.5 : 9.5
+                        topInset: 0
+                        bottomInset: 0
+                        onClicked: menu.run(modelData.action)
+                    }
                 }
             }
         }

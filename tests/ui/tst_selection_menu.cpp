@@ -162,6 +162,8 @@ private slots:
         field->forceActiveFocus();
         QMetaObject::invokeMethod(field, "select", Q_ARG(int, 0), Q_ARG(int, 5));
 
+        // A field whose menu was never asked for has made none of it.
+        QVERIFY(!root->findChild<QObject *>(QStringLiteral("selectionMenuPopup")));
         const QPoint inField = field->mapToScene(QPointF(40, field->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, inField);
         QTRY_VERIFY(menu->property("opened").toBool());
