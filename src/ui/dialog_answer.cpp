@@ -1,7 +1,6 @@
 #include "dialog_answer.h"
 
-#include <QCoroSignal>
-#include <chrono>
+#include "core/async.h"
 
 void DialogAnswer::answer(std::optional<QVariant> value)
 {
@@ -14,16 +13,8 @@ void DialogAnswer::answer(std::optional<QVariant> value)
 
 QCoro::Task<std::optional<QVariant>> awaitDialogAnswer(std::shared_ptr<DialogAnswer> answer)
 {
-    // The timeout only bounds each single wait; the loop ends with the answer.
-    while (!answer->done()) {
-        // QCoro queues the signal's word for the object it watches and drops
-        // only its connection when the timeout wins, so an answer given just
-        // as a wait runs out would reach that wait once it is gone. Each wait
-        // watches a relay of its own instead, and what is queued for the
-        // relay goes with it.
-        DialogAnswer relay;
-        QObject::connect(answer.get(), &DialogAnswer::answered, &relay, &DialogAnswer::answered);
-        co_await qCoro(&relay, &DialogAnswer::answered, std::chrono::seconds(1));
-    }
+    // Named first: g++ 12 destroys a lambda written inside a co_await expression twice.
+    auto wait = awaitSignalledUntil(answer.get(), &DialogAnswer::answered, [answer] { return answer->done(); });
+    co_await std::move(wait);
     co_return answer->result();
 }

@@ -1,8 +1,8 @@
 #include "navigator.h"
 
-#include <QCoroSignal>
+#include "core/async.h"
+
 #include <QFile>
-#include <chrono>
 
 void RouteCompletion::complete(const QVariant &value)
 {
@@ -90,10 +90,10 @@ QCoro::Task<QVariant> Navigator::pushForResult(Route route)
     checkView(route);
     push(std::move(route));
     m_stack.last().completion = completion;
-    // The completion outlives this navigator, so the wait always ends; the
-    // timeout only bounds each single wait.
-    while (!completion->done)
-        co_await qCoro(completion.get(), &RouteCompletion::completed, std::chrono::seconds(1));
+    // The completion outlives this navigator, so the wait always ends.
+    auto wait =
+        awaitSignalledUntil(completion.get(), &RouteCompletion::completed, [completion] { return completion->done; });
+    co_await std::move(wait);
     co_return completion->result;
 }
 
