@@ -72,8 +72,10 @@ FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
     return parts;
 }
 
+// The environment is all the page's setup.
 FileManagerPageState::FileManagerPageState(QObject *parent)
     : QObject(parent)
+    , PageStart(SetupSource::Given)
     , m_model(new FileListModel(this))
     , m_category(FileRules::kAll)
 {}
@@ -88,15 +90,13 @@ void FileManagerPageState::setParts(FileManagerParts parts)
 
 void FileManagerPageState::setEnvironment(PageEnvironment *environment)
 {
-    if (m_environment == environment)
-        return;
-    m_environment = environment;
-    // Thumbnails come through the picture cache, by the user's id and the
-    // path; until the id is known a row shows its icon.
-    m_model->setAddressRule(
-        [this](const QString &path) { return m_userId ? ServerPictures::address(*m_userId, path) : QString(); });
-    emit environmentChanged();
-    start();
+    changeEnvironment(environment, [this] {
+        // Thumbnails come through the picture cache, by the user's id and the
+        // path; until the id is known a row shows its icon.
+        m_model->setAddressRule(
+            [this](const QString &path) { return m_userId ? ServerPictures::address(*m_userId, path) : QString(); });
+        emit environmentChanged();
+    });
 }
 
 void FileManagerPageState::setWindow(QQuickWindow *window)
@@ -109,15 +109,13 @@ void FileManagerPageState::setWindow(QQuickWindow *window)
 
 void FileManagerPageState::componentComplete()
 {
-    m_complete = true;
-    start();
+    markComplete();
 }
 
 void FileManagerPageState::start()
 {
-    if (!m_complete || !m_environment || m_started)
+    if (!environment() || !beginStart())
         return;
-    m_started = true;
     runDetached(loadTheme(), QStringLiteral("加载用户主题"));
     runDetached(load(), QStringLiteral("加载文件列表"));
 }
@@ -126,7 +124,7 @@ void FileManagerPageState::ensureParts()
 {
     if (m_hasParts || !m_window)
         return;
-    m_parts = FileManagerParts::desktopIn(m_window, m_environment, m_host);
+    m_parts = FileManagerParts::desktopIn(m_window, environment(), m_host);
     m_hasParts = true;
 }
 
@@ -212,7 +210,7 @@ void FileManagerPageState::goBack()
         setSelectionMode(false);
         return;
     }
-    if (Navigator *navigator = m_environment ? m_environment->navigator() : nullptr)
+    if (Navigator *navigator = environment() ? environment()->navigator() : nullptr)
         navigator->pop();
 }
 
@@ -280,7 +278,7 @@ void FileManagerPageState::openImageViewer(int row)
             start = int(images.size());
         images << record;
     }
-    Navigator *navigator = m_environment ? m_environment->navigator() : nullptr;
+    Navigator *navigator = environment() ? environment()->navigator() : nullptr;
     if (!navigator)
         return;
     try {
@@ -292,8 +290,8 @@ void FileManagerPageState::openImageViewer(int row)
 
 void FileManagerPageState::showMessage(const QString &text, bool error) const
 {
-    if (m_environment && m_environment->messageBar())
-        m_environment->messageBar()->show(text, error ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal);
+    if (environment() && environment()->messageBar())
+        environment()->messageBar()->show(text, error ? MessageBarQueue::Tone::Error : MessageBarQueue::Tone::Normal);
 }
 
 std::shared_ptr<FileManagerPageState::Transfer> FileManagerPageState::beginTransfer(QString text, bool cancellable)
@@ -350,7 +348,7 @@ QCoro::Task<> FileManagerPageState::loadTheme()
 {
     QPointer<FileManagerPageState> self(this);
     try {
-        const User user = co_await m_environment->api()->getUserProfile();
+        const User user = co_await environment()->api()->getUserProfile();
         if (!self)
             co_return;
         m_theme = user.theme.value_or(QString());
@@ -367,7 +365,7 @@ QCoro::Task<> FileManagerPageState::loadTheme()
 QCoro::Task<> FileManagerPageState::load()
 {
     QPointer<FileManagerPageState> self(this);
-    ApiService *api = m_environment->api();
+    ApiService *api = environment()->api();
     ++m_loads;
     emit isLoadingChanged();
     try {
@@ -392,9 +390,9 @@ QCoro::Task<> FileManagerPageState::load()
             co_return;
         const QString text = error.description();
         if (isExpiredLogin(text)) {
-            m_environment->messageBar()->show(QStringLiteral("登录已过期，请重新登录"), MessageBarQueue::Tone::Error,
+            environment()->messageBar()->show(QStringLiteral("登录已过期，请重新登录"), MessageBarQueue::Tone::Error,
                                               3s);
-            Navigator *navigator = m_environment->navigator();
+            Navigator *navigator = environment()->navigator();
             while (navigator && navigator->depth() > 1)
                 navigator->pop();
         } else {
@@ -428,7 +426,7 @@ QCoro::Task<> FileManagerPageState::deleteRecord(QJsonObject record)
     if (!self || !yes)
         co_return;
     try {
-        co_await m_environment->api()->deleteFile(*id);
+        co_await environment()->api()->deleteFile(*id);
     } catch (const ApiError &error) {
         if (self)
             showMessage(QStringLiteral("删除失败: ") + error.description(), true);
@@ -436,7 +434,7 @@ QCoro::Task<> FileManagerPageState::deleteRecord(QJsonObject record)
     }
     if (!self)
         co_return;
-    m_environment->messageBar()->show(QStringLiteral("删除成功"), MessageBarQueue::Tone::Success);
+    environment()->messageBar()->show(QStringLiteral("删除成功"), MessageBarQueue::Tone::Success);
     co_await load();
 }
 
@@ -458,7 +456,7 @@ QCoro::Task<> FileManagerPageState::downloadRecord(QJsonObject record)
 {
     ensureParts();
     const std::optional<qint64> id = FileListModel::idOf(record);
-    ApiService *api = m_environment->api();
+    ApiService *api = environment()->api();
     if (!id || !m_parts.downloader)
         co_return;
     if (!api->token()) {
@@ -493,7 +491,7 @@ QCoro::Task<> FileManagerPageState::downloadRecord(QJsonObject record)
         const QString text = QStringLiteral("保存文件: ") + name;
         const ShareOutcome outcome = co_await parts.share->shareFiles(paths, text);
         if (self && outcome == ShareOutcome::Saved)
-            m_environment->messageBar()->show(QStringLiteral("文件已保存"), MessageBarQueue::Tone::Success);
+            environment()->messageBar()->show(QStringLiteral("文件已保存"), MessageBarQueue::Tone::Success);
     } catch (const std::exception &error) {
         if (self)
             showMessage(QStringLiteral("下载失败: ") + describeFailure(error), true);
@@ -510,7 +508,7 @@ QCoro::Task<> FileManagerPageState::downloadSelection()
     ensureParts();
     if (m_selected.isEmpty() || !m_parts.downloader)
         co_return;
-    ApiService *api = m_environment->api();
+    ApiService *api = environment()->api();
     if (!api->token()) {
         showMessage(QStringLiteral("下载失败: 未登录"), true);
         co_return;
@@ -560,7 +558,7 @@ QCoro::Task<> FileManagerPageState::downloadSelection()
         const ShareOutcome outcome = co_await parts.share->shareFiles(paths, text);
         if (!self || outcome != ShareOutcome::Saved)
             co_return;
-        m_environment->messageBar()->show(QStringLiteral("成功下载 ") + QString::number(done)
+        environment()->messageBar()->show(QStringLiteral("成功下载 ") + QString::number(done)
                                               + QStringLiteral(" 个文件"),
                                           MessageBarQueue::Tone::Success);
         setSelectionMode(false);
@@ -582,7 +580,7 @@ QCoro::Task<> FileManagerPageState::upload()
         co_return;
     QPointer<FileManagerPageState> self(this);
     const FileManagerParts parts = m_parts;
-    ApiService *api = m_environment->api();
+    ApiService *api = environment()->api();
     QList<PickedImage> chosen;
     std::optional<QString> description;
     try {
@@ -653,7 +651,7 @@ QCoro::Task<> FileManagerPageState::upload()
     if (cancelled)
         showMessage(QStringLiteral("上传已取消，已上传 ") + QString::number(done) + QStringLiteral(" 个文件"), false);
     else
-        m_environment->messageBar()->show(QStringLiteral("成功上传 ") + QString::number(done)
+        environment()->messageBar()->show(QStringLiteral("成功上传 ") + QString::number(done)
                                               + QStringLiteral(" 个文件"),
                                           MessageBarQueue::Tone::Success);
     co_await load();
@@ -672,7 +670,7 @@ QCoro::Task<> FileManagerPageState::sendToFriend(QJsonObject record)
         co_return;
     QPointer<FileManagerPageState> self(this);
     const FileManagerParts parts = m_parts;
-    ApiService *api = m_environment->api();
+    ApiService *api = environment()->api();
     try {
         const QList<QJsonObject> list = co_await api->getFriendsList();
         if (!self)
@@ -698,7 +696,7 @@ QCoro::Task<> FileManagerPageState::sendToFriend(QJsonObject record)
                                  : QStringLiteral("file");
         co_await api->sendPrivateMessage(content, *chosen->id, type, *fileId);
         if (self)
-            m_environment->messageBar()->show(QStringLiteral("已分享给 ") + chosen->name,
+            environment()->messageBar()->show(QStringLiteral("已分享给 ") + chosen->name,
                                               MessageBarQueue::Tone::Success);
     } catch (const std::exception &error) {
         if (self)

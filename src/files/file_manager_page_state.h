@@ -2,6 +2,7 @@
 
 #include "file_list_model.h"
 #include "ui/page_environment.h"
+#include "ui/page_start.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -50,7 +51,7 @@ struct FileManagerParts
 // and category filter, selection, and the transfers and actions on them.
 // Every opening loads the list again; nothing is kept on the machine but
 // the downloads waiting in the transfer folder.
-class FileManagerPageState : public QObject, public QQmlParserStatus
+class FileManagerPageState : public QObject, public QQmlParserStatus, public PageStart
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -83,7 +84,6 @@ public:
     // Tests hand their doubles in before the first load; the window's are made otherwise.
     void setParts(FileManagerParts parts);
 
-    PageEnvironment *environment() const { return m_environment; }
     void setEnvironment(PageEnvironment *environment);
     QQuickWindow *window() const { return m_window; }
     void setWindow(QQuickWindow *window);
@@ -160,7 +160,7 @@ private:
         bool cancelled = false;
     };
 
-    void start();
+    void start() override;
     void openImageViewer(int row);
     void ensureParts();
     void applyFilter();
@@ -177,13 +177,10 @@ private:
     // Where the downloads of one action go; names taken within it get " (2)".
     QString downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const;
 
-    PageEnvironment *m_environment = nullptr;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowDialogHost> m_host;
     FileManagerParts m_parts;
     bool m_hasParts = false;
-    bool m_complete = false;
-    bool m_started = false;
     FileListModel *m_model;
     QList<QJsonObject> m_files;
     QJsonObject m_stats;
