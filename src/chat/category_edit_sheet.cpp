@@ -602,9 +602,11 @@ QCoro::Task<> CategoryEditSheetState::saveAllChanges()
             const std::optional<qint64> sortOrder = integerOf(copy.value(QStringLiteral("sort_order")));
             try {
                 if (work) {
-                    co_await api->updatePlan(copy.value(QStringLiteral("id")), sortOrder,
-                                             title.isString() ? std::optional<QString>(title.toString())
-                                                              : std::nullopt);
+                    // Named before the await: g++ 12 destroys a conditional's
+                    // temporary inside a co_await expression twice.
+                    const std::optional<QString> text =
+                        title.isString() ? std::optional<QString>(title.toString()) : std::nullopt;
+                    co_await api->updatePlan(copy.value(QStringLiteral("id")), sortOrder, text);
                 } else {
                     if (!title.isString())
                         throw ApiError::fault(QStringLiteral("记录没有文字标题"));

@@ -51,9 +51,10 @@ private:
     std::unique_ptr<MessageBarQueue> m_bar;
     std::shared_ptr<ScriptedChatDialogs> m_dialogs;
 
-    std::unique_ptr<CategoryEditSheetState> load(const QList<QJsonObject> &items)
+    std::unique_ptr<CategoryEditSheetState> load(const QList<QJsonObject> &items, const QString &category = kReading)
     {
         m_fx->route("GET", QStringLiteral("/api/records"), 200, listOf(items));
+        m_fx->route("GET", QStringLiteral("/api/work-tasks"), 200, listOf(items));
         CategoryEditSheetSetup setup;
         setup.api = m_fx->api.get();
         setup.messageBar = m_bar.get();
@@ -62,7 +63,7 @@ private:
         setup.confirm = m_dialogs;
         setup.taskText = m_dialogs;
         setup.reminder = m_dialogs;
-        auto sheet = std::make_unique<CategoryEditSheetState>(kReading, QStringLiteral("ocean"), setup);
+        auto sheet = std::make_unique<CategoryEditSheetState>(category, QStringLiteral("ocean"), setup);
         awaitTask(sheet->loadPlans());
         return sheet;
     }
@@ -227,6 +228,39 @@ private slots:
         QCOMPARE(barTexts(*m_bar), QStringList{QStringLiteral("成功保存 1 个，失败 1 个")});
         QVERIFY(sheet->changedServer());
         QVERIFY(!sheet->answered());
+        QVERIFY(sheet->pendingChanges().isEmpty());
+    }
+
+    // A flag changed in either kind of list is saved with the new title, by
+    // the call of that kind, and the sheet reloads.
+    void savingAFlaggedTitle_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("工作") << QStringLiteral("工作") << QStringLiteral("/api/plan/update")
+                              << QByteArray(R"({"id":1,"title":"紧急甲"})");
+        QTest::newRow("读书") << kReading << QStringLiteral("/api/record/update")
+                              << QByteArray(R"({"record_id":1,"title":"紧急甲"})");
+    }
+    void savingAFlaggedTitle()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        std::unique_ptr<CategoryEditSheetState> sheet = load(fourItems(), category);
+        m_fx->route("POST", path, 200, "{}");
+        sheet->toggleUrgent(1);
+        m_fx->server.clearRequests();
+        QCoro::Task<> saving = sheet->saveAllChanges();
+        // "保存成功" is asked once the reload is in.
+        QTRY_COMPARE(m_dialogs->confirms.opened.size(), 1);
+        m_dialogs->confirms.answer(0, false);
+        awaitTask(std::move(saving));
+        const QList<RecordedRequest> sent = m_fx->server.requests(QStringLiteral("/ai") + path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.constFirst().body, body);
+        QVERIFY(sheet->changedServer());
         QVERIFY(sheet->pendingChanges().isEmpty());
     }
 
