@@ -108,6 +108,14 @@ QList<TextLook> firstFrameLooks()
     };
 }
 
+// The QML loader thread hands each module it imports to this thread to set
+// up its engine side, and waits for the answer; between two long steps of the
+// start-up this thread answers what is waiting.
+void answerLoaderThread()
+{
+    QCoreApplication::processEvents();
+}
+
 QUrl rootViewUrl()
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml"));
@@ -125,6 +133,18 @@ void ClientStartup::nameApplication(QGuiApplication &app)
 
 ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
 {
+    // The locale, the font and the style first: with them set, the QML loader
+    // thread can read the root view's types and the sign-in page's while this
+    // thread opens the log, reads the system's fonts and makes the services.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QFont font = app.font();
+    // Emoji (moods, reactions) in colour after the CJK face.
+    font.setFamilies(
+        {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
+    app.setFont(font);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    loadViewsAhead();
+
     ApiService::configure({server, std::make_shared<KeychainCredentialStore>(),
                            std::make_shared<SettingsPreferenceStore>(), &Clock::system()});
 
@@ -133,22 +153,11 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     log.initialize();
     log.info(QStringLiteral("App"), QStringLiteral("应用启动"));
     print(QStringLiteral("⏭️ [Firebase] 已禁用 Google/Firebase 推送，提醒仅使用本地排程"));
-
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
-    QFont font = app.font();
-    // Emoji (moods, reactions) in colour after the CJK face.
-    font.setFamilies(
-        {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
-    app.setFont(font);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    // With the locale, the font and the style set, the QML loader thread can
-    // read the root view's types and the sign-in page's while this thread
-    // reads the system's fonts and makes the services.
-    loadViewsAhead();
     // Before any view is made: a font added once texts exist makes every
     // window lay them all out and shape them again.
     (void)loadMaterialIconFont();
+    answerLoaderThread();
     // The desktop's look is asked for meanwhile too; its answer comes later.
     m_appearance = std::make_unique<PortalAppearanceSource>();
 
@@ -178,9 +187,13 @@ ClientStartup::ClientStartup(QGuiApplication &app, const ServerAddress &server)
     // made, so the first frame mostly shows the page it decides.
     m_appState->startSavedLoginCheck();
 
-    // This thread waits for the loader anyway: the fonts of the window and
-    // of the sign-in page are made meanwhile, not while the page is.
-    prepareTextLooks(firstFrameLooks());
+    // The fonts of the window and of the sign-in page are made while the
+    // loader reads the views, not while the page is made; one at a time, so
+    // that the loader never waits long for this thread.
+    for (const TextLook &look : firstFrameLooks()) {
+        prepareTextLooks({look});
+        answerLoaderThread();
+    }
 }
 
 ClientStartup::~ClientStartup()
