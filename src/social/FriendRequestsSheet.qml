@@ -16,6 +16,9 @@ BottomSheet {
     accessibleName: "好友请求"
     // While an answer is sent only its outcome closes the sheet.
     busy: dialog !== null && dialog.busy
+    // Off while an answer is sent and once it is in: the sheet still shows
+    // while it slides away.
+    readonly property bool canAnswer: dialog !== null && !dialog.busy && !dialog.answered
 
     Connections {
         target: sheet.dialog
@@ -95,14 +98,14 @@ BottomSheet {
                     ToolButton {
                         objectName: "acceptRequestButton"
                         Accessible.name: "接受 " + row.modelData.name
-                        enabled: !sheet.busy
+                        enabled: sheet.canAnswer
                         contentItem: MaterialIcon { name: "check"; color: Theme.positive; size: 24 }
                         onClicked: if (sheet.dialog) sheet.dialog.accept(row.modelData.id)
                     }
                     ToolButton {
                         objectName: "rejectRequestButton"
                         Accessible.name: "拒绝 " + row.modelData.name
-                        enabled: !sheet.busy
+                        enabled: sheet.canAnswer
                         contentItem: MaterialIcon { name: "close"; color: Theme.danger; size: 24 }
                         onClicked: if (sheet.dialog) sheet.dialog.reject(row.modelData.id)
                     }

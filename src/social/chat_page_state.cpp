@@ -12,7 +12,6 @@
 #include "social_page_environment.h"
 #include "social_records.h"
 #include "ui/message_bar_queue.h"
-#include "ui/navigator.h"
 
 #include <cmath>
 
@@ -500,8 +499,8 @@ QCoro::Task<> ChatPageState::confirmBlockFriend()
         co_return;
     }
     showMessage(QStringLiteral("已拉黑 ") + name);
-    if (m_setup.navigator)
-        m_setup.navigator->pop(true);
+    // Closes nothing if the chat was closed while the block was sent.
+    leave(m_setup.navigator, true);
 }
 
 void ChatPageState::openImage(int row)
@@ -537,6 +536,5 @@ void ChatPageState::downloadFile(int row)
 
 void ChatPageState::close()
 {
-    if (m_setup.navigator)
-        m_setup.navigator->pop();
+    leave(m_setup.navigator);
 }

@@ -60,8 +60,9 @@ void FriendRequestsSheetState::reject(qint64 friendshipId)
 QCoro::Task<> FriendRequestsSheetState::respond(qint64 friendshipId, bool accept)
 {
     QPointer<FriendRequestsSheetState> self(this);
-    // One answer at a time: a second tap while it runs sends nothing.
-    if (!m_answer || busy())
+    // One answer at a time, and none once the sheet answered: a second tap
+    // while it runs, or while it closes, sends nothing.
+    if (!m_answer || busy() || answered())
         co_return;
     const Answer answer = m_answer;
     DialogCall call(*this);

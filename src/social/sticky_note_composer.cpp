@@ -9,7 +9,6 @@
 #include "social_page_environment.h"
 #include "social_records.h"
 #include "ui/message_bar_queue.h"
-#include "ui/navigator.h"
 #include "ui/text_limit.h"
 
 #include <QUrl>
@@ -427,8 +426,7 @@ void PostStickyNotePageState::removePicture(int row)
 
 void PostStickyNotePageState::goBack()
 {
-    if (m_setup.page.navigator)
-        m_setup.page.navigator->pop();
+    leave(m_setup.page.navigator);
 }
 
 void PostStickyNotePageState::postNote()
@@ -469,6 +467,6 @@ QCoro::Task<> PostStickyNotePageState::post()
         showMessage(QStringLiteral("发布失败: ") + *failure, true);
         co_return;
     }
-    if (m_setup.page.navigator)
-        m_setup.page.navigator->pop(true);
+    // Closes nothing if the user left while it was posted.
+    leave(m_setup.page.navigator, true);
 }

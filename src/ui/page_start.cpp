@@ -1,5 +1,6 @@
 #include "page_start.h"
 
+#include "navigator.h"
 #include "page_environment.h"
 
 PageStart::PageStart(SetupSource source, PageEnvironment *environment)
@@ -47,4 +48,12 @@ bool PageStart::beginStart()
         return false;
     m_started = true;
     return true;
+}
+
+void PageStart::leave(Navigator *navigator, const QVariant &result)
+{
+    if (m_left || !navigator)
+        return;
+    m_left = true;
+    navigator->pop(result);
 }

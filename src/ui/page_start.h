@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariant>
 #include <functional>
 
+class Navigator;
 class PageEnvironment;
 
 // The start-once rule of a page state. A page its view makes starts when it
@@ -41,6 +43,12 @@ protected:
     // True once, when the page has its setup: the page starts now.
     bool beginStart();
 
+    // The page's way out (its back arrow, "关闭", or the end of what it was
+    // for): pops it off `navigator` with `result`, once. The view, and with it
+    // this state, lives on until the pop's transition ends, so an answer that
+    // lands meanwhile must not pop again: the top is then the page beneath.
+    void leave(Navigator *navigator, const QVariant &result = QVariant());
+
 private:
     void startWhenReady();
 
@@ -48,4 +56,5 @@ private:
     bool m_hasSetup = false;
     bool m_completed = false;
     bool m_started = false;
+    bool m_left = false;
 };

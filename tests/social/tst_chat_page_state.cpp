@@ -688,6 +688,41 @@ private slots:
         }
     }
 
+    // Closed while the block is on the way: the page's view goes only at the
+    // end of the pop's transition, so its state still sees the answer; it
+    // closes nothing then, and the page under the chat stays.
+    void closedWhileBlockingClosesNothingMore()
+    {
+        routeConversation({message(1, kFriend, QStringLiteral("a"))});
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 150;
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/block"), slow);
+        QTemporaryFile view;
+        QVERIFY(view.open());
+        const auto route = [&view](const char *name) {
+            return Route{QString::fromLatin1(name), QUrl::fromLocalFile(view.fileName()), {}};
+        };
+        m_fx->navigator.push(route("FriendsPage"));
+        m_fx->navigator.push(route("SocialCenterPage"));
+        auto closed = std::make_shared<std::optional<QVariant>>();
+        runDetached(
+            [](Navigator *navigator, Route next, std::shared_ptr<std::optional<QVariant>> result) -> QCoro::Task<> {
+                *result = co_await navigator->pushForResult(next);
+            }(&m_fx->navigator, route("ChatPage"), closed),
+            QStringLiteral("test"));
+        open();
+        m_page->handleTopMenuAction(QStringLiteral("block"));
+        QVERIFY(QTest::qWaitFor([&] { return m_fx->dialogs->confirms.opened.size() == 1; }));
+        m_fx->dialogs->confirms.answer(0, true);
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/api/social/friends/block")) == 1; }));
+        m_page->close();
+        QVERIFY(QTest::qWaitFor([&] { return closed->has_value(); }));
+        QCOMPARE(**closed, QVariant());
+        // The answer is handled once its message is shown.
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), QStringList{QStringLiteral("已拉黑 小红")}, kAnswerMs);
+        QCOMPARE(m_fx->navigator.routeNames(), (QStringList{"FriendsPage", "SocialCenterPage"}));
+    }
+
     void picturesAndFilesGoToTheDownloads()
     {
         QJsonObject picture = message(1, kFriend, QStringLiteral("发送了图片"));

@@ -147,6 +147,43 @@ private slots:
         QCOMPARE(navigator.routeNames(), QStringList{"FriendsPage"});
     }
 
+    // The post's answer closes the composer with true while it is shown. Left
+    // while the post is on the way, its view goes only at the end of the pop's
+    // transition, so its state still sees the answer: it closes nothing then,
+    // and the centre under it stays.
+    void theComposerClosesOnceAfterItsPost_data()
+    {
+        QTest::addColumn<bool>("leftWhilePosting");
+        QTest::newRow("stays: closes with true") << false;
+        QTest::newRow("left while posting") << true;
+    }
+
+    void theComposerClosesOnceAfterItsPost()
+    {
+        QFETCH(bool, leftWhilePosting);
+        Navigator &navigator = m_fx->navigator;
+        const auto view = [](const char *name) {
+            return Route{QString::fromLatin1(name),
+                         QUrl(QStringLiteral("qrc:/qt/qml/Marlow/social/%1.qml").arg(QLatin1String(name))),
+                         {}};
+        };
+        ScriptedResponse slow = ScriptedResponse::json(200, "{\"success\":true}");
+        slow.delayMs = 150;
+        m_fx->api.route("POST", kPost, slow);
+        navigator.clearAndPush(view("FriendsPage"));
+        navigator.push(view("SocialCenterPage"));
+        QCoro::Task<QVariant> composing = navigator.pushForResult(view("PostStickyNotePage"));
+        auto composer = openComposer();
+        composer->setText(QStringLiteral("今天很开心"));
+        QCoro::Task<> posting = composer->post();
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kPost) == 1; }));
+        if (leftWhilePosting)
+            composer->goBack();
+        awaitTask(std::move(posting));
+        QCOMPARE(navigator.routeNames(), (QStringList{"FriendsPage", "SocialCenterPage"}));
+        QCOMPARE(awaitTask(std::move(composing)), leftWhilePosting ? QVariant() : QVariant(true));
+    }
+
     // --- the centre
 
     void centreBadges_data()
@@ -299,6 +336,52 @@ private slots:
         QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/accept")), 1);
         QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/reject")), 0);
         QCOMPARE(m_fx->messages().contains(QStringLiteral("已接受好友请求")), done);
+    }
+
+    // Tapped again once the sheet answered (a double click while it slides
+    // away, or a tap after it was closed): no request goes out, no reload.
+    void requestSheetAnswersOnce_data()
+    {
+        QTest::addColumn<bool>("acceptFirst");
+        QTest::addColumn<int>("accepts");
+        QTest::newRow("accepted, then tapped again") << true << 1;
+        QTest::newRow("closed, then tapped") << false << 0;
+    }
+
+    void requestSheetAnswersOnce()
+    {
+        QFETCH(bool, acceptFirst);
+        QFETCH(int, accepts);
+        m_fx->api.route("GET", kFriends, 200, "{\"friends\":[]}");
+        m_fx->api.route("GET", kRequests, 200, "{\"requests\":[{\"id\":31,\"username\":\"王五\"}]}");
+        m_fx->api.route("GET", kConversations, 200, "{\"conversations\":[]}");
+        ScriptedResponse slow = ScriptedResponse::json(200, "{\"success\":true}");
+        slow.delayMs = 150;
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/accept"), slow);
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/reject"), 200, "{\"success\":true}");
+        FriendsPageState friends(setup());
+        friends.start();
+        QVERIFY(QTest::qWaitFor([&] { return !friends.isLoading(); }));
+
+        FriendRequestsSheetState sheet(
+            friends.friendRequests(), m_fx->api.api.get(),
+            [&friends](qint64 id, bool accept) { return friends.answerFriendRequest(id, accept); });
+        if (acceptFirst) {
+            sheet.accept(31);
+            QVERIFY(QTest::qWaitFor([&] { return sheet.answered(); }));
+            QCOMPARE(sheet.answer()->result(), std::optional<QVariant>(true));
+        } else {
+            sheet.dismiss();
+            QVERIFY(sheet.answered());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kFriends) == 1 + accepts; }));
+        sheet.accept(31);
+        sheet.reject(31);
+        // Nothing is to come; wait past the slow answer for a stray request.
+        QTest::qWait(300);
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/accept")), accepts);
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/reject")), 0);
+        QCOMPARE(requestsTo(kFriends), 1 + accepts);
     }
 
     // --- the wall
