@@ -281,6 +281,7 @@ Page {
                                 event.accepted = chatState.handleHistoryKey(event.key, inputField.inputMethodComposing
                                                                            || inputField.preeditText !== "")
                             } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                       && !(event.modifiers & Qt.ShiftModifier)
                                        && !inputField.inputMethodComposing) {
                                 event.accepted = true
                                 chatState.send()

@@ -162,6 +162,21 @@ private slots:
         QTest::keyClick(window, Qt::Key_Up);
         QCOMPARE(input->property("text").toString(), QStringLiteral("你好呀"));
 
+        // Shift+Enter breaks the line; Enter sends both lines.
+        input->setProperty("text", QStringLiteral("第一行"));
+        input->setProperty("cursorPosition", 3);
+        QTest::keyClick(window, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("第一行\n"));
+        QCOMPARE(m_server.requests(QStringLiteral("/ai/api/ai/chat")).size(), before + 1);
+        input->setProperty("text", QStringLiteral("第一行\n第二行"));
+        input->setProperty("cursorPosition", 7);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(m_server.requests(QStringLiteral("/ai/api/ai/chat")).size(), before + 2);
+        QVERIFY(m_server.requests(QStringLiteral("/ai/api/ai/chat"))
+                    .constLast()
+                    .body.contains(QStringLiteral("第一行\\n第二行").toUtf8()));
+        QTRY_COMPARE(input->property("text").toString(), QString());
+
         // A new conversation: the welcome message alone.
         QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("newConversationButton")), "clicked");
         QCOMPARE(state->messages()->rowCount(), 1);
