@@ -30,6 +30,10 @@ Dialog {
         contentWidth: availableWidth
         // As tall as the text, up to what the window leaves; longer texts scroll.
         implicitHeight: Math.min(textView.implicitHeight, (dialog.parent ? dialog.parent.height : 600) - 240)
+        // The style's bars lie over the text even when clear and take a left
+        // press there: none across (the text wraps), one down only while it scrolls.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
 
         TextEdit {
             id: textView
@@ -39,6 +43,8 @@ Dialog {
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
+            // Read-only turns it off; Shift and the arrows select here too.
+            selectByKeyboard: true
             persistentSelection: true
             wrapMode: TextEdit.Wrap
             font.pixelSize: dialog.textSize
