@@ -25,6 +25,8 @@ packages=(
   libxcb1-dev
   # coroutines and the credential store
   qcoro-qt6-dev qtkeychain-qt6-dev
+  # OpenGL in software for the suites that draw shader effects (the avatar's round clip)
+  libgl1-mesa-dri
   # fonts and icons the views use
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   # the MIME database by which programs and launchers are never opened

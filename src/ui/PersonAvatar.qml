@@ -46,6 +46,15 @@ Item {
         size: avatar.size * 0.6
     }
 
+    // The picture's clip: opaque, so a translucent backing never fades the picture.
+    Rectangle {
+        id: clipDisc
+        anchors.fill: parent
+        radius: width / 2
+        color: "black"
+        visible: false
+    }
+
     Image {
         id: image
         anchors.fill: parent
@@ -61,6 +70,6 @@ Item {
         anchors.fill: parent
         visible: avatar.showsImage
         source: image
-        maskSource: disc
+        maskSource: clipDisc
     }
 }
