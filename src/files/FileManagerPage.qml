@@ -5,8 +5,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Marlow
 
-// The user's files on the server: statistics, search and category chips as
-// the list's header, one card per file, a selection mode for downloading
+// The user's files on the server: statistics, search and category chips
+// scrolling above one card per file, a selection mode for downloading
 // several, and the progress of a running transfer.
 Page {
     id: page
@@ -86,302 +86,313 @@ Page {
         Accessible.name: "加载中"
     }
 
-    ColumnLayout {
-        id: listHeader
-        objectName: "fileListHeader"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        visible: !fileState.showsSpinner
-        spacing: 12
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.margins: 12
-            spacing: 8
-            Repeater {
-                model: [
-                    { title: "文件总数", icon: "bar_chart", color: "#E91E63", value: fileState.totalFilesText },
-                    { title: "存储空间", icon: "storage", color: "#2196F3", value: fileState.storageText },
-                    { title: "今日上传", icon: "cloud_upload", color: "#4CAF50", value: fileState.todayUploadsText }
-                ]
-                delegate: Item {
-                    id: card
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 104
-                    DiagonalGradient {
-                        anchors.fill: parent
-                        startColor: card.modelData.color
-                        endColor: Qt.rgba(startColor.r, startColor.g, startColor.b, 0.7)
-                    }
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 4
-                        MaterialIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            name: card.modelData.icon
-                            color: "white"
-                        }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: card.modelData.title
-                            textFormat: Text.PlainText
-                            color: "white"
-                        }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: card.modelData.value
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: 20
-                            font.bold: true
-                        }
-                    }
-                }
-            }
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            spacing: 8
-            TextField {
-                objectName: "fileSearchField"
-                Layout.fillWidth: true
-                placeholderText: "搜索文件名或描述..."
-                Accessible.name: placeholderText
-                text: fileState.searchText
-                leftPadding: 36
-                onTextEdited: fileState.searchText = text
-                MaterialIcon {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "search"
-                    size: 20
-                    color: Theme.placeholderText
-                }
-            }
-            Button {
-                objectName: "uploadButton"
-                text: "上传"
-                Accessible.name: text
-                highlighted: true
-                Material.accent: page.pageColor
-                onClicked: fileState.uploadFiles()
-            }
-        }
-
-        ListView {
-            objectName: "categoryChips"
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.preferredHeight: 40
-            orientation: ListView.Horizontal
-            spacing: 8
-            clip: true
-            model: fileState.categories
-            delegate: Button {
-                id: chip
-                required property string modelData
-                objectName: "chip_" + modelData
-                text: modelData
-                Accessible.name: modelData
-                readonly property bool chosen: fileState.category === modelData
-                checkable: true
-                checked: chosen
-                flat: true
-                onClicked: fileState.category = modelData
-                background: Rectangle {
-                    implicitHeight: 32
-                    radius: 16
-                    color: chip.chosen ? page.pageColor : "transparent"
-                    border.color: chip.chosen ? page.pageColor : Theme.divider
-                }
-                contentItem: Label {
-                    text: chip.text
-                    textFormat: Text.PlainText
-                    color: chip.chosen ? "white" : page.Material.foreground
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
-        }
-    }
-
-    ListView {
-        id: fileList
-        objectName: "fileList"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: listHeader.bottom
-        anchors.topMargin: 8
-        anchors.bottom: parent.bottom
+    // One column scrolls: statistics, search and chips above the rows, so a
+    // short window still shows the files.
+    Flickable {
+        id: body
+        objectName: "fileListScroll"
+        anchors.fill: parent
         visible: !fileState.showsSpinner
         clip: true
-        spacing: 8
-        model: fileState.files
-        delegate: ItemDelegate {
-            id: row
-            required property int index
-            required property string name
-            required property string sizeText
-            required property string createdText
-            required property string iconName
-            required property bool isImage
-            required property bool isVideo
-            required property string thumbnailUrl
-            required property bool hasId
-            required property bool selected
+        contentWidth: width
+        contentHeight: bodyColumn.height
 
-            width: ListView.view.width - 24
-            x: 12
-            height: 128
-            objectName: "fileRow_" + index
-            Accessible.name: name
-            background: Rectangle {
-                radius: Theme.cardRadius
-                color: row.selected ? Qt.rgba(page.pageColor.r, page.pageColor.g, page.pageColor.b, 0.1)
-                                    : page.Material.background
-                border.color: Theme.divider
-            }
-            onClicked: fileState.activate(index)
+        Column {
+            id: bodyColumn
+            width: body.width
 
-            // The thumbnail's id is used only inside the row, made with it.
-            // qmllint disable deferred-property-id
-            contentItem: RowLayout {
+            ColumnLayout {
+                objectName: "fileListHeader"
+                width: parent.width
                 spacing: 12
 
-                CheckBox {
-                    objectName: "fileCheck_" + row.index
-                    visible: fileState.selectionMode
-                    enabled: row.hasId
-                    checked: row.selected
-                    Accessible.name: "选择 " + row.name
-                    onToggled: fileState.toggleSelected(row.index)
-                }
-                Rectangle {
-                    visible: !fileState.selectionMode
-                    Layout.preferredWidth: 112
-                    Layout.preferredHeight: 112
-                    radius: 4
-                    color: Theme.divider
-                    clip: true
-
-                    Image {
-                        id: thumbnail
-                        anchors.fill: parent
-                        visible: row.thumbnailUrl !== "" && status === Image.Ready
-                        source: row.thumbnailUrl
-                        sourceSize.width: 224
-                        sourceSize.height: 224
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 32
-                        height: 32
-                        running: row.isImage && thumbnail.status === Image.Loading
-                        visible: running
-                    }
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        visible: thumbnail.status !== Image.Ready && thumbnail.status !== Image.Loading
-                        name: row.isImage ? "image" : (row.isVideo && row.thumbnailUrl !== "" ? "videocam" : row.iconName)
-                        size: 32
-                        color: page.pageColor
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: row.isVideo && thumbnail.status === Image.Ready
-                        color: Qt.rgba(0, 0, 0, 0.26)
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            name: "play_circle_outline"
-                            size: 32
-                            color: "white"
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 12
+                    spacing: 8
+                    Repeater {
+                        model: [
+                            { title: "文件总数", icon: "bar_chart", color: "#E91E63", value: fileState.totalFilesText },
+                            { title: "存储空间", icon: "storage", color: "#2196F3", value: fileState.storageText },
+                            { title: "今日上传", icon: "cloud_upload", color: "#4CAF50", value: fileState.todayUploadsText }
+                        ]
+                        delegate: Item {
+                            id: card
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 104
+                            DiagonalGradient {
+                                anchors.fill: parent
+                                startColor: card.modelData.color
+                                endColor: Qt.rgba(startColor.r, startColor.g, startColor.b, 0.7)
+                            }
+                            Column {
+                                anchors.centerIn: parent
+                                spacing: 4
+                                MaterialIcon {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    name: card.modelData.icon
+                                    color: "white"
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: card.modelData.title
+                                    textFormat: Text.PlainText
+                                    color: "white"
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: card.modelData.value
+                                    textFormat: Text.PlainText
+                                    color: "white"
+                                    font.pixelSize: 20
+                                    font.bold: true
+                                }
+                            }
                         }
                     }
                 }
-                ColumnLayout {
+
+                RowLayout {
                     Layout.fillWidth: true
-                    spacing: 4
-                    Label {
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    spacing: 8
+                    TextField {
+                        objectName: "fileSearchField"
                         Layout.fillWidth: true
-                        text: row.name
-                        textFormat: Text.PlainText
-                        font.weight: Font.Medium
-                        elide: Text.ElideMiddle
+                        placeholderText: "搜索文件名或描述..."
+                        Accessible.name: placeholderText
+                        text: fileState.searchText
+                        leftPadding: 36
+                        onTextEdited: fileState.searchText = text
+                        MaterialIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "search"
+                            size: 20
+                            color: Theme.placeholderText
+                        }
                     }
-                    Label {
-                        text: row.sizeText
-                        textFormat: Text.PlainText
-                        color: Theme.placeholderText
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: row.createdText
-                        textFormat: Text.PlainText
-                        color: Theme.placeholderText
-                        elide: Text.ElideRight
+                    Button {
+                        objectName: "uploadButton"
+                        text: "上传"
+                        Accessible.name: text
+                        highlighted: true
+                        Material.accent: page.pageColor
+                        onClicked: fileState.uploadFiles()
                     }
                 }
-                ColumnLayout {
-                    visible: !fileState.selectionMode
-                    spacing: 0
-                    ToolButton {
-                        objectName: "shareButton_" + row.index
-                        Layout.preferredHeight: 40
-                        enabled: row.hasId
-                        Accessible.name: "分享给好友 " + row.name
-                        ToolTip.visible: hovered
-                        ToolTip.text: "分享给好友"
-                        contentItem: MaterialIcon { name: "share"; color: page.pageColor }
-                        onClicked: fileState.shareToFriend(row.index)
-                    }
-                    ToolButton {
-                        objectName: "downloadButton_" + row.index
-                        Layout.preferredHeight: 40
-                        enabled: row.hasId
-                        Accessible.name: "下载 " + row.name
-                        contentItem: MaterialIcon { name: "file_download"; color: Theme.positive }
-                        onClicked: fileState.downloadFile(row.index)
-                    }
-                    ToolButton {
-                        objectName: "deleteButton_" + row.index
-                        Layout.preferredHeight: 40
-                        enabled: row.hasId
-                        Accessible.name: "删除 " + row.name
-                        contentItem: MaterialIcon { name: "delete"; color: Theme.danger }
-                        onClicked: fileState.deleteFile(row.index)
+
+                ListView {
+                    objectName: "categoryChips"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.preferredHeight: 40
+                    orientation: ListView.Horizontal
+                    spacing: 8
+                    clip: true
+                    model: fileState.categories
+                    delegate: Button {
+                        id: chip
+                        required property string modelData
+                        objectName: "chip_" + modelData
+                        text: modelData
+                        Accessible.name: modelData
+                        readonly property bool chosen: fileState.category === modelData
+                        checkable: true
+                        checked: chosen
+                        flat: true
+                        onClicked: fileState.category = modelData
+                        background: Rectangle {
+                            implicitHeight: 32
+                            radius: 16
+                            color: chip.chosen ? page.pageColor : "transparent"
+                            border.color: chip.chosen ? page.pageColor : Theme.divider
+                        }
+                        contentItem: Label {
+                            text: chip.text
+                            textFormat: Text.PlainText
+                            color: chip.chosen ? "white" : page.Material.foreground
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
                     }
                 }
             }
-        }
-    }
 
-    // In the list's place when no file passes the filter, below the header.
-    Column {
-        objectName: "noFilesPlaceholder"
-        visible: fileList.visible && fileList.count === 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: listHeader.bottom
-        anchors.topMargin: 48
-        spacing: 12
-        MaterialIcon {
-            anchors.horizontalCenter: parent.horizontalCenter
-            name: "folder_open"
-            size: 80
-            color: Theme.placeholderIcon
-        }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "还没有文件"
-            color: Theme.placeholderText
-            font.pixelSize: 16
+            ListView {
+                id: fileList
+                objectName: "fileList"
+                width: parent.width
+                // As tall as its rows: the page scrolls, not the list.
+                height: contentHeight + topMargin
+                interactive: false
+                topMargin: 8
+                clip: true
+                spacing: 8
+                model: fileState.files
+                delegate: ItemDelegate {
+                    id: row
+                    required property int index
+                    required property string name
+                    required property string sizeText
+                    required property string createdText
+                    required property string iconName
+                    required property bool isImage
+                    required property bool isVideo
+                    required property string thumbnailUrl
+                    required property bool hasId
+                    required property bool selected
+
+                    width: ListView.view.width - 24
+                    x: 12
+                    height: 128
+                    objectName: "fileRow_" + index
+                    Accessible.name: name
+                    background: Rectangle {
+                        radius: Theme.cardRadius
+                        color: row.selected ? Qt.rgba(page.pageColor.r, page.pageColor.g, page.pageColor.b, 0.1)
+                                            : page.Material.background
+                        border.color: Theme.divider
+                    }
+                    onClicked: fileState.activate(index)
+
+                    // The thumbnail's id is used only inside the row, made with it.
+                    // qmllint disable deferred-property-id
+                    contentItem: RowLayout {
+                        spacing: 12
+
+                        CheckBox {
+                            objectName: "fileCheck_" + row.index
+                            visible: fileState.selectionMode
+                            enabled: row.hasId
+                            checked: row.selected
+                            Accessible.name: "选择 " + row.name
+                            onToggled: fileState.toggleSelected(row.index)
+                        }
+                        Rectangle {
+                            visible: !fileState.selectionMode
+                            Layout.preferredWidth: 112
+                            Layout.preferredHeight: 112
+                            radius: 4
+                            color: Theme.divider
+                            clip: true
+
+                            Image {
+                                id: thumbnail
+                                anchors.fill: parent
+                                visible: row.thumbnailUrl !== "" && status === Image.Ready
+                                source: row.thumbnailUrl
+                                sourceSize.width: 224
+                                sourceSize.height: 224
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                            }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                width: 32
+                                height: 32
+                                running: row.isImage && thumbnail.status === Image.Loading
+                                visible: running
+                            }
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                visible: thumbnail.status !== Image.Ready && thumbnail.status !== Image.Loading
+                                name: row.isImage ? "image" : (row.isVideo && row.thumbnailUrl !== "" ? "videocam" : row.iconName)
+                                size: 32
+                                color: page.pageColor
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: row.isVideo && thumbnail.status === Image.Ready
+                                color: Qt.rgba(0, 0, 0, 0.26)
+                                MaterialIcon {
+                                    anchors.centerIn: parent
+                                    name: "play_circle_outline"
+                                    size: 32
+                                    color: "white"
+                                }
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.name
+                                textFormat: Text.PlainText
+                                font.weight: Font.Medium
+                                elide: Text.ElideMiddle
+                            }
+                            Label {
+                                text: row.sizeText
+                                textFormat: Text.PlainText
+                                color: Theme.placeholderText
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.createdText
+                                textFormat: Text.PlainText
+                                color: Theme.placeholderText
+                                elide: Text.ElideRight
+                            }
+                        }
+                        ColumnLayout {
+                            visible: !fileState.selectionMode
+                            spacing: 0
+                            ToolButton {
+                                objectName: "shareButton_" + row.index
+                                Layout.preferredHeight: 40
+                                enabled: row.hasId
+                                Accessible.name: "分享给好友 " + row.name
+                                ToolTip.visible: hovered
+                                ToolTip.text: "分享给好友"
+                                contentItem: MaterialIcon { name: "share"; color: page.pageColor }
+                                onClicked: fileState.shareToFriend(row.index)
+                            }
+                            ToolButton {
+                                objectName: "downloadButton_" + row.index
+                                Layout.preferredHeight: 40
+                                enabled: row.hasId
+                                Accessible.name: "下载 " + row.name
+                                contentItem: MaterialIcon { name: "file_download"; color: Theme.positive }
+                                onClicked: fileState.downloadFile(row.index)
+                            }
+                            ToolButton {
+                                objectName: "deleteButton_" + row.index
+                                Layout.preferredHeight: 40
+                                enabled: row.hasId
+                                Accessible.name: "删除 " + row.name
+                                contentItem: MaterialIcon { name: "delete"; color: Theme.danger }
+                                onClicked: fileState.deleteFile(row.index)
+                            }
+                        }
+                    }
+                }
+            }
+
+            // In the rows' place when no file passes the filter, 48 below the header.
+            Column {
+                objectName: "noFilesPlaceholder"
+                visible: fileList.count === 0
+                topPadding: 48 - fileList.topMargin
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+                MaterialIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "folder_open"
+                    size: 80
+                    color: Theme.placeholderIcon
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "还没有文件"
+                    color: Theme.placeholderText
+                    font.pixelSize: 16
+                }
+            }
         }
     }
 
