@@ -5,6 +5,7 @@
 // application happened to see (which a window manager guarding against focus
 // stealing would take for a stale request and refuse).
 
+#include "own_display.h"
 #include "platform/window_activation.h"
 
 #include <QGuiApplication>
@@ -13,53 +14,10 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
-
-pid_t s_server = 0;
-
-// Starts Xvfb on a free display; its number, or none.
-std::optional<QByteArray> startDisplay()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::nullopt;
-    s_server = fork();
-    if (s_server == 0) {
-        close(fds[0]);
-        const QByteArray fd = QByteArray::number(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    QByteArray number;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (!number.contains('\n') && poll(&wait, 1, 20000) > 0) {
-        char buffer[16];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, got);
-    }
-    close(fds[0]);
-    if (!number.contains('\n'))
-        return std::nullopt;
-    return QByteArray(":") + number.trimmed();
-}
-
-void stopDisplay()
-{
-    if (s_server <= 0)
-        return;
-    kill(s_server, SIGTERM);
-    waitpid(s_server, nullptr, 0);
-}
 
 struct Freed
 {
@@ -228,7 +186,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    const std::optional<QByteArray> display = startDisplay();
+    OwnDisplay ownDisplay;
+    const std::optional<QByteArray> display = ownDisplay.start();
     if (display) {
         qputenv("DISPLAY", *display);
         s_manager = std::make_unique<StubWindowManager>();
@@ -243,7 +202,7 @@ int main(int argc, char **argv)
         result = QTest::qExec(&test, argc, argv);
     }
     s_manager.reset();
-    stopDisplay();
+    ownDisplay.stop();
     return result;
 }
 
