@@ -134,6 +134,5 @@ void AccountPageState::pushPage(const Route &route)
 
 void AccountPageState::goBack()
 {
-    if (navigator())
-        navigator()->pop();
+    leave();
 }

@@ -3,6 +3,7 @@
 #include "account_forms.h"
 #include "ui/message_bar_queue.h"
 #include "ui/page_environment.h"
+#include "ui/page_start.h"
 
 #include <QObject>
 #include <QPointer>
@@ -83,10 +84,13 @@ protected:
                      std::chrono::milliseconds duration = MessageBarQueue::kDefaultDuration);
     // Pushes a page; a page missing from this build is a console line.
     void pushPage(const Route &route);
+    // Pops this page, once: an answer after the back arrow closes nothing more.
+    void leave() { m_exit.leave(navigator()); }
 
 private:
     QPointer<PageEnvironment> m_environment;
     AccountPageServices m_services;
     bool m_busy = false;
     QVariantMap m_fieldErrors;
+    PageExit m_exit;
 };

@@ -229,7 +229,7 @@ QCoro::Task<> ResetPasswordPageState::resetPassword()
             co_return;
         setBusy(false);
         showMessage(QStringLiteral("密码重置成功，请使用新密码登录"));
-        navigator()->pop();
+        leave();
         co_return;
     } catch (const std::exception &error) {
         if (!self)
@@ -275,7 +275,7 @@ QCoro::Task<> ChangePasswordPageState::changePassword()
             co_return;
         setBusy(false);
         showMessage(QStringLiteral("密码修改成功"), MessageBarQueue::Tone::Normal, kChangeMessageDuration);
-        navigator()->pop();
+        leave();
         co_return;
     } catch (const std::exception &error) {
         if (!self)

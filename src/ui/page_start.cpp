@@ -50,7 +50,7 @@ bool PageStart::beginStart()
     return true;
 }
 
-void PageStart::leave(Navigator *navigator, const QVariant &result)
+void PageExit::leave(Navigator *navigator, const QVariant &result)
 {
     if (m_left || !navigator)
         return;

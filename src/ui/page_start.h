@@ -7,6 +7,19 @@
 class Navigator;
 class PageEnvironment;
 
+// A page's way out (its back arrow, "关闭", or the end of what it was for):
+// pops it off `navigator` with `result`, once. The view, and with it the
+// page's state, lives on until the pop's transition ends, so an answer that
+// lands meanwhile must not pop again: the top is then the page beneath.
+class PageExit
+{
+public:
+    void leave(Navigator *navigator, const QVariant &result = QVariant());
+
+private:
+    bool m_left = false;
+};
+
 // The start-once rule of a page state. A page its view makes starts when it
 // is complete and has its environment, taking its setup from that
 // environment; a page made with its setup starts when start() is called.
@@ -43,11 +56,8 @@ protected:
     // True once, when the page has its setup: the page starts now.
     bool beginStart();
 
-    // The page's way out (its back arrow, "关闭", or the end of what it was
-    // for): pops it off `navigator` with `result`, once. The view, and with it
-    // this state, lives on until the pop's transition ends, so an answer that
-    // lands meanwhile must not pop again: the top is then the page beneath.
-    void leave(Navigator *navigator, const QVariant &result = QVariant());
+    // The page's way out, once (PageExit).
+    void leave(Navigator *navigator, const QVariant &result = QVariant()) { m_exit.leave(navigator, result); }
 
 private:
     void startWhenReady();
@@ -56,5 +66,5 @@ private:
     bool m_hasSetup = false;
     bool m_completed = false;
     bool m_started = false;
-    bool m_left = false;
+    PageExit m_exit;
 };

@@ -470,6 +470,29 @@ private slots:
         }
         QVERIFY(!page.busy());
     }
+
+    // Left by the back arrow while the change is sent: its view, and the
+    // state, stay until the pop's transition ends, so the answer comes to a
+    // live state; it closes nothing more, and the page beneath stays.
+    void changeAnsweredAfterThePageWentClosesNothingMore()
+    {
+        m_fx->fx.signIn(QStringLiteral("tok"));
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 150;
+        m_fx->fx.route("POST", kChange, slow);
+        m_fx->app->navigator()->clearAndPush(PageRoutes::mainPage(User()));
+        m_fx->app->navigator()->push(PageRoutes::themeSelectionPage());
+        m_fx->app->navigator()->push(PageRoutes::changePasswordPage());
+        ChangePasswordPageState page(m_fx->app.get(), m_fx->services());
+        page.setTexts(QStringLiteral("old"), QStringLiteral("123456"), QStringLiteral("123456"));
+        QCoro::Task<> changing = page.changePassword();
+        QTRY_COMPARE(m_fx->requestCount(kChange), 1);
+        page.goBack();
+        QCOMPARE(m_fx->routes().size(), 2);
+        awaitTask(std::move(changing));
+        QCOMPARE(m_fx->shownMessage(), QStringLiteral("密码修改成功"));
+        QCOMPARE(m_fx->routes().size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAccountForms)
