@@ -8,7 +8,8 @@ import Marlow
 
 // The time wheel: a sheet 320 high with "取消", "选择时间" and "确定" above
 // an hour wheel (00-23) and a minute wheel (00-59). Up and Down turn the
-// focused wheel, Tab moves between them; closing it any other way is "取消".
+// focused wheel, Tab moves between them, the mouse wheel turns the wheel
+// under the pointer; closing it any other way is "取消".
 BottomSheet {
     id: sheet
     objectName: "timeWheelSheet"
@@ -35,6 +36,7 @@ BottomSheet {
         property color ringColor
         signal moved(int value)
         signal stepped(int steps)
+        signal turned(int angleDelta)
 
         implicitWidth: 96
         Layout.fillHeight: true
@@ -50,6 +52,12 @@ BottomSheet {
         Accessible.description: valueText
         Accessible.onIncreaseAction: stepped(1)
         Accessible.onDecreaseAction: stepped(-1)
+
+        // The tumbler itself takes no wheel turns.
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => tumbler.turned(event.angleDelta.y)
+        }
 
         // Spelled out: an inline component's delegate is not wrapped by itself in Qt 6.4.
         delegate: Component {
@@ -139,6 +147,7 @@ BottomSheet {
                 ringColor: sheet.Material.accent
                 onMoved: (value) => sheet.wheel.hour = value
                 onStepped: (steps) => sheet.wheel.stepHour(steps)
+                onTurned: (angleDelta) => sheet.wheel.turnHour(angleDelta)
             }
             Label {
                 text: ":"
@@ -155,6 +164,7 @@ BottomSheet {
                 ringColor: sheet.Material.accent
                 onMoved: (value) => sheet.wheel.minute = value
                 onStepped: (steps) => sheet.wheel.stepMinute(steps)
+                onTurned: (angleDelta) => sheet.wheel.turnMinute(angleDelta)
             }
             Item { Layout.fillWidth: true }
         }

@@ -69,6 +69,25 @@ void TimeWheelState::stepMinute(int steps)
     setMinute(wrapped(m_minute + steps, kMinutes));
 }
 
+int TimeWheelState::notches(int &turned, int angleDelta)
+{
+    constexpr int kNotch = 120;
+    turned += angleDelta;
+    const int whole = turned / kNotch;
+    turned -= whole * kNotch;
+    return whole;
+}
+
+void TimeWheelState::turnHour(int angleDelta)
+{
+    stepHour(-notches(m_hourTurned, angleDelta));
+}
+
+void TimeWheelState::turnMinute(int angleDelta)
+{
+    stepMinute(-notches(m_minuteTurned, angleDelta));
+}
+
 void TimeWheelState::confirm()
 {
     finish(QVariant(QTime(m_hour, m_minute)));

@@ -59,6 +59,10 @@ public:
     // The keyboard and assistive technology: one step up or down, round the wheel.
     Q_INVOKABLE void stepHour(int steps);
     Q_INVOKABLE void stepMinute(int steps);
+    // The mouse wheel or touchpad over a wheel: a notch (an angle of 120) a
+    // step, smaller turns added up; turning down goes on to later values.
+    Q_INVOKABLE void turnHour(int angleDelta);
+    Q_INVOKABLE void turnMinute(int angleDelta);
     // "确定"
     Q_INVOKABLE void confirm();
 
@@ -67,8 +71,13 @@ signals:
     void minuteChanged();
 
 private:
+    // Whole notches out of `turned`, which keeps the rest.
+    static int notches(int &turned, int angleDelta);
+
     int m_hour = 0;
     int m_minute = 0;
+    int m_hourTurned = 0;
+    int m_minuteTurned = 0;
 };
 
 // Shows the time wheel sheet in the window through its dialog host.

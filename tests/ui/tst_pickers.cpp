@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 using QmlTestSupport::accessibleName;
 using QmlTestSupport::centreOf;
@@ -307,6 +308,49 @@ private slots:
         QTRY_VERIFY(outcome->ended);
         QCOMPARE(outcome->value, confirm ? std::optional<QTime>(QTime(9, 3)) : std::nullopt);
         QTRY_VERIFY(m_dialog.isNull());
+    }
+
+    void timeWheelViewByMouseWheel_data()
+    {
+        QTest::addColumn<QString>("wheel");
+        QTest::addColumn<QList<int>>("turns"); // angle deltas, one wheel event each
+        QTest::addColumn<QTime>("chosen");
+        QTest::newRow("two notches down the minutes") << QStringLiteral("minuteWheel") << QList<int>{-120, -120}
+                                                      << QTime(8, 7);
+        QTest::newRow("a notch up the hours") << QStringLiteral("hourWheel") << QList<int>{120} << QTime(7, 5);
+        QTest::newRow("up round midnight") << QStringLiteral("hourWheel") << QList<int>{120, 120, 120, 120, 120, 120,
+                                                                                       120, 120, 120}
+                                           << QTime(23, 5);
+        QTest::newRow("a touchpad's small turns add up") << QStringLiteral("minuteWheel")
+                                                         << QList<int>{-30, -30, -30, -30, -30} << QTime(8, 6);
+        QTest::newRow("back and forth") << QStringLiteral("minuteWheel") << QList<int>{-90, 60, -90} << QTime(8, 6);
+    }
+
+    void timeWheelViewByMouseWheel()
+    {
+        QFETCH(QString, wheel);
+        QFETCH(QList<int>, turns);
+        QFETCH(QTime, chosen);
+        WindowTimeWheelOpener opener(&m_host);
+        auto outcome = std::make_shared<Outcome<QTime>>();
+        keep(opener.openTimeWheel(QTime(8, 5)), outcome);
+        QVERIFY(m_dialog);
+        QTRY_VERIFY(m_dialog->property("opened").toBool());
+        QQuickItem *body = m_dialog->property("contentItem").value<QQuickItem *>();
+        QQuickItem *turned = findItem(body, wheel);
+        QVERIFY(turned);
+        const QPointF at = centreOf(turned);
+        for (const int delta : std::as_const(turns)) {
+            QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized);
+            QCoreApplication::sendEvent(m_window.get(), &event);
+        }
+        const int index = wheel == QStringLiteral("hourWheel") ? chosen.hour() : chosen.minute();
+        QTRY_COMPARE(turned->property("currentIndex").toInt(), index);
+
+        click(findItem(body, QStringLiteral("timeWheelConfirm")));
+        QTRY_VERIFY(outcome->ended);
+        QCOMPARE(outcome->value, std::optional<QTime>(chosen));
     }
 };
 
