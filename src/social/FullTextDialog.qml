@@ -27,6 +27,10 @@ Dialog {
         anchors.fill: parent
         implicitHeight: fullText.implicitHeight
         clip: true
+        // The style's bars lie over the text even when clear and take a left
+        // press there: none across (the text wraps), one down only while it scrolls.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         TextArea {
             id: fullText
             objectName: "fullText"
@@ -34,6 +38,8 @@ Dialog {
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
+            // Read-only turns it off; Shift and the arrows select here too.
+            selectByKeyboard: true
             wrapMode: TextEdit.Wrap
             font.pixelSize: 14
             background: null

@@ -1,8 +1,10 @@
-// The "选择文字" dialog of a reply, driven with a real mouse's input: a drag
+// The dialogs a message's text is selected in, "选择文字" of a reply and
+// "文本操作" of a private message, driven with a real mouse's input: a drag
 // across the text selects what it went over, the wheel scrolls a long text,
 // and the keyboard moves the caret and the selection.
 
 #include "qml_test_support.h"
+#include "social/social_dialogs.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,6 +15,8 @@
 #include <algorithm>
 
 namespace {
+
+enum class Kind { ChatText, FullText };
 
 const QString s_shortText = QStringLiteral("alpha beta gamma delta epsilon");
 
@@ -54,41 +58,52 @@ int lastOnFirstLine(QQuickItem *text)
 
 } // namespace
 
-class TestChatTextDialog : public QObject
+Q_DECLARE_METATYPE(Kind)
+
+class TestTextSelectionDialogs : public QObject
 {
     Q_OBJECT
 
 private:
     QQmlEngine *m_engine = nullptr;
     std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<FullTextDialogState> m_fullText;
     QQuickItem *m_text = nullptr;
 
-    // The dialog opened over a window on `text`; m_text is its text.
-    bool openDialog(const QString &text)
+    // The dialog of `kind` opened over a window on `text`; m_text is its text.
+    bool openDialog(Kind kind, const QString &text)
     {
         m_window.reset();
+        m_fullText.reset();
         delete m_engine;
         m_engine = new QQmlEngine;
         QmlTestSupport::addModuleImportPath(*m_engine);
+        const QByteArray dialogView = kind == Kind::ChatText
+                                          ? QByteArray(R"(ChatTextDialog { parent: Overlay.overlay; title: "选择文字" })")
+                                          : QByteArray("FullTextDialog {}");
         m_window = QmlTestSupport::createWindow(*m_engine, QByteArray(R"(
             import QtQuick
             import QtQuick.Controls
             import Marlow
             ApplicationWindow {
                 width: 480; height: 640; visible: true
-                ChatTextDialog {
-                    parent: Overlay.overlay
-                    title: "选择文字"
-                    Component.onCompleted: open()
-                }
-            })"));
+                )") + dialogView + "\n}");
         if (!m_window)
             return false;
-        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("chatTextDialog"));
+        QObject *dialog = m_window->findChild<QObject *>(
+            kind == Kind::ChatText ? QStringLiteral("chatTextDialog") : QStringLiteral("fullTextDialog"));
         if (!dialog)
             return false;
-        dialog->setProperty("text", text);
-        m_text = QmlTestSupport::findItem(sceneRoot(m_window.get()), QStringLiteral("chatTextDialogText"));
+        if (kind == Kind::ChatText) {
+            dialog->setProperty("text", text);
+        } else {
+            m_fullText = std::make_unique<FullTextDialogState>(text);
+            dialog->setProperty("dialog", QVariant::fromValue(m_fullText.get()));
+        }
+        QMetaObject::invokeMethod(dialog, "open");
+        m_text = QmlTestSupport::findItem(
+            sceneRoot(m_window.get()),
+            kind == Kind::ChatText ? QStringLiteral("chatTextDialogText") : QStringLiteral("fullText"));
         if (!m_text)
             return false;
         // Opened and laid out: the popup's enter transition has run.
@@ -112,27 +127,35 @@ private slots:
     void cleanupTestCase()
     {
         m_window.reset();
+        m_fullText.reset();
         delete m_engine;
     }
 
     void dragSelects_data()
     {
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("along the line") << s_shortText << 0 << 16;
-        QTest::newRow("backwards") << s_shortText << 22 << 6;
-        QTest::newRow("down a long text") << longText() << 0 << longText().indexOf(QStringLiteral("line 4 ")) + 7;
-        // -1: from the last character of the first line, at the right edge.
-        QTest::newRow("from the right edge") << QString(120, QLatin1Char('x')) << -1 << 3;
+        for (const auto &[kind, name] : {std::pair{Kind::ChatText, "选择文字"}, std::pair{Kind::FullText, "文本操作"}}) {
+            QTest::addRow("%s: backwards", name) << kind << s_shortText << 22 << 6;
+            // -1: from the last character of the first line, at the right edge.
+            QTest::addRow("%s: from the right edge", name) << kind << QString(120, QLatin1Char('x')) << -1 << 3;
+        }
+        // A synthesised press that starts at the text's first character makes
+        // the style's text area select whole lines (a real mouse's does not).
+        QTest::newRow("选择文字: along the line") << Kind::ChatText << s_shortText << 0 << 16;
+        QTest::newRow("选择文字: down a long text")
+            << Kind::ChatText << longText() << 0 << longText().indexOf(QStringLiteral("line 4 ")) + 7;
     }
 
     void dragSelects()
     {
+        QFETCH(Kind, kind);
         QFETCH(QString, text);
         QFETCH(int, from);
         QFETCH(int, to);
-        QVERIFY(openDialog(text));
+        QVERIFY(openDialog(kind, text));
         if (from < 0)
             from = lastOnFirstLine(m_text);
 
@@ -148,9 +171,17 @@ private slots:
         QVERIFY(m_text->hasActiveFocus());
     }
 
+    void wheelScrollsALongText_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("选择文字") << Kind::ChatText;
+        QTest::newRow("文本操作") << Kind::FullText;
+    }
+
     void wheelScrollsALongText()
     {
-        QVERIFY(openDialog(longText()));
+        QFETCH(Kind, kind);
+        QVERIFY(openDialog(kind, longText()));
         QQuickItem *view = flickable();
         QVERIFY(view->property("contentHeight").toReal() > view->height());
         // Its scroll bar is there to drag too.
@@ -168,9 +199,12 @@ private slots:
         QTRY_VERIFY(view->property("contentY").toReal() > 0);
     }
 
+    void keyboardMovesTheSelection_data() { wheelScrollsALongText_data(); }
+
     void keyboardMovesTheSelection()
     {
-        QVERIFY(openDialog(s_shortText));
+        QFETCH(Kind, kind);
+        QVERIFY(openDialog(kind, s_shortText));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, pointAt(m_text, 6));
         QTRY_VERIFY(m_text->hasActiveFocus());
         QCOMPARE(m_text->property("cursorPosition").toInt(), 6);
@@ -186,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChatTextDialog)
-#include "tst_chat_text_dialog.moc"
+QTEST_MAIN(TestTextSelectionDialogs)
+#include "tst_text_selection_dialogs.moc"
