@@ -46,9 +46,42 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     QObject::connect(dialog, SIGNAL(closed()), closing, SLOT(viewClosed()));
     if (m_observer)
         m_observer(dialog);
+    DialogStack::of(m_window)->push(dialog);
     QMetaObject::invokeMethod(dialog, "open");
     // Nothing of the host is touched after this wait.
     co_return co_await awaitDialogAnswer(answer);
+}
+
+DialogStack *DialogStack::of(QQuickWindow *window)
+{
+    auto *stack = window->findChild<DialogStack *>(QString(), Qt::FindDirectChildrenOnly);
+    return stack ? stack : new DialogStack(window);
+}
+
+void DialogStack::push(QObject *dialog)
+{
+    const bool modal = dialog->property("modal").toBool();
+    // Written once, the dimming no longer follows the modality.
+    if (modal && dialog->metaObject()->indexOfProperty("dim") >= 0)
+        dialog->setProperty("dim", dialog->property("dim"));
+    m_entries.append({dialog, modal});
+    restack();
+}
+
+void DialogStack::remove(QObject *dialog)
+{
+    m_entries.removeIf([dialog](const Entry &entry) { return !entry.dialog || entry.dialog == dialog; });
+    restack();
+}
+
+void DialogStack::restack()
+{
+    m_entries.removeIf([](const Entry &entry) { return !entry.dialog; });
+    for (qsizetype at = 0; at < m_entries.size(); ++at) {
+        const Entry &entry = m_entries.at(at);
+        if (entry.modal)
+            entry.dialog->setProperty("modal", at == m_entries.size() - 1);
+    }
 }
 
 ClosingDialog::ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *window)
@@ -59,6 +92,8 @@ ClosingDialog::ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *
 
 void ClosingDialog::viewClosed()
 {
+    if (m_window)
+        DialogStack::of(m_window)->remove(parent());
     // The view's own handler has already dismissed it: a busy state holds
     // that dismissal until its call ends, and its answer ends the state.
     DialogState *state = m_state.data();

@@ -56,6 +56,32 @@ private:
     std::function<void(QObject *dialog)> m_observer;
 };
 
+// The host's open dialogs in one window, oldest first. Qt 6.4 lets no wheel
+// turn through to a popup above a modal one (a time wheel over a reminder's
+// dialog would not turn), so only the topmost of them is modal; those beneath
+// keep their dimming, and the topmost still keeps the input to itself.
+class DialogStack final : public QObject
+{
+    Q_OBJECT
+public:
+    // The window's stack, made with its first dialog; the window owns it.
+    static DialogStack *of(QQuickWindow *window);
+
+    void push(QObject *dialog);
+    void remove(QObject *dialog);
+
+private:
+    using QObject::QObject;
+    void restack();
+
+    struct Entry
+    {
+        QPointer<QObject> dialog;
+        bool modal = false; // as the view made it
+    };
+    QList<Entry> m_entries;
+};
+
 // One open dialog's end: deletes the closed view and, when its state is
 // still busy, keeps the state until it is answered. A child of the view.
 class ClosingDialog final : public QObject

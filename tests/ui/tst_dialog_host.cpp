@@ -1,6 +1,7 @@
 // The window's dialog host and the answer a dialog shares with its waiter:
 // one answer per dialog, closing any other way is a dismissal, a state or
-// window that goes first ends the wait, and the dialog goes once closed.
+// window that goes first ends the wait, the dialog goes once closed, and of
+// stacked dialogs only the topmost is modal.
 
 #include "await_task.h"
 #include "qml_test_support.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -232,6 +234,42 @@ private slots:
         lower->choose(1);
         awaitTask(std::move(lowerWait));
         QCOMPARE(lowerWaiter->result, std::optional<QVariant>(1));
+    }
+
+    // A modal popup beneath another keeps wheel turns from it, so only the
+    // topmost is modal; every one of them keeps dimming what is below it.
+    void onlyTheTopmostIsModal()
+    {
+        const auto modality = [this] {
+            QList<bool> modal;
+            for (const QPointer<QObject> &dialog : std::as_const(m_dialogs))
+                if (dialog)
+                    modal << (dialog->property("modal").toBool() && dialog->property("dim").toBool());
+            return modal;
+        };
+        QList<QPointer<ProbeState>> states(3);
+        QList<std::shared_ptr<Waiter>> waiters;
+        std::vector<QCoro::Task<>> waits;
+        for (QPointer<ProbeState> &state : states) {
+            waiters << std::make_shared<Waiter>();
+            waits.push_back(waitFor(openProbe(&state), waiters.last()));
+        }
+        QTRY_VERIFY(m_dialogs.at(2)->property("opened").toBool());
+        QCOMPARE(modality(), (QList<bool>{false, false, true}));
+        for (const QPointer<QObject> &dialog : std::as_const(m_dialogs))
+            QVERIFY(dialog->property("dim").toBool());
+
+        // The middle one goes first: the topmost stays the modal one.
+        states.at(1)->choose(1);
+        QTRY_VERIFY(m_dialogs.at(1).isNull());
+        QCOMPARE(modality(), (QList<bool>{false, true}));
+        states.at(2)->choose(2);
+        QTRY_VERIFY(m_dialogs.at(2).isNull());
+        QCOMPARE(modality(), QList<bool>{true});
+        QVERIFY(m_dialogs.at(0)->property("dim").toBool());
+        states.at(0)->choose(0);
+        for (QCoro::Task<> &wait : waits)
+            awaitTask(std::move(wait));
     }
 
     // A state that dies unanswered tells its waiter at once: the wait ends

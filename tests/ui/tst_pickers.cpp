@@ -68,6 +68,7 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     WindowDialogHost m_host;
     QPointer<QObject> m_dialog;
+    QList<QPointer<QObject>> m_opened; // every dialog made, oldest first
 
     QQuickItem *dialogItem(const QString &name) const
     {
@@ -107,7 +108,11 @@ private slots:
                                                 "import QtQuick\nWindow { width: 420; height: 760; visible: true }");
         QVERIFY(m_window);
         m_host.setWindow(m_window.get());
-        m_host.setDialogObserver([this](QObject *dialog) { m_dialog = dialog; });
+        m_opened.clear();
+        m_host.setDialogObserver([this](QObject *dialog) {
+            m_dialog = dialog;
+            m_opened << dialog;
+        });
     }
 
     void cleanup()
@@ -314,23 +319,35 @@ private slots:
     {
         QTest::addColumn<QString>("wheel");
         QTest::addColumn<QList<int>>("turns"); // angle deltas, one wheel event each
+        QTest::addColumn<bool>("overADialog");  // opened over another modal dialog, as over a reminder's
         QTest::addColumn<QTime>("chosen");
-        QTest::newRow("two notches down the minutes") << QStringLiteral("minuteWheel") << QList<int>{-120, -120}
-                                                      << QTime(8, 7);
-        QTest::newRow("a notch up the hours") << QStringLiteral("hourWheel") << QList<int>{120} << QTime(7, 5);
-        QTest::newRow("up round midnight") << QStringLiteral("hourWheel") << QList<int>{120, 120, 120, 120, 120, 120,
-                                                                                       120, 120, 120}
+        QTest::newRow("two notches down the minutes")
+            << QStringLiteral("minuteWheel") << QList<int>{-120, -120} << false << QTime(8, 7);
+        QTest::newRow("a notch up the hours") << QStringLiteral("hourWheel") << QList<int>{120} << false << QTime(7, 5);
+        QTest::newRow("up round midnight") << QStringLiteral("hourWheel")
+                                           << QList<int>{120, 120, 120, 120, 120, 120, 120, 120, 120} << false
                                            << QTime(23, 5);
-        QTest::newRow("a touchpad's small turns add up") << QStringLiteral("minuteWheel")
-                                                         << QList<int>{-30, -30, -30, -30, -30} << QTime(8, 6);
-        QTest::newRow("back and forth") << QStringLiteral("minuteWheel") << QList<int>{-90, 60, -90} << QTime(8, 6);
+        QTest::newRow("a touchpad's small turns add up")
+            << QStringLiteral("minuteWheel") << QList<int>{-30, -30, -30, -30, -30} << false << QTime(8, 6);
+        QTest::newRow("back and forth") << QStringLiteral("minuteWheel") << QList<int>{-90, 60, -90} << false
+                                        << QTime(8, 6);
+        QTest::newRow("over another dialog") << QStringLiteral("minuteWheel") << QList<int>{-120, -120} << true
+                                             << QTime(8, 7);
     }
 
     void timeWheelViewByMouseWheel()
     {
         QFETCH(QString, wheel);
         QFETCH(QList<int>, turns);
+        QFETCH(bool, overADialog);
         QFETCH(QTime, chosen);
+        WindowDatePickerOpener pickers(&m_host);
+        auto beneath = std::make_shared<Outcome<QDate>>();
+        if (overADialog) {
+            keep(pickers.openDatePicker(aYearFromToday(kToday)), beneath);
+            QVERIFY(m_dialog);
+            QTRY_VERIFY(m_dialog->property("opened").toBool());
+        }
         WindowTimeWheelOpener opener(&m_host);
         auto outcome = std::make_shared<Outcome<QTime>>();
         keep(opener.openTimeWheel(QTime(8, 5)), outcome);
@@ -351,6 +368,18 @@ private slots:
         click(findItem(body, QStringLiteral("timeWheelConfirm")));
         QTRY_VERIFY(outcome->ended);
         QCOMPARE(outcome->value, std::optional<QTime>(chosen));
+        if (overADialog) {
+            // Once the wheel is gone, the dialog beneath is as it was: open, modal and dimming the window.
+            QObject *picker = m_opened.constFirst();
+            QVERIFY(picker);
+            QTRY_VERIFY(m_opened.constLast().isNull());
+            QVERIFY(picker->property("opened").toBool());
+            QVERIFY(picker->property("modal").toBool());
+            QVERIFY(picker->property("dim").toBool());
+            QVERIFY(!beneath->ended);
+            QMetaObject::invokeMethod(picker, "close");
+            QTRY_VERIFY(beneath->ended);
+        }
     }
 };
 
