@@ -58,12 +58,14 @@ ApplicationWindow {
         }
     }
 
+    // Above the dialogs and their dimming: a message is often about the dialog open.
     MessageBar {
+        parent: Overlay.overlay
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        z: 10
+        z: 1000
         queue: window.appState.messageBar
     }
 

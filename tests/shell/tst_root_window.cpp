@@ -1,0 +1,84 @@
+// The root window offscreen: a message shown while a dialog is open is drawn
+// above the dialog and its dimming, as it is with none open.
+
+#include "offline_app_state.h"
+#include "qml_test_support.h"
+#include "ui/date_picker.h"
+#include "ui/message_bar_queue.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QCoro::Task<> keepOpen(QCoro::Task<std::optional<QDate>> shown)
+{
+    try {
+        (void)co_await std::move(shown);
+    } catch (const std::exception &error) {
+        qWarning("the picker did not open: %s", error.what());
+    }
+}
+
+} // namespace
+
+class TestRootWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QmlTestSupport::registerModule(); }
+
+    void messageShowsAboveAnOpenDialog_data()
+    {
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("no dialog") << false;
+        QTest::newRow("a modal dialog open") << true;
+    }
+
+    void messageShowsAboveAnOpenDialog()
+    {
+        QFETCH(bool, dialogOpen);
+        OfflineAppState offline;
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        if (dialogOpen) {
+            QObject *dialog = nullptr;
+            offline.state.dialogHost()->setDialogObserver([&dialog](QObject *made) { dialog = made; });
+            WindowDatePickerOpener opener(offline.state.dialogHost());
+            // The dialog's wait ends when the window goes with it.
+            keepOpen(opener.openDatePicker({QDate(2025, 3, 7), QDate(2025, 3, 7), QDate(2026, 3, 7), QDate(2025, 3, 7)}));
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        }
+        offline.state.messageBar()->show(QStringLiteral("请输入提醒内容"));
+        auto *bar = root->findChild<QQuickItem *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->opacity(), 1.0);
+
+        // Its white text is drawn as white: a dialog's dimming, drawn over
+        // it, greys the text (the bar's own grey is about the dimming's).
+        const QImage frame = window->grabWindow();
+        const QRect area = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).toRect();
+        int brightest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                brightest = qMax(brightest, qGray(frame.pixel(QPoint(x, y) * frame.devicePixelRatio())));
+        QVERIFY2(brightest >= 240, qPrintable(QStringLiteral("the text's brightest grey: %1").arg(brightest)));
+        offline.state.dialogHost()->setDialogObserver({});
+    }
+};
+
+QTEST_MAIN(TestRootWindow)
+#include "tst_root_window.moc"
