@@ -47,8 +47,8 @@ private slots:
         QQmlEngine engine;
         QmlTestSupport::addModuleImportPath(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -58,7 +58,8 @@ private slots:
             offline.state.dialogHost()->setDialogObserver([&dialog](QObject *made) { dialog = made; });
             WindowDatePickerOpener opener(offline.state.dialogHost());
             // The dialog's wait ends when the window goes with it.
-            keepOpen(opener.openDatePicker({QDate(2025, 3, 7), QDate(2025, 3, 7), QDate(2026, 3, 7), QDate(2025, 3, 7)}));
+            keepOpen(
+                opener.openDatePicker({QDate(2025, 3, 7), QDate(2025, 3, 7), QDate(2026, 3, 7), QDate(2025, 3, 7)}));
             QVERIFY(dialog);
             QTRY_VERIFY(dialog->property("opened").toBool());
         }

@@ -319,20 +319,20 @@ private slots:
     {
         QTest::addColumn<QString>("wheel");
         QTest::addColumn<QList<int>>("turns"); // angle deltas, one wheel event each
-        QTest::addColumn<bool>("overADialog");  // opened over another modal dialog, as over a reminder's
+        QTest::addColumn<bool>("overADialog"); // opened over another modal dialog, as over a reminder's
         QTest::addColumn<QTime>("chosen");
         QTest::newRow("two notches down the minutes")
             << QStringLiteral("minuteWheel") << QList<int>{-120, -120} << false << QTime(8, 7);
         QTest::newRow("a notch up the hours") << QStringLiteral("hourWheel") << QList<int>{120} << false << QTime(7, 5);
-        QTest::newRow("up round midnight") << QStringLiteral("hourWheel")
-                                           << QList<int>{120, 120, 120, 120, 120, 120, 120, 120, 120} << false
-                                           << QTime(23, 5);
+        QTest::newRow("up round midnight")
+            << QStringLiteral("hourWheel") << QList<int>{120, 120, 120, 120, 120, 120, 120, 120, 120} << false
+            << QTime(23, 5);
         QTest::newRow("a touchpad's small turns add up")
             << QStringLiteral("minuteWheel") << QList<int>{-30, -30, -30, -30, -30} << false << QTime(8, 6);
         QTest::newRow("back and forth") << QStringLiteral("minuteWheel") << QList<int>{-90, 60, -90} << false
                                         << QTime(8, 6);
-        QTest::newRow("over another dialog") << QStringLiteral("minuteWheel") << QList<int>{-120, -120} << true
-                                             << QTime(8, 7);
+        QTest::newRow("over another dialog")
+            << QStringLiteral("minuteWheel") << QList<int>{-120, -120} << true << QTime(8, 7);
     }
 
     void timeWheelViewByMouseWheel()

@@ -78,9 +78,9 @@ private:
         delete m_engine;
         m_engine = new QQmlEngine;
         QmlTestSupport::addModuleImportPath(*m_engine);
-        const QByteArray dialogView = kind == Kind::ChatText
-                                          ? QByteArray(R"(ChatTextDialog { parent: Overlay.overlay; title: "选择文字" })")
-                                          : QByteArray("FullTextDialog {}");
+        const QByteArray dialogView =
+            kind == Kind::ChatText ? QByteArray(R"(ChatTextDialog { parent: Overlay.overlay; title: "选择文字" })")
+                                   : QByteArray("FullTextDialog {}");
         m_window = QmlTestSupport::createWindow(*m_engine, QByteArray(R"(
             import QtQuick
             import QtQuick.Controls
@@ -90,8 +90,8 @@ private:
                 )") + dialogView + "\n}");
         if (!m_window)
             return false;
-        QObject *dialog = m_window->findChild<QObject *>(
-            kind == Kind::ChatText ? QStringLiteral("chatTextDialog") : QStringLiteral("fullTextDialog"));
+        QObject *dialog = m_window->findChild<QObject *>(kind == Kind::ChatText ? QStringLiteral("chatTextDialog")
+                                                                                : QStringLiteral("fullTextDialog"));
         if (!dialog)
             return false;
         if (kind == Kind::ChatText) {
@@ -101,9 +101,9 @@ private:
             dialog->setProperty("dialog", QVariant::fromValue(m_fullText.get()));
         }
         QMetaObject::invokeMethod(dialog, "open");
-        m_text = QmlTestSupport::findItem(
-            sceneRoot(m_window.get()),
-            kind == Kind::ChatText ? QStringLiteral("chatTextDialogText") : QStringLiteral("fullText"));
+        m_text = QmlTestSupport::findItem(sceneRoot(m_window.get()), kind == Kind::ChatText
+                                                                         ? QStringLiteral("chatTextDialogText")
+                                                                         : QStringLiteral("fullText"));
         if (!m_text)
             return false;
         // Opened and laid out: the popup's enter transition has run.
@@ -137,7 +137,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        for (const auto &[kind, name] : {std::pair{Kind::ChatText, "选择文字"}, std::pair{Kind::FullText, "文本操作"}}) {
+        for (const auto &[kind, name] :
+             {std::pair{Kind::ChatText, "选择文字"}, std::pair{Kind::FullText, "文本操作"}}) {
             QTest::addRow("%s: backwards", name) << kind << s_shortText << 22 << 6;
             // -1: from the last character of the first line, at the right edge.
             QTest::addRow("%s: from the right edge", name) << kind << QString(120, QLatin1Char('x')) << -1 << 3;
