@@ -23,14 +23,11 @@ Dialog {
     }
     onClosed: if (dialog) dialog.dismiss()
 
-    ScrollView {
+    // As tall as the text; the dialog bounds it, and longer texts scroll.
+    ScrollingTextArea {
         anchors.fill: parent
-        implicitHeight: fullText.implicitHeight
-        clip: true
-        // The style's bars lie over the text even when clear and take a left
-        // press there: none across (the text wraps), one down only while it scrolls.
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        field: fullText
+        maximumLines: 0
         TextArea {
             id: fullText
             objectName: "fullText"

@@ -25,5 +25,8 @@ ScrollView {
     implicitHeight: !field ? 0 : Math.max(heightOf(minimumLines),
                                           maximumLines > 0 ? Math.min(field.implicitHeight, heightOf(maximumLines))
                                                            : field.implicitHeight)
+    // The style's bars lie over the text even when clear and take a left
+    // press there: none across (the text wraps), one down only while it scrolls.
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
 }
