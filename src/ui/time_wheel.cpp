@@ -1,5 +1,7 @@
 #include "time_wheel.h"
 
+#include <QWheelEvent>
+
 namespace {
 
 const QUrl kTimeWheelView(QStringLiteral("qrc:/qt/qml/Marlow/ui/TimeWheelSheet.qml"));
@@ -71,10 +73,9 @@ void TimeWheelState::stepMinute(int steps)
 
 int TimeWheelState::notches(int &turned, int angleDelta)
 {
-    constexpr int kNotch = 120;
     turned += angleDelta;
-    const int whole = turned / kNotch;
-    turned -= whole * kNotch;
+    const int whole = turned / QWheelEvent::DefaultDeltasPerStep;
+    turned -= whole * QWheelEvent::DefaultDeltasPerStep;
     return whole;
 }
 

@@ -70,7 +70,7 @@ void DialogStack::push(QObject *dialog)
 
 void DialogStack::remove(QObject *dialog)
 {
-    m_entries.removeIf([dialog](const Entry &entry) { return !entry.dialog || entry.dialog == dialog; });
+    m_entries.removeIf([dialog](const Entry &entry) { return entry.dialog == dialog; });
     restack();
 }
 
