@@ -84,6 +84,17 @@ private:
         }
     }
 
+    // Opens the time wheel on 08:05 through its window opener; its body once
+    // opened, or null. `outcome` gets the answer.
+    QQuickItem *openTimeWheel(const std::shared_ptr<Outcome<QTime>> &outcome)
+    {
+        WindowTimeWheelOpener opener(&m_host);
+        keep(opener.openTimeWheel(QTime(8, 5)), outcome);
+        if (!m_dialog || !QTest::qWaitFor([this] { return m_dialog && m_dialog->property("opened").toBool(); }))
+            return nullptr;
+        return m_dialog->property("contentItem").value<QQuickItem *>();
+    }
+
     void click(QQuickItem *item)
     {
         QVERIFY(item);
@@ -286,12 +297,9 @@ private slots:
     void timeWheelViewByKeyboard()
     {
         QFETCH(bool, confirm);
-        WindowTimeWheelOpener opener(&m_host);
         auto outcome = std::make_shared<Outcome<QTime>>();
-        keep(opener.openTimeWheel(QTime(8, 5)), outcome);
-        QVERIFY(m_dialog);
-        QTRY_VERIFY(m_dialog->property("opened").toBool());
-        QQuickItem *body = m_dialog->property("contentItem").value<QQuickItem *>();
+        QQuickItem *body = openTimeWheel(outcome);
+        QVERIFY(body);
         QQuickItem *hours = findItem(body, QStringLiteral("hourWheel"));
         QQuickItem *minutes = findItem(body, QStringLiteral("minuteWheel"));
         QVERIFY(hours && minutes);
@@ -348,12 +356,9 @@ private slots:
             QVERIFY(m_dialog);
             QTRY_VERIFY(m_dialog->property("opened").toBool());
         }
-        WindowTimeWheelOpener opener(&m_host);
         auto outcome = std::make_shared<Outcome<QTime>>();
-        keep(opener.openTimeWheel(QTime(8, 5)), outcome);
-        QVERIFY(m_dialog);
-        QTRY_VERIFY(m_dialog->property("opened").toBool());
-        QQuickItem *body = m_dialog->property("contentItem").value<QQuickItem *>();
+        QQuickItem *body = openTimeWheel(outcome);
+        QVERIFY(body);
         QQuickItem *turned = findItem(body, wheel);
         QVERIFY(turned);
         const QPointF at = centreOf(turned);
