@@ -5,7 +5,8 @@
 //
 // Each run starts a fresh process with an empty home folder and measures the
 // wall time from its start to the first frame that shows the sign-in page (for
-// the client, the sign-in page itself, not the progress page before it), and
+// the client, the sign-in page itself in full, not the progress page before
+// it nor a transition between the two), and
 // its peak resident memory at that frame. "client" is the real client's
 // start-up (ClientStartup, as main.cpp); "empty" is bench_startup_floor, a
 // window with the same style and fonts holding a drawer, two fields and a
@@ -61,7 +62,7 @@ int runClient(int argc, char **argv)
     if (!window)
         return 1;
     probe.reportFirstFrame(
-        window, [window] { return StartupProbe::showsItem(window->contentItem(), QStringLiteral("loginPage")); }, stay);
+        window, [window] { return StartupProbe::showsPageSettled(window, QStringLiteral("loginPage")); }, stay);
     client.start();
     return app.exec();
 }

@@ -65,6 +65,15 @@ bool StartupProbe::showsItem(QQuickItem *item, const QString &name)
     return std::any_of(children.cbegin(), children.cend(), [&](QQuickItem *child) { return showsItem(child, name); });
 }
 
+bool StartupProbe::showsPageSettled(QQuickWindow *window, const QString &page)
+{
+    const auto *stack = window->findChild<QQuickItem *>(QStringLiteral("navigator"));
+    if (!stack || !stack->isVisible() || stack->property("busy").toBool())
+        return false;
+    const auto *current = stack->property("currentItem").value<QQuickItem *>();
+    return current && current->objectName() == page && current->isVisible() && current->opacity() == 1.0;
+}
+
 bool StartupProbe::staysAfterReport(int argc, char **argv)
 {
     return std::any_of(argv, argv + argc, [](const char *word) { return std::strcmp(word, "--stay") == 0; });

@@ -30,6 +30,10 @@ public:
     // True while `item` and an item below it named `name` are visible.
     static bool showsItem(QQuickItem *item, const QString &name);
 
+    // True while the window's page stack shows the page named `page` in
+    // full: it is the current page and no transition is moving it.
+    static bool showsPageSettled(QQuickWindow *window, const QString &page);
+
     // "--stay" among the arguments.
     static bool staysAfterReport(int argc, char **argv);
 

@@ -42,7 +42,14 @@ ApplicationWindow {
         target: window.appState.navigator
         function onPushRequested(source, properties) { navigator.push(source, navigator.withRoot(properties)) }
         function onReplaceRequested(source, properties) { navigator.replace(source, navigator.withRoot(properties)) }
-        function onResetRequested(source, properties) { navigator.replace(null, source, navigator.withRoot(properties)) }
+        // The first page takes the progress page's place at once: fading in
+        // from a spinner only keeps the user waiting.
+        function onResetRequested(source, properties) {
+            const leavingProgress = navigator.depth === 1 && navigator.currentItem
+                && navigator.currentItem.objectName === "progressPage"
+            navigator.replace(null, source, navigator.withRoot(properties),
+                              leavingProgress ? StackView.Immediate : StackView.ReplaceTransition)
+        }
         function onPopRequested() { navigator.pop() }
     }
 

@@ -1,8 +1,10 @@
-// The root window offscreen: a message shown while a dialog is open is drawn
+// The root window offscreen: the first page takes the progress page's place
+// without a transition, and a message shown while a dialog is open is drawn
 // above the dialog and its dimming, as it is with none open.
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
+#include "startup_probe.h"
 #include "ui/date_picker.h"
 #include "ui/message_bar_queue.h"
 
@@ -32,6 +34,31 @@ class TestRootWindow : public QObject
 
 private slots:
     void initTestCase() { QmlTestSupport::registerModule(); }
+
+    void firstPageShowsInFullFromItsFirstFrame()
+    {
+        OfflineAppState offline; // no saved sign-in: the sign-in page follows the check
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        QStringList frames; // how each frame showed the sign-in page
+        connect(window, &QQuickWindow::frameSwapped, this, [&] {
+            if (!StartupProbe::showsItem(window->contentItem(), QStringLiteral("loginPage")))
+                frames << QStringLiteral("none");
+            else
+                frames << (StartupProbe::showsPageSettled(window, QStringLiteral("loginPage"))
+                               ? QStringLiteral("full")
+                               : QStringLiteral("moving"));
+        });
+        offline.state.startSavedLoginCheck();
+        QTRY_VERIFY2_WITH_TIMEOUT(frames.contains(QStringLiteral("full")), qPrintable(frames.join(u' ')), 10000);
+        QVERIFY2(!frames.contains(QStringLiteral("moving")), qPrintable(frames.join(u' ')));
+    }
 
     void messageShowsAboveAnOpenDialog_data()
     {
