@@ -20,7 +20,45 @@ if [ "${1:-}" != "--inside" ]; then
   export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
          XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"
   unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL
-  MARLOW_REQUIRE_DESKTOP=$require dbus-run-session -- "$0" --inside "$@"
+  # The bus starts only the machine's services the suites use: the keyring's,
+  # the accessibility bus and dconf. A desktop's own notification daemon or
+  # portal, which most machines can start, would answer in place of the
+  # suites' fakes (and draw on their displays).
+  mkdir -p "$scratch/services"
+  IFS=: read -r -a data_folders <<<"${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  for service in org.freedesktop.secrets org.gnome.keyring org.gnome.keyring.SystemPrompter \
+                 org.gnome.keyring.PrivatePrompter org.a11y.Bus ca.desrt.dconf; do
+    for folder in "${data_folders[@]}"; do
+      if [ -f "$folder/dbus-1/services/$service.service" ]; then
+        ln -s "$folder/dbus-1/services/$service.service" "$scratch/services/"
+        break
+      fi
+    done
+  done
+  cat >"$scratch/session.conf" <<CONFIG
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$scratch/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+</busconfig>
+CONFIG
+  MARLOW_REQUIRE_DESKTOP=$require dbus-run-session --config-file="$scratch/session.conf" -- "$0" --inside "$@"
   exit $?
 fi
 shift
