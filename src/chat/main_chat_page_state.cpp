@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -210,14 +211,15 @@ void MainChatPageState::setUser(const User &user)
         m_givenUser = user;
         return;
     }
-    const User old = m_givenUser.value_or(User());
-    m_givenUser = user;
-    if (old.id == user.id && old.theme == user.theme && old.aiAvatarUrl == user.aiAvatarUrl)
+    // A page started before its user was bound takes the first one as its
+    // own: that is no change of theme, and the stored background stays.
+    const std::optional<User> old = std::exchange(m_givenUser, user);
+    if (old && old->id == user.id && old->theme == user.theme && old->aiAvatarUrl == user.aiAvatarUrl)
         return;
     m_currentUser = user;
     m_messages->setCategoryCaches(m_setup.caches, m_currentUser.id);
     // The stored key stays; it is read again only by the next page.
-    if (old.theme != user.theme)
+    if (old && old->theme != user.theme)
         m_savedChatBackground.reset();
     m_backgroundImageFailed = false;
     emit currentUserChanged();

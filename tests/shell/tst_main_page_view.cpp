@@ -1,16 +1,30 @@
-// The main page's view offscreen: its drawer entries, and the loader that
-// keeps only the current page alive.
+// The main page's view offscreen: its drawer entries, the loader that keeps
+// only the current page alive, and the chat page made with its user.
 
+#include "chat/bubble_caches.h"
+#include "chat/main_chat_page_state.h"
 #include "fake_timer_factory.h"
 #include "offline_app_state.h"
 #include "qml_test_support.h"
 #include "shell/main_page_state.h"
+#include "shell/page_routes.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
+
+namespace {
+
+class NoCategoryItems final : public CategoryItemsSource
+{
+public:
+    QCoro::Task<QList<QJsonObject>> pendingItems(QString) override { co_return QList<QJsonObject>(); }
+};
+
+} // namespace
 
 class TestMainPageView : public QObject
 {
@@ -26,6 +40,44 @@ private slots:
         QmlTestSupport::registerModule();
         m_offline = std::make_unique<OfflineAppState>();
         m_offline->state.setTimers(m_timers);
+    }
+
+    // The chat page shows the stored background from its start: made before
+    // it had its user, it took the user it got next for another theme's and
+    // dropped the stored choice.
+    void chatPageStartsWithTheSignedInUser()
+    {
+        auto preferences = std::make_shared<MemoryPreferenceStore>();
+        preferences->setValue(QStringLiteral("chat_background"), QStringLiteral("#112233"));
+        ChatPageEnvironment::configure(std::make_shared<ChatPageEnvironment>(
+            preferences, std::make_shared<BubbleCaches>(preferences, std::make_shared<NoCategoryItems>())));
+        const auto restore = qScopeGuard([] { ChatPageEnvironment::configure(nullptr); });
+
+        User user;
+        user.id = 5;
+        user.username = QStringLiteral("小明");
+        user.theme = QStringLiteral("candy");
+        // Signed in as the root's navigator does it, over the sign-in page.
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        m_offline->state.navigator()->clearAndPush(PageRoutes::mainPage(user));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(m_offline->state.isMainPageReady());
+
+        auto *chat = root->findChild<MainChatPageState *>();
+        QVERIFY(chat);
+        QCOMPARE(chat->userValue().value<User>().theme, std::optional<QString>(QStringLiteral("candy")));
+        QCOMPARE(chat->backgroundKind(), MainChatPageState::BackgroundKind::Color);
+        QCOMPARE(chat->backgroundColor(), QColor(QStringLiteral("#112233")));
+
+        QTRY_COMPARE(m_timers->singleShotCount(), 1); // the warm-up's pause, as below
+        root.reset();
+        m_timers->advance(MainPageState::kWarmupPauseMs);
     }
 
     void drawerSwitchesTheOnePage()
