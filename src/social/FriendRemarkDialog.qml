@@ -44,7 +44,7 @@ Dialog {
             Accessible.name: "备注信息"
             selectByMouse: true
             text: remarkDialog.dialog ? remarkDialog.dialog.remark : ""
-            onTextChanged: if (remarkDialog.dialog) remarkDialog.dialog.remark = text
+            onTextChanged: if (remarkDialog.dialog && limiter.fits(text)) remarkDialog.dialog.remark = text
             onAccepted: if (remarkDialog.dialog) remarkDialog.dialog.send()
             TextLimiter { id: limiter; limit: remarkDialog.dialog ? remarkDialog.dialog.limit : 50 }
             SelectionMenu {}

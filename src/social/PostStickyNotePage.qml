@@ -106,7 +106,7 @@ Page {
                         color: Theme.nearBlack
                         background: Item {}
                         text: composer.text
-                        onTextChanged: if (composer.text !== text) composer.text = text
+                        onTextChanged: if (composer.text !== text && limiter.fits(text)) composer.text = text
                         TextLimiter { id: limiter; limit: composer.textLimit }
                         SelectionMenu {}
                     }

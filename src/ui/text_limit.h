@@ -63,6 +63,11 @@ public:
     void setLimit(int limit);
     int length() const { return int(TextLimit::length(m_text)); }
     QString counterText() const { return TextLimit::counterText(m_text, m_limit); }
+    // Whether `text` is within the limit. A field that hands its text to a
+    // state which cuts it hands on only what fits: its own onTextChanged runs
+    // before the limiter mends an edit, and a state's cut at the end, bound
+    // back into the field, would move the cursor to the start.
+    Q_INVOKABLE bool fits(const QString &text) const { return m_limit <= 0 || TextLimit::length(text) <= m_limit; }
 
     void classBegin() override {}
     void componentComplete() override;

@@ -12,6 +12,7 @@
 #include "social/chat_page_state.h"
 #include "social/friends_page_state.h"
 #include "social/social_page_environment.h"
+#include "social/sticky_note_composer.h"
 #include "social_fakes.h"
 
 #include <QJsonDocument>
@@ -294,6 +295,28 @@ private slots:
         QStringList warnings = QmlTestSupport::warnings();
         warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("missing.png")); });
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // At its limit the note's field takes no more keys, wherever they go,
+    // and keeps what was typed.
+    void theNoteKeepsItsTextAtTheLimit()
+    {
+        show(R"(PostStickyNotePage { anchors.fill: parent; appState: parent.Window.window.appState; ownerId: 3 })");
+        auto *composer = m_window->findChild<PostStickyNotePageState *>();
+        QVERIFY(composer);
+        QString full;
+        for (int i = 0; i < composer->textLimit() / 10; ++i)
+            full += QStringLiteral("0123456789");
+        type(QStringLiteral("noteTextField"), full);
+        QTRY_COMPARE(composer->text(), full);
+
+        for (const char key : {'a', 'b', 'c'})
+            QTest::keyClick(m_window.get(), key);
+        QTest::keyClick(m_window.get(), Qt::Key_Home);
+        for (const char key : {'x', 'y', 'z'})
+            QTest::keyClick(m_window.get(), key);
+        QCOMPARE(item(QStringLiteral("noteTextField"))->property("text").toString(), full);
+        QCOMPARE(composer->text(), full);
     }
 
     void theFriendsListFindsAUserToAsk()
