@@ -234,6 +234,11 @@ QCoro::Task<bool> LocalReminderSchedulerService::scheduleDetected(QList<Detected
                           std::make_move_iterator(found.end()));
     }
     CandidateSelection selection = ReminderOccurrences::selectEarliest(std::move(candidates));
+    // The server's list kept for the switch to the background lacks these
+    // (the server made them with its reply): rebuilt from it, the schedule
+    // would cancel them, so that switch asks the server instead.
+    if (!reminders.isEmpty())
+        m_preferences->remove(QString::fromLatin1(kCachedRemindersKey));
     co_await applyCandidates(std::move(selection.candidates), selection.candidateCount, kDetectedSyncLabel,
                              reminders.size(), std::move(tracked));
     co_return bool(self);

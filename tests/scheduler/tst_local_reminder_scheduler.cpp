@@ -789,6 +789,27 @@ private slots:
                      std::optional<QString>(QString::fromUtf8("[" + serverRecord(5, 3600) + "]")));
     }
 
+    // A reminder the assistant made, due in two minutes, is still scheduled
+    // once the window goes to the background: the list kept from the last
+    // sync does not hold it, the server's does.
+    void detectedReminderOutlastsTheSwitchToTheBackground()
+    {
+        serve({serverRecord(5, 7200)});
+        sync();
+        awaitTask(m_scheduler->scheduleDetectedReminders(
+            {DetectedReminder{QStringLiteral("吃药"), local(120), std::nullopt, 42}}));
+        QVERIFY(pending().contains(qint32(notificationId(42, 120))));
+        serve({serverRecord(5, 7200), serverRecord(42, 120, QStringLiteral("吃药"))});
+        m_center->calls.clear();
+
+        captureConsole([this] { awaitTask(m_scheduler->restoreForBackground()); });
+        QVERIFY(pending().contains(qint32(notificationId(42, 120))));
+        QCOMPARE(listRequests(), 2);
+        const QList<qint64> tracked = trackedIds();
+        QCOMPARE(QSet<qint64>(tracked.cbegin(), tracked.cend()),
+                 (QSet<qint64>{notificationId(5, 7200), notificationId(42, 120)}));
+    }
+
     void foregroundKeepsTheSchedule()
     {
         serve({serverRecord(5, 3600)});
