@@ -311,6 +311,7 @@ QCoro::Task<> ChatPageState::sendMessage(std::optional<QString> given)
     }
     m_setup.social->haptics->lightImpact();
     setSending(true);
+    const QString fieldAtSend = m_inputText;
 
     ApiService *api = m_setup.api;
     auto call = api->sendPrivateMessage(text, m_friendId, QStringLiteral("text"));
@@ -320,7 +321,11 @@ QCoro::Task<> ChatPageState::sendMessage(std::optional<QString> given)
     if (failure) {
         showMessage(QStringLiteral("发送失败: ") + *failure, true);
     } else {
-        replaceInputText(QString());
+        // Only what went: text typed on while it was on its way stays.
+        if (m_inputText == fieldAtSend)
+            replaceInputText(QString());
+        else if (m_inputText.startsWith(fieldAtSend))
+            replaceInputText(m_inputText.mid(fieldAtSend.size()));
         setVoiceText(QString());
         co_await loadMessages(false, false);
         if (!self)

@@ -391,6 +391,34 @@ private slots:
         QCOMPARE(scroll.constFirst().constFirst().toBool(), true);
     }
 
+    // What the user typed while the message was on its way stays in the field.
+    void textTypedDuringTheSendStays_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("nothing typed") << QStringLiteral("晚上一起吃饭？") << QString();
+        QTest::newRow("typed on") << QStringLiteral("晚上一起吃饭？还有一件事") << QStringLiteral("还有一件事");
+        QTest::newRow("rewritten") << QStringLiteral("算了") << QStringLiteral("算了");
+    }
+
+    void textTypedDuringTheSendStays()
+    {
+        QFETCH(QString, during);
+        QFETCH(QString, after);
+        routeConversation({});
+        open();
+        ScriptedResponse sent = ScriptedResponse::json(200, R"({"success":true})");
+        sent.delayMs = 100;
+        m_fx->api.route("POST", kSend, sent);
+        m_page->setInputText(QStringLiteral("晚上一起吃饭？"));
+        QCoro::Task<> sending = m_page->sendMessage();
+        QVERIFY(m_page->isSending());
+        m_page->setInputText(during);
+        awaitTask(std::move(sending));
+        QCOMPARE(requestsTo(kSend), 1);
+        QCOMPARE(m_page->inputText(), after);
+    }
+
     void blanksAreNotSent()
     {
         routeConversation({});
