@@ -71,8 +71,11 @@ Dialog {
                     delegate: AbstractButton {
                         id: emojiTile
                         required property string modelData
+                        objectName: "emojiTile"
                         width: 40
                         height: 40
+                        // The typing goes on in the field after an emoji.
+                        focusPolicy: Qt.NoFocus
                         Accessible.name: emojiTile.modelData
                         background: Rectangle { radius: 8; color: emojiTile.down ? Theme.divider : "transparent" }
                         contentItem: Label {
@@ -82,7 +85,13 @@ Dialog {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                         }
-                        onClicked: if (replyDialog.dialog) replyDialog.dialog.appendEmoji(emojiTile.modelData)
+                        onClicked: {
+                            if (!replyDialog.dialog)
+                                return
+                            replyDialog.dialog.appendEmoji(emojiTile.modelData)
+                            // It went on the end; so does the caret.
+                            replyField.cursorPosition = replyField.length
+                        }
                     }
                 }
             }

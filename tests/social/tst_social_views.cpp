@@ -4,6 +4,7 @@
 // the social centre shows its cards and banner and finds a user to ask.
 // Every view loads without a QML warning.
 
+#include "await_task.h"
 #include "core/api_service.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
@@ -11,6 +12,7 @@
 #include "shell/tessel_app_state.h"
 #include "social/chat_page_state.h"
 #include "social/friends_page_state.h"
+#include "social/guestbook_dialogs.h"
 #include "social/social_page_environment.h"
 #include "social/sticky_note_composer.h"
 #include "social_fakes.h"
@@ -317,6 +319,27 @@ private slots:
             QTest::keyClick(m_window.get(), key);
         QCOMPARE(item(QStringLiteral("noteTextField"))->property("text").toString(), full);
         QCOMPARE(composer->text(), full);
+    }
+
+    // An emoji chosen in the reply leaves the keys with the field.
+    void theReplyTypesOnAfterAnEmoji()
+    {
+        show("Item {}");
+        auto host = std::make_shared<WindowDialogHost>();
+        host->setWindow(m_window.get());
+        WindowGuestbookDialogs dialogs(host);
+        QCoro::Task<std::optional<QString>> reply = dialogs.openReplyDialog(QStringLiteral("light"));
+        type(QStringLiteral("replyField"), QStringLiteral("abc"));
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = item(QStringLiteral("emojiTile"))) != nullptr);
+        const QString emoji = tile->property("modelData").toString();
+        click(QStringLiteral("emojiTile"));
+        for (const char key : {'x', 'y', 'z'})
+            QTest::keyClick(m_window.get(), key);
+        QCOMPARE(item(QStringLiteral("replyField"))->property("text").toString(), "abc" + emoji + "xyz");
+
+        click(QStringLiteral("replySendButton"));
+        QCOMPARE(awaitTask(std::move(reply)), std::optional<QString>("abc" + emoji + "xyz"));
     }
 
     void theFriendsListFindsAUserToAsk()
