@@ -96,7 +96,7 @@ void DemoServer::addAccountPageRoutes()
         user.username = username;
         user.nickname = username;
         user.email = email;
-        user.createdAt = now().toString(Qt::ISODate);
+        user.createdAt = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         m_accounts.addUser(user, password);
         const std::optional<QString> token = m_accounts.signIn(username, password);
         QJsonObject body = userJson(user.id);

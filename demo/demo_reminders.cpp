@@ -77,7 +77,8 @@ QJsonObject DemoReminder::toJson() const
         {QStringLiteral("remind_time"), remindTimeText},
         {QStringLiteral("repeat_type"), repeatType},
         {QStringLiteral("status"), completed ? QStringLiteral("completed") : QStringLiteral("pending")},
-        {QStringLiteral("triggered"), triggered},
+        // A confirmed one-off reminder has fired: the lists of coming ones leave it out.
+        {QStringLiteral("triggered"), triggered || completed},
         {QStringLiteral("is_friend_reminder"), 0},
         {QStringLiteral("creator_name"), QString()},
         {QStringLiteral("created_at"), createdAt.toString(Qt::ISODate)},

@@ -130,7 +130,7 @@ void DemoServer::seed()
     user.username = QString::fromLatin1(kUsername);
     user.nickname = QStringLiteral("演示用户");
     user.email = QStringLiteral("demo@example.org");
-    user.createdAt = now().toString(Qt::ISODate);
+    user.createdAt = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_accounts.addUser(user, QString::fromLatin1(kPassword));
     m_categories.seed(kDemoUserId, now());
 

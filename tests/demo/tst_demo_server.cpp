@@ -550,6 +550,10 @@ private slots:
         QVERIFY(reminderWithId(awaitTask(api->getUnconfirmedPersonalReminders()), *id));
         QCOMPARE(awaitTask(api->confirmPersonalReminder(*id)).value(QStringLiteral("success")), QJsonValue(true));
         QVERIFY(!reminderWithId(awaitTask(api->getUnconfirmedPersonalReminders()), *id));
+        // Confirmed, a one-off reminder no longer counts as one to come.
+        const std::optional<QJsonObject> confirmed = reminderWithId(awaitTask(api->getReminders()), *id);
+        QVERIFY(confirmed);
+        QCOMPARE(confirmed->value(QStringLiteral("triggered")).toBool(), repeatType == QLatin1String("once"));
 
         received.clear();
         pushed.clear();
@@ -796,6 +800,10 @@ private slots:
         const User created =
             awaitTask(api->registerWithVerification(mail, QStringLiteral("pw1234"), QStringLiteral("newbie"), code));
         QCOMPARE(created.username, QStringLiteral("newbie"));
+        // Date and time apart, as the profile's "注册时间" takes the date before the space.
+        QVERIFY2(QDateTime::fromString(created.createdAt.value_or(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                     .isValid(),
+                 qPrintable(created.createdAt.value_or(QStringLiteral("(none)"))));
         QVERIFY(api->token());
         awaitTask(api->changePassword(QStringLiteral("pw5678"), QStringLiteral("pw1234")));
         QCOMPARE(failureOf(api->changePassword(QStringLiteral("x12345"), QStringLiteral("wrong"))),
