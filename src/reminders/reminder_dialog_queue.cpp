@@ -374,7 +374,8 @@ void ReminderDialogQueue::enqueueResumeReminderBanner(const QJsonObject &banner)
 {
     const auto same = [&](const QJsonObject &other) { return reminderbanner::isSame(banner, other); };
     if (std::any_of(m_resumeBannerQueue.cbegin(), m_resumeBannerQueue.cend(), same)
-        || std::any_of(m_queue.cbegin(), m_queue.cend(), same) || (m_activeResumeBanner && same(*m_activeResumeBanner)))
+        || std::any_of(m_queue.cbegin(), m_queue.cend(), same) || (m_activeResumeBanner && same(*m_activeResumeBanner))
+        || wasJustPresented(banner))
         return;
     m_resumeBannerQueue.append(banner);
     std::stable_sort(m_resumeBannerQueue.begin(), m_resumeBannerQueue.end(), reminderbanner::comesBefore);
@@ -392,10 +393,20 @@ std::optional<QJsonObject> ReminderDialogQueue::bannerPreview() const
 
 void ReminderDialogQueue::drainResumeReminderBannerQueue()
 {
-    if (!isPageShown() || m_activeResumeBanner || m_resumeBannerQueue.isEmpty())
+    if (!isPageShown() || m_activeResumeBanner)
+        return;
+    m_resumeBannerQueue.removeIf([this](const QJsonObject &banner) { return wasJustPresented(banner); });
+    if (m_resumeBannerQueue.isEmpty())
         return;
     m_activeResumeBanner = m_resumeBannerQueue.takeFirst();
     showResumeReminderBannerOverlay();
+}
+
+bool ReminderDialogQueue::wasJustPresented(const QJsonObject &banner) const
+{
+    // A sheet, from here or from a notification's click, ends in a confirm or
+    // a snooze: the server's list may not know yet, the banner would be stale.
+    return m_setup.registry && m_setup.registry->holds(ReminderPresentation(banner));
 }
 
 void ReminderDialogQueue::showResumeReminderBannerOverlay()

@@ -102,6 +102,7 @@ private:
     void showResumeReminderBannerOverlay();
     QCoro::Task<> awaitBanner(QCoro::Task<std::optional<QVariant>> shown, int generation);
     std::optional<QJsonObject> bannerPreview() const;
+    bool wasJustPresented(const QJsonObject &banner) const;
 
     Setup m_setup;
     QList<QJsonObject> m_queue;

@@ -118,6 +118,14 @@ bool ReminderPresentationRegistry::registerPresentation(const ReminderPresentati
     return true;
 }
 
+bool ReminderPresentationRegistry::holds(const ReminderPresentation &presentation) const
+{
+    if (const std::optional<qint64> id = presentation.id())
+        return holdsId(*id);
+    const QString content = presentation.content().trimmed();
+    return !content.isEmpty() && holdsContent(content);
+}
+
 bool ReminderPresentationRegistry::holdsId(qint64 id) const
 {
     const auto it = m_ids.constFind(id);

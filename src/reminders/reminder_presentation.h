@@ -69,6 +69,9 @@ public:
         return registerPresentation(ReminderPresentation(presentation));
     }
 
+    // Whether it was presented within the last 300 seconds, by the key
+    // registerPresentation would record it under.
+    bool holds(const ReminderPresentation &presentation) const;
     bool holdsId(qint64 id) const;
     bool holdsContent(const QString &content) const; // compared trimmed
 

@@ -209,6 +209,30 @@ private slots:
         QCOMPARE(m_sheets.opened.size(), 1);
     }
 
+    // A reminder answered in its sheet a moment ago is not offered again by
+    // the next replay, which may find the server's list not yet changed.
+    void aReminderJustAnsweredInItsSheetGetsNoBanner_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("知道了") << "complete";
+        QTest::newRow("1小时后提醒") << "snooze_1h";
+    }
+
+    void aReminderJustAnsweredInItsSheetGetsNoBanner()
+    {
+        QFETCH(QString, answer);
+        const QJsonObject reminder = due(7, QStringLiteral("喝水"), QStringLiteral("2026-03-05 08:00"));
+        m_fixture.setList(ReminderServerFixture::kPersonal, listOf({reminder}));
+        m_queue->enqueueReminderDialog(reminder);
+        QTRY_COMPARE(m_sheets.opened.size(), 1);
+        replay();
+        m_sheets.answer(0, answer);
+        replay();
+        QVERIFY(!m_queue->activeResumeBanner());
+        QVERIFY(m_queue->resumeBannerQueue().isEmpty());
+        QVERIFY(m_banners->shown.isEmpty());
+    }
+
     void disposingThePageRemovesTheBanner()
     {
         m_fixture.setList(ReminderServerFixture::kPersonal,
