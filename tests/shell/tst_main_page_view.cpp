@@ -42,44 +42,6 @@ private slots:
         m_offline->state.setTimers(m_timers);
     }
 
-    // The chat page shows the stored background from its start: made before
-    // it had its user, it took the user it got next for another theme's and
-    // dropped the stored choice.
-    void chatPageStartsWithTheSignedInUser()
-    {
-        auto preferences = std::make_shared<MemoryPreferenceStore>();
-        preferences->setValue(QStringLiteral("chat_background"), QStringLiteral("#112233"));
-        ChatPageEnvironment::configure(std::make_shared<ChatPageEnvironment>(
-            preferences, std::make_shared<BubbleCaches>(preferences, std::make_shared<NoCategoryItems>())));
-        const auto restore = qScopeGuard([] { ChatPageEnvironment::configure(nullptr); });
-
-        User user;
-        user.id = 5;
-        user.username = QStringLiteral("小明");
-        user.theme = QStringLiteral("candy");
-        // Signed in as the root's navigator does it, over the sign-in page.
-        QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        m_offline->state.navigator()->clearAndPush(PageRoutes::mainPage(user));
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(m_offline->state.isMainPageReady());
-
-        auto *chat = root->findChild<MainChatPageState *>();
-        QVERIFY(chat);
-        QCOMPARE(chat->userValue().value<User>().theme, std::optional<QString>(QStringLiteral("candy")));
-        QCOMPARE(chat->backgroundKind(), MainChatPageState::BackgroundKind::Color);
-        QCOMPARE(chat->backgroundColor(), QColor(QStringLiteral("#112233")));
-
-        QTRY_COMPARE(m_timers->singleShotCount(), 1); // the warm-up's pause, as below
-        root.reset();
-        m_timers->advance(MainPageState::kWarmupPauseMs);
-    }
-
     void drawerSwitchesTheOnePage()
     {
         QQmlEngine engine;
@@ -128,6 +90,48 @@ private slots:
         QVERIFY(!m_offline->state.isMainPageReady());
         m_timers->advance(MainPageState::kWarmupPauseMs);
         QCOMPARE(m_timers->singleShotCount(), 0);
+    }
+
+    // The chat page shows the stored background from its start: made before
+    // it had its user, it took the user it got next for another theme's and
+    // dropped the stored choice.
+    void chatPageStartsWithTheSignedInUser()
+    {
+        auto preferences = std::make_shared<MemoryPreferenceStore>();
+        preferences->setValue(QStringLiteral("chat_background"), QStringLiteral("#112233"));
+        ChatPageEnvironment::configure(std::make_shared<ChatPageEnvironment>(
+            preferences, std::make_shared<BubbleCaches>(preferences, std::make_shared<NoCategoryItems>())));
+        const auto restore = qScopeGuard([] { ChatPageEnvironment::configure(nullptr); });
+
+        User user;
+        user.id = 5;
+        user.username = QStringLiteral("小明");
+        user.theme = QStringLiteral("candy");
+        // Signed in as the root's navigator does it, over the sign-in page.
+        OfflineAppState offline;
+        auto timers = std::make_shared<FakeTimerFactory>();
+        offline.state.setTimers(timers);
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(offline.state.isMainPageReady());
+
+        auto *chat = root->findChild<MainChatPageState *>();
+        QVERIFY(chat);
+        QCOMPARE(chat->userValue().value<User>().theme, std::optional<QString>(QStringLiteral("candy")));
+        QCOMPARE(chat->backgroundKind(), MainChatPageState::BackgroundKind::Color);
+        QCOMPARE(chat->backgroundColor(), QColor(QStringLiteral("#112233")));
+
+        QTRY_COMPARE(timers->singleShotCount(), 1); // the warm-up's pause, as below
+        root.reset();
+        timers->advance(MainPageState::kWarmupPauseMs);
+        QCOMPARE(timers->singleShotCount(), 0);
     }
 };
 
