@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Marlow
 
 // The signed-in user's screen: the current one of four pages under a side
@@ -85,50 +84,12 @@ Page {
                     anchors.margins: Theme.spacing
                     spacing: 12
 
-                    Item {
-                        id: avatar
-                        width: 70
-                        height: 70
-                        Accessible.role: Accessible.Graphic
-                        Accessible.name: "头像"
-
-                        readonly property bool showsImage: mainState.avatarUrl !== "" && avatarImage.status !== Image.Error
-
-                        Rectangle {
-                            id: avatarDisc
-                            anchors.fill: parent
-                            radius: width / 2
-                            color: Qt.rgba(1, 1, 1, 0.3)
-                        }
-                        Image {
-                            id: avatarImage
-                            anchors.fill: parent
-                            source: mainState.avatarUrl
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            visible: false
-                        }
-                        OpacityMask {
-                            anchors.fill: parent
-                            source: avatarImage
-                            maskSource: avatarDisc
-                            visible: avatarImage.status === Image.Ready
-                        }
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            width: 24
-                            height: 24
-                            running: avatarImage.status === Image.Loading
-                            visible: running
-                            Material.accent: "white"
-                        }
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            visible: !avatar.showsImage
-                            name: "person"
-                            size: 40
-                            color: "white"
-                        }
+                    PersonAvatar {
+                        objectName: "drawerAvatar"
+                        size: 70
+                        color: Qt.rgba(1, 1, 1, 0.3)
+                        source: mainState.avatarUrl
+                        showsLoading: true
                     }
 
                     Label {

@@ -1,10 +1,13 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import Qt5Compat.GraphicalEffects
 import Marlow
 
 // A person as a circle: their picture cropped to fill it, else their initial
 // in white on `color`, else (no name) the person icon. A picture that fails
-// to load shows the initial too.
+// to load shows the initial too; with `showsLoading`, a small white ring
+// turns while it loads.
 Item {
     id: avatar
 
@@ -13,6 +16,7 @@ Item {
     property color color: Theme.brand
     property real size: 36
     property string accessibleName: "头像"
+    property bool showsLoading: false
 
     readonly property bool showsImage: image.status === Image.Ready
 
@@ -71,5 +75,14 @@ Item {
         visible: avatar.showsImage
         source: image
         maskSource: clipDisc
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 24
+        height: 24
+        running: avatar.showsLoading && image.status === Image.Loading
+        visible: running
+        Material.accent: "white"
     }
 }

@@ -1,14 +1,19 @@
 // The person avatar as drawn: a picture covers the circle, fully opaque and
 // clipped round, whatever its backing colour (the profile page's transparent
-// one, the settings header's translucent white, an opaque one). Drawn with
+// one, the settings header's and the drawer's translucent white, an opaque
+// one), and the drawer of the main page draws the user's picture so. Drawn with
 // OpenGL on a display of the test's own: the circle's clip is a shader effect,
 // which the software renderer the offscreen platform defaults to leaves out.
 
+#include "offline_app_state.h"
 #include "own_display.h"
 #include "qml_test_support.h"
+#include "test_http_server.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -146,6 +151,55 @@ private slots:
         // The square's corners lie outside the circle, and nothing is drawn beyond the square.
         for (const QPoint at : {QPoint(32, 32), QPoint(127, 32), QPoint(32, 127), QPoint(127, 127), QPoint(5, 5)})
             QCOMPARE(colourAt(at), kWindow);
+    }
+
+    void theDrawerDrawsTheUsersPictureOpaque()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        QImage picture(140, 140, QImage::Format_RGB32);
+        picture.fill(kPicture);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        ScriptedResponse served = ScriptedResponse::json(200, png);
+        served.contentType = "image/png";
+        server.addRoute("GET", QStringLiteral("/face.png"), served);
+
+        OfflineAppState offline;
+        User user;
+        user.id = 5;
+        user.username = QStringLiteral("小明");
+        user.avatarUrl = server.baseUrl().toString() + QStringLiteral("/face.png");
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+                          "ApplicationWindow {\n"
+                          "    width: 600; height: 500; visible: true\n"
+                          "    required property TesselAppState appState\n"
+                          "    required property var user\n"
+                          "    MainPage { anchors.fill: parent; appState: parent.Window.window.appState;\n"
+                          "               user: parent.Window.window.user }\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/test/DrawerAvatarTest.qml")));
+        m_window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)},
+                                                   {QStringLiteral("user"), QVariant::fromValue(user)}})));
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QObject *drawer = m_window->findChild<QObject *>(QStringLiteral("mainDrawer"));
+        QVERIFY(drawer);
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        QQuickItem *avatar = m_window->findChild<QQuickItem *>(QStringLiteral("drawerAvatar"));
+        QVERIFY(avatar);
+        QTRY_VERIFY(avatar->property("showsImage").toBool());
+
+        const QImage image = m_window->grabWindow();
+        const QPointF centre = avatar->mapToScene(QPointF(avatar->width() / 2, avatar->height() / 2));
+        const QColor got = image.pixelColor((centre * m_window->devicePixelRatio()).toPoint());
+        QVERIFY2(near(got, kPicture),
+                 qPrintable(QStringLiteral("%1, wanted the picture's %2").arg(got.name(), kPicture.name())));
+        m_window.reset();
     }
 };
 
