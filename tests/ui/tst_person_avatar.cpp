@@ -5,9 +5,11 @@
 // OpenGL on a display of the test's own: the circle's clip is a shader effect,
 // which the software renderer the offscreen platform defaults to leaves out.
 
+#include "fake_timer_factory.h"
 #include "offline_app_state.h"
 #include "own_display.h"
 #include "qml_test_support.h"
+#include "shell/main_page_state.h"
 #include "test_http_server.h"
 
 #include <QBuffer>
@@ -167,6 +169,8 @@ private slots:
         server.addRoute("GET", QStringLiteral("/face.png"), served);
 
         OfflineAppState offline;
+        auto timers = std::make_shared<FakeTimerFactory>();
+        offline.state.setTimers(timers);
         User user;
         user.id = 5;
         user.username = QStringLiteral("小明");
@@ -199,7 +203,11 @@ private slots:
         const QColor got = image.pixelColor((centre * m_window->devicePixelRatio()).toPoint());
         QVERIFY2(near(got, kPicture),
                  qPrintable(QStringLiteral("%1, wanted the picture's %2").arg(got.name(), kPicture.name())));
+        // The page's warm-up waits in its pause; it ends once the page is gone.
+        QTRY_COMPARE(timers->singleShotCount(), 1);
         m_window.reset();
+        timers->advance(MainPageState::kWarmupPauseMs);
+        QCOMPARE(timers->singleShotCount(), 0);
     }
 };
 
