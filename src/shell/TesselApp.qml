@@ -65,13 +65,18 @@ ApplicationWindow {
         }
     }
 
-    // Above the dialogs and their dimming: a message is often about the dialog open.
+    // Above the dialogs and their dimming: a message is often about the dialog
+    // open. Over a bottom sheet it floats above the sheet, off its buttons.
     MessageBar {
+        id: messageBar
+        readonly property Popup sheet: OpenSheets.top as Popup
+        readonly property real coveredBelow: sheet ? Math.max(0, parent.height - sheet.y) : 0
         parent: Overlay.overlay
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + Math.min(coveredBelow, parent.height - height - 32)
         z: 1000
         queue: window.appState.messageBar
     }

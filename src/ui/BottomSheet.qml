@@ -77,9 +77,13 @@ Popup {
     }
 
     onAboutToShow: {
+        OpenSheets.opened(sheet)
         pulledHeight = -1
         restingFractionHeight = windowHeight * openFraction
     }
+
+    onAboutToHide: OpenSheets.closed(sheet)
+    Component.onDestruction: OpenSheets.closed(sheet)
 
     function beginDrag() {
         dragStartHeight = shownHeight

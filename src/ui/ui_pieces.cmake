@@ -14,6 +14,7 @@ target_sources(marlow_ui PRIVATE
   ui/material_icons.h ui/material_icons.cpp
   ui/message_bar_queue.h ui/message_bar_queue.cpp
   ui/navigator.h ui/navigator.cpp
+  ui/open_sheets.h ui/open_sheets.cpp
   ui/page_environment.h
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/text_limit.h ui/text_limit.cpp

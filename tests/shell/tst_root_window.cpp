@@ -1,12 +1,14 @@
 // The root window offscreen: the first page takes the progress page's place
 // without a transition, and a message shown while a dialog is open is drawn
-// above the dialog and its dimming, as it is with none open.
+// above the dialog and its dimming, as it is with none open, and above a
+// bottom sheet, clear of its buttons.
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
 #include "startup_probe.h"
 #include "ui/date_picker.h"
 #include "ui/message_bar_queue.h"
+#include "ui/time_wheel.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -17,7 +19,7 @@
 
 namespace {
 
-QCoro::Task<> keepOpen(QCoro::Task<std::optional<QDate>> shown)
+template<typename Answer> QCoro::Task<> keepOpen(QCoro::Task<Answer> shown)
 {
     try {
         (void)co_await std::move(shown);
@@ -58,6 +60,40 @@ private slots:
         offline.state.startSavedLoginCheck();
         QTRY_VERIFY2_WITH_TIMEOUT(frames.contains(QStringLiteral("full")), qPrintable(frames.join(u' ')), 10000);
         QVERIFY2(!frames.contains(QStringLiteral("moving")), qPrintable(frames.join(u' ')));
+    }
+
+    void messageFloatsAboveAnOpenSheet()
+    {
+        OfflineAppState offline;
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QObject *sheet = nullptr;
+        offline.state.dialogHost()->setDialogObserver([&sheet](QObject *made) { sheet = made; });
+        WindowTimeWheelOpener opener(offline.state.dialogHost());
+        keepOpen(opener.openTimeWheel(QTime(9, 30)));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        offline.state.messageBar()->show(QStringLiteral("提醒已创建"));
+        auto *bar = root->findChild<QQuickItem *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->opacity(), 1.0);
+        const qreal barBottom = bar->mapToScene(QPointF(0, bar->height())).y();
+        QVERIFY2(barBottom <= sheet->property("y").toReal(),
+                 qPrintable(QStringLiteral("the bar ends at %1, the sheet begins at %2")
+                                .arg(barBottom)
+                                .arg(sheet->property("y").toReal())));
+
+        // Once the sheet is gone the bar is at the window's foot again.
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), window->height() - 16.0);
+        offline.state.dialogHost()->setDialogObserver({});
     }
 
     void messageShowsAboveAnOpenDialog_data()
