@@ -112,12 +112,9 @@ private slots:
         auto timers = std::make_shared<FakeTimerFactory>();
         offline.state.setTimers(timers);
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        QVERIFY(root);
+        QQuickWindow *window = root.get();
         offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY(offline.state.isMainPageReady());

@@ -11,7 +11,6 @@
 #include "ui/time_wheel.h"
 
 #include <QImage>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,13 +40,9 @@ private slots:
     {
         OfflineAppState offline; // no saved sign-in: the sign-in page follows the check
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(window);
+        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        QVERIFY(root);
+        QQuickWindow *window = root.get();
         QStringList frames; // how each frame showed the sign-in page
         connect(window, &QQuickWindow::frameSwapped, this, [&] {
             if (!StartupProbe::showsItem(window->contentItem(), QStringLiteral("loginPage")))
@@ -66,12 +61,9 @@ private slots:
     {
         OfflineAppState offline;
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        QVERIFY(root);
+        QQuickWindow *window = root.get();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         QObject *sheet = nullptr;
@@ -108,12 +100,9 @@ private slots:
         QFETCH(bool, dialogOpen);
         OfflineAppState offline;
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&offline.state)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        QVERIFY(root);
+        QQuickWindow *window = root.get();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         if (dialogOpen) {

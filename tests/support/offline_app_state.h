@@ -4,8 +4,12 @@
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
 #include "fakes.h"
+#include "qml_test_support.h"
 #include "shell/tessel_app_state.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <memory>
 
 // A root state for views that only need one to bind to: its service points
@@ -21,4 +25,22 @@ struct OfflineAppState
     NotificationService notifications;
     WebSocketService socket;
     TesselAppState state{TesselAppState::Services{&api, &notifications, &socket, nullptr}};
+
+    // The client's real root window bound to this state, not yet waited
+    // for on screen; none, with the reason in the test log, when it does
+    // not load. Made after the state, it goes before it.
+    std::unique_ptr<QQuickWindow> createRootWindow(QQmlEngine &engine)
+    {
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/shell/TesselApp.qml")));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)}}));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        if (!window) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        root.release();
+        return std::unique_ptr<QQuickWindow>(window);
+    }
 };
