@@ -406,7 +406,7 @@ bool ReminderDialogQueue::wasJustPresented(const QJsonObject &banner) const
 {
     // A sheet, from here or from a notification's click, ends in a confirm or
     // a snooze: the server's list may not know yet, the banner would be stale.
-    return m_setup.registry && m_setup.registry->holds(ReminderPresentation(banner));
+    return m_setup.registry->holds(ReminderPresentation(banner));
 }
 
 void ReminderDialogQueue::showResumeReminderBannerOverlay()
