@@ -83,7 +83,6 @@ Popup {
     }
 
     onAboutToHide: OpenSheets.closed(sheet)
-    Component.onDestruction: OpenSheets.closed(sheet)
 
     function beginDrag() {
         dragStartHeight = shownHeight
