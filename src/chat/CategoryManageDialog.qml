@@ -31,6 +31,7 @@ Dialog {
     onClosed: if (dialogState) dialogState.dismiss()
 
     component ActionRow: ItemDelegate {
+        focusPolicy: Qt.TabFocus
         id: action
         property string iconName
         property color tint

@@ -56,6 +56,7 @@ Dialog {
             model: dialog.dialogState ? dialog.dialogState.reminders : null
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 id: card
                 required property int index
                 required property string title

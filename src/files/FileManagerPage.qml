@@ -234,6 +234,7 @@ Page {
                 spacing: 8
                 model: fileState.files
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     id: row
                     required property int index
                     required property string name

@@ -34,6 +34,7 @@ Dialog {
         clip: true
         model: pickerDialog.dialog ? pickerDialog.dialog.friends : []
         delegate: ItemDelegate {
+            focusPolicy: Qt.TabFocus
             id: friendRow
             required property int index
             required property var modelData

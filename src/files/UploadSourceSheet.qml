@@ -34,6 +34,7 @@ BottomSheet {
                 { key: "cancel", label: "取消", icon: "cancel" }
             ]
             delegate: ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 id: entry
                 required property var modelData
                 objectName: "uploadSource_" + entry.modelData.key

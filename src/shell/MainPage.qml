@@ -80,6 +80,7 @@ Page {
 
                 Column {
                     anchors.left: parent.left
+                    anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     anchors.margins: Theme.spacing
                     spacing: 12
@@ -94,6 +95,8 @@ Page {
 
                     Label {
                         objectName: "drawerUsername"
+                        width: parent.width
+                        elide: Text.ElideRight
                         text: mainState.username
                         textFormat: Text.PlainText
                         color: "white"
@@ -163,6 +166,8 @@ Page {
         property bool accent: false
 
         Layout.fillWidth: true
+        // Reached by Tab (a delegate takes no focus by default); a click leaves the focus where it is.
+        focusPolicy: Qt.TabFocus
         Accessible.name: text
         leftPadding: Theme.spacing
 

@@ -103,7 +103,9 @@ Page {
             }
             Label {
                 objectName: "profileUsername"
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 text: profile.username
                 textFormat: Text.PlainText
                 font.pixelSize: 24
@@ -242,12 +244,14 @@ Page {
         property string value
         Layout.fillWidth: true
         Label {
-            Layout.fillWidth: true
             text: infoRow.label
             textFormat: Text.PlainText
             color: Theme.placeholderText
         }
         Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideMiddle
             text: infoRow.value
             textFormat: Text.PlainText
         }

@@ -13,6 +13,8 @@ ItemDelegate {
     property string endIcon: "chevron_right"
     property color tint: row.Material.foreground
 
+    // Reached by Tab (a delegate takes no focus by default); a click leaves the focus where it is.
+    focusPolicy: Qt.TabFocus
     Accessible.name: text
     leftPadding: Theme.spacing
     rightPadding: Theme.spacing

@@ -97,6 +97,7 @@ Page {
     }
 
     component ThemeCard: ItemDelegate {
+        focusPolicy: Qt.TabFocus
         id: card
 
         required property var modelData

@@ -119,6 +119,7 @@ Item {
                 onDragEnded: if (contentY < originY - topMargin - 64) friendsState.reload()
 
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     id: card
                     required property int index
                     required property string name

@@ -29,6 +29,7 @@ BottomSheet {
         Repeater {
             model: sheet.dialog ? sheet.dialog.entries : []
             delegate: ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 id: entry
                 required property var modelData
                 objectName: "sheetEntry_" + entry.modelData.key

@@ -195,6 +195,7 @@ Page {
                     { value: "private", label: "仅自己可见", icon: "lock" }
                 ]
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     id: option
                     required property var modelData
                     readonly property bool chosen: composer.visibility === option.modelData.value
@@ -290,6 +291,7 @@ Page {
                 }
             }
             ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 objectName: "addPictureTile"
                 Layout.fillWidth: true
                 implicitHeight: 100

@@ -263,6 +263,7 @@ Item {
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Qt.rgba(0, 0, 0, 0.1) }
 
             ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 objectName: "replyPrompt"
                 Layout.fillWidth: true
                 implicitHeight: 36

@@ -40,6 +40,7 @@ Dialog {
         Accessible.name: "搜索结果"
 
         delegate: ItemDelegate {
+            focusPolicy: Qt.TabFocus
             id: result
             required property int index
             required property string name

@@ -28,6 +28,7 @@ BottomSheet {
         Repeater {
             model: sheet.dialog ? sheet.dialog.entries : []
             delegate: ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 id: entry
                 required property var modelData
                 objectName: "attachmentEntry_" + entry.modelData.key

@@ -21,6 +21,7 @@ ColumnLayout {
     spacing: 8
 
     component ChoiceRow: ItemDelegate {
+        focusPolicy: Qt.TabFocus
         id: row
         property string iconName
         property string value

@@ -28,6 +28,7 @@ Dialog {
     onClosed: if (share) share.dismiss()
 
     component Choice: ItemDelegate {
+        focusPolicy: Qt.TabFocus
         id: choice
         property string iconName
         Layout.fillWidth: true

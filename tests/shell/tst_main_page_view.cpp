@@ -130,6 +130,89 @@ private slots:
         timers->advance(MainPageState::kWarmupPauseMs);
         QCOMPARE(timers->singleShotCount(), 0);
     }
+
+    // A keyboard reaches the drawer's entries and the settings rows, and a
+    // long user name stays inside the drawer and the profile page.
+    void keyboardAndALongNameReachEveryEntry()
+    {
+        User user;
+        user.id = 6;
+        user.username = QStringLiteral("a_very_long_user_name_") + QString(60, QLatin1Char('x'));
+        OfflineAppState offline;
+        auto timers = std::make_shared<FakeTimerFactory>();
+        offline.state.setTimers(timers);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        QVERIFY(root);
+        QQuickWindow *window = root.get();
+        window->resize(480, 640);
+        offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(offline.state.isMainPageReady());
+
+        auto *drawer = root->findChild<QObject *>(QStringLiteral("mainDrawer"));
+        QVERIFY(drawer);
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        auto *drawerItem = drawer->property("contentItem").value<QQuickItem *>();
+        auto *name = root->findChild<QQuickItem *>(QStringLiteral("drawerUsername"));
+        QVERIFY(drawerItem && name);
+        QVERIFY2(name->mapRectToItem(drawerItem, name->boundingRect()).right() <= drawerItem->width(),
+                 "the name runs out of the drawer");
+
+        // Tab walks the entries in order; Space opens the one that has the focus.
+        for (const char *entry : {"drawerChat", "drawerFiles", "drawerFriends", "drawerGuide", "drawerSettings"}) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            QVERIFY2(
+                focused && focused->objectName() == QLatin1String(entry),
+                qPrintable(QStringLiteral("%1 has not the focus but %2")
+                               .arg(QLatin1String(entry), focused ? focused->objectName() : QStringLiteral("none"))));
+        }
+        auto *loader = root->findChild<QQuickItem *>(QStringLiteral("mainPageLoader"));
+        QVERIFY(loader);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(loader->property("item").value<QObject *>()->objectName(), QStringLiteral("settingsPage"));
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+
+        QStringList reached;
+        for (int i = 0; i < 12 && !reached.contains(QStringLiteral("logoutRow")); ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (QQuickItem *focused = window->activeFocusItem())
+                reached << focused->objectName();
+        }
+        for (const char *row : {"profileRow", "themeRow", "changePasswordRow", "logoutRow"})
+            QVERIFY2(reached.contains(QLatin1String(row)), qPrintable(reached.join(QLatin1Char(' '))));
+        while (window->activeFocusItem() && window->activeFocusItem()->objectName() != QLatin1String("profileRow"))
+            QTest::keyClick(window, Qt::Key_Backtab);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(offline.state.navigator()->routeNames().constLast(), QStringLiteral("ProfilePage"));
+
+        // The profile's column, its name and its "用户名" row keep to the page.
+        QQuickItem *profile = nullptr;
+        QTRY_VERIFY((profile = root->findChild<QQuickItem *>(QStringLiteral("profilePage"))));
+        QTRY_VERIFY(profile->property("visible").toBool() && profile->width() > 0);
+        QTest::qWait(50); // the layouts run
+        const QList<QQuickItem *> texts = profile->findChildren<QQuickItem *>();
+        int checked = 0;
+        for (QQuickItem *item : texts) {
+            if (!item->inherits("QQuickText") || item->property("text").toString() != user.username)
+                continue;
+            ++checked;
+            const QRectF rect = item->mapRectToItem(profile, item->boundingRect());
+            QVERIFY2(rect.left() >= 0 && rect.right() <= profile->width(),
+                     qPrintable(QStringLiteral("the name spans %1 to %2 of %3")
+                                    .arg(rect.left())
+                                    .arg(rect.right())
+                                    .arg(profile->width())));
+        }
+        QCOMPARE(checked, 2); // the heading and the "用户名" row
+
+        QTRY_COMPARE(timers->singleShotCount(), 1); // the warm-up's pause, as above
+        root.reset();
+        timers->advance(MainPageState::kWarmupPauseMs);
+        QCOMPARE(timers->singleShotCount(), 0);
+    }
 };
 
 QTEST_MAIN(TestMainPageView)

@@ -435,6 +435,26 @@ private slots:
         QVERIFY2(unnamed.isEmpty(),
                  qPrintable(QStringLiteral("no accessible name:\n") + unnamed.join(QLatin1Char('\n'))));
     }
+
+    // Every row a user picks (an ItemDelegate: drawer entries, settings
+    // rows, sheet and dialog choices) is reached by Tab: the style's
+    // delegate takes no focus at all, which leaves a keyboard user stranded.
+    void delegatesAreReachedByTab_data() { views_data(); }
+    void delegatesAreReachedByTab()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, true);
+        QVERIFY(view);
+        QStringList unreached;
+        for (QObject *object : madeObjects(view.get())) {
+            if (object->inherits("QQuickItemDelegate") && declaredByModule(object)
+                && !(object->property("focusPolicy").toInt() & Qt::TabFocus))
+                unreached << describe(object);
+        }
+        QVERIFY2(unreached.isEmpty(),
+                 qPrintable(QStringLiteral("not reached by Tab:\n") + unreached.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestQmlViews)
