@@ -47,10 +47,10 @@ Dialog {
             placeholderText: "请输入类别名称（最多10个字符）"
             Accessible.name: placeholderText
             selectByMouse: true
-            onTextChanged: if (dialog.dialogState) dialog.dialogState.name = text
+            onTextChanged: if (dialog.dialogState && limiter.fits(text)) dialog.dialogState.name = text
             onAccepted: dialog.dialogState.confirm()
 
-            TextLimiter { limit: 10 }
+            TextLimiter { id: limiter; limit: 10 }
             SelectionMenu {}
         }
         Label {

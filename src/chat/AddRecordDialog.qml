@@ -119,7 +119,7 @@ Dialog {
                 selectByMouse: true
                 persistentSelection: true
                 rightPadding: micButton.width + 4
-                onTextChanged: if (dialog.dialogState) dialog.dialogState.text = text
+                onTextChanged: if (dialog.dialogState && limiter.fits(text)) dialog.dialogState.text = text
 
                 Keys.onPressed: (event) => {
                     if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
@@ -129,7 +129,7 @@ Dialog {
                     }
                 }
 
-                TextLimiter { limit: 5000 }
+                TextLimiter { id: limiter; limit: 5000 }
                 SelectionMenu {}
 
                 ToolButton {

@@ -71,9 +71,9 @@ Dialog {
                     textFormat: TextEdit.PlainText
                     selectByMouse: true
                     persistentSelection: true
-                    onTextChanged: if (dialog.dialogState) dialog.dialogState.content = text
+                    onTextChanged: if (dialog.dialogState && limiter.fits(text)) dialog.dialogState.content = text
 
-                    TextLimiter { limit: 5000 }
+                    TextLimiter { id: limiter; limit: 5000 }
                     SelectionMenu {}
                 }
             }

@@ -56,9 +56,9 @@ Dialog {
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
                 persistentSelection: true
-                onTextChanged: if (dialog.dialogState) dialog.dialogState.text = text
+                onTextChanged: if (dialog.dialogState && limiter.fits(text)) dialog.dialogState.text = text
 
-                TextLimiter { limit: 5000 }
+                TextLimiter { id: limiter; limit: 5000 }
                 SelectionMenu {}
             }
         }

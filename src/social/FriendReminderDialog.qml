@@ -58,9 +58,9 @@ Dialog {
                 textFormat: TextEdit.PlainText
                 selectByMouse: true
                 persistentSelection: true
-                onTextChanged: if (dialog.dialogState) dialog.dialogState.content = text
+                onTextChanged: if (dialog.dialogState && limiter.fits(text)) dialog.dialogState.content = text
 
-                TextLimiter { limit: 200 }
+                TextLimiter { id: limiter; limit: 200 }
                 SelectionMenu {}
             }
         }

@@ -1,18 +1,25 @@
 // The reminder views in an offscreen window: "创建提醒" with its friend
 // panel, a banner with its preview, which leaves the window usable, and
-// "编辑提醒" and "全部提醒" that cannot be closed while their call runs.
+// "编辑提醒" and "全部提醒" that cannot be closed while their call runs;
+// the limited text fields of the chat's and a friend's dialogs at their limit.
 
 #include "api_fixture.h"
+#include "chat/add_record_dialog.h"
 #include "chat/chat_reminder_flows.h"
+#include "chat/item_reminder_dialog.h"
+#include "chat/quick_button_dialogs.h"
+#include "chat/task_text_dialog.h"
 #include "core/notification_service.h"
 #include "fake_notification_center.h"
 #include "qml_test_support.h"
 #include "reminders/local_reminder_scheduler_service.h"
 #include "reminders/reminder_banners.h"
+#include "social/friend_reminder_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/message_bar_queue.h"
 #include "ui/window_dialog_host.h"
 
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlEngine>
@@ -128,6 +135,87 @@ private slots:
         QTRY_COMPARE(chooseAll->property("text").toString(), QStringLiteral("取消全选"));
         editor->dismiss();
         QTRY_VERIFY(!editor);
+    }
+
+    // At its limit a field takes no more keys, at its end or its start, and
+    // its dialog's state keeps what was typed: a state that cut an over-long
+    // text and put it back moved the caret to the start, where every later
+    // key went while the end was cut away.
+    void aLimitedFieldKeepsItsTextAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("创建提醒") << "chat/ChatReminderDialog.qml"
+                                  << "chatReminderContent"
+                                  << "content" << 5000;
+        QTest::newRow("item reminder") << "chat/ItemReminderDialog.qml"
+                                       << "itemReminderContent"
+                                       << "content" << 5000;
+        QTest::newRow("friend reminder") << "social/FriendReminderDialog.qml"
+                                         << "friendReminderContent"
+                                         << "content" << 200;
+        QTest::newRow("record") << "chat/AddRecordDialog.qml"
+                                << "addRecordField"
+                                << "text" << 5000;
+        QTest::newRow("task text") << "chat/TaskTextDialog.qml"
+                                   << "taskTextField"
+                                   << "text" << 5000;
+        QTest::newRow("category") << "chat/AddCategoryDialog.qml"
+                                  << "categoryNameField"
+                                  << "name" << 10;
+    }
+    void aLimitedFieldKeepsItsTextAtTheLimit()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, field);
+        QFETCH(QString, property);
+        QFETCH(int, limit);
+        FakeClock clock;
+        std::unique_ptr<DialogState> made;
+        if (view.contains(QLatin1String("ChatReminder")))
+            made = std::make_unique<ChatReminderEditorState>(ChatReminderDraft{}, ChatReminderEditorSetup{});
+        else if (view.contains(QLatin1String("ItemReminder")))
+            made = std::make_unique<ItemReminderDialogState>(
+                QString(), ItemReminderSetup{nullptr, nullptr, &clock, nullptr, nullptr});
+        else if (view.contains(QLatin1String("FriendReminder")))
+            made = std::make_unique<FriendReminderDialogState>(
+                7, QStringLiteral("小红"),
+                FriendReminderSetup{nullptr, nullptr, &clock, QTimeZone(0), nullptr, nullptr});
+        else if (view.contains(QLatin1String("AddRecord")))
+            made = std::make_unique<AddRecordDialogState>(QStringLiteral("工作"), nullptr, nullptr);
+        else if (view.contains(QLatin1String("TaskText")))
+            made = std::make_unique<TaskTextDialogState>(QString());
+        else
+            made = std::make_unique<AddCategoryDialogState>(AddCategorySetup{});
+        QPointer<DialogState> state = made.get();
+        QCoro::Task<std::optional<QVariant>> shown = m_host.open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/") + view),
+                                                                 QStringLiteral("dialogState"), std::move(made));
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        QTRY_VERIFY(m_dialogs.first()->property("opened").toBool());
+        QQuickItem *input = inDialog(field);
+        QVERIFY(input);
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+
+        QString full;
+        for (int i = 0; i < limit; ++i)
+            full += QChar(u'0' + i % 10);
+        QInputMethodEvent typed;
+        typed.setCommitString(full);
+        QCoreApplication::sendEvent(input, &typed);
+        QTRY_COMPARE(state->property(property.toLatin1()).toString(), full);
+        for (const char key : {'a', 'b', 'c'})
+            QTest::keyClick(m_window.get(), key);
+        QTest::keyClick(m_window.get(), Qt::Key_Home);
+        for (const char key : {'x', 'y', 'z'})
+            QTest::keyClick(m_window.get(), key);
+        QCOMPARE(input->property("text").toString(), full);
+        QCOMPARE(state->property(property.toLatin1()).toString(), full);
+
+        state->dismiss();
+        QTRY_VERIFY(!state);
     }
 
     void aReminderCallFinishesWhateverTheUserDoes_data()
