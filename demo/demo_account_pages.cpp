@@ -92,12 +92,15 @@ void DemoServer::addAccountPageRoutes()
             return Reply{400, refusal(QStringLiteral("用户名已存在"))};
         m_codes.remove(slot);
         DemoAccounts::User user;
-        user.id = m_accounts.nextId();
+        // Past the seeded people too, whose ids no account holds.
+        user.id = std::max(m_accounts.nextId(), m_social.nextPersonId());
         user.username = username;
         user.nickname = username;
         user.email = email;
         user.createdAt = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         m_accounts.addUser(user, password);
+        m_social.addPerson(user.id, username);
+        m_guestbook.addName(user.id, username);
         const std::optional<QString> token = m_accounts.signIn(username, password);
         QJsonObject body = userJson(user.id);
         body.insert(QStringLiteral("success"), true);

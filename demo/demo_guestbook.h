@@ -43,6 +43,8 @@ public:
 
     // The wall of `userId` with its seeded notes; `names` are the other users.
     void seed(qint64 userId, const QString &username, const QHash<qint64, QString> &names);
+    // The name a registered user's notes and replies are signed with.
+    void addName(qint64 userId, const QString &username) { m_names.insert(userId, username); }
     void setPictureOf(PictureOf pictureOf) { m_pictureOf = std::move(pictureOf); }
     // The calls under /api/social/guestbook/.
     QList<Route> routes();

@@ -99,6 +99,19 @@ DemoSocial::DemoSocial(const Clock *clock)
     : m_clock(clock ? clock : &Clock::system())
 {}
 
+void DemoSocial::addPerson(qint64 userId, const QString &username)
+{
+    m_people.append({userId, username});
+}
+
+qint64 DemoSocial::nextPersonId() const
+{
+    qint64 highest = 0;
+    for (const Person &person : m_people)
+        highest = std::max(highest, person.id);
+    return highest + 1;
+}
+
 QDateTime DemoSocial::now() const
 {
     return m_clock->now();

@@ -52,6 +52,10 @@ public:
 
     // Friends, requests and conversations of `userId`, as of now.
     void seed(qint64 userId, const QString &username);
+    // A registered user, found by search; no friends yet.
+    void addPerson(qint64 userId, const QString &username);
+    // The lowest id no person holds.
+    qint64 nextPersonId() const;
     // The calls under /api/social/ (friends, users, messages, report).
     QList<Route> routes();
     // Whether a reminder may go from `userId` to `friendId`.

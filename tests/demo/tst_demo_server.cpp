@@ -805,6 +805,16 @@ private slots:
                      .isValid(),
                  qPrintable(created.createdAt.value_or(QStringLiteral("(none)"))));
         QVERIFY(api->token());
+        // A person of its own: none of the seeded friends, requests or
+        // conversations, and found by its name.
+        QVERIFY(awaitTask(api->getFriendsList()).isEmpty());
+        QVERIFY(awaitTask(api->getFriendRequests()).isEmpty());
+        QVERIFY(awaitTask(api->getConversations()).isEmpty());
+        signInAsDemo();
+        QList<QJsonObject> found = awaitTask(api->searchUsers(QStringLiteral("newbie")));
+        QCOMPARE(namesIn(found, QStringLiteral("username")), QStringList{QStringLiteral("newbie")});
+        QCOMPARE(found.constFirst().value(QStringLiteral("id")).toInteger(), created.id);
+        awaitTask(api->login(QStringLiteral("newbie"), QStringLiteral("pw1234")));
         awaitTask(api->changePassword(QStringLiteral("pw5678"), QStringLiteral("pw1234")));
         QCOMPARE(failureOf(api->changePassword(QStringLiteral("x12345"), QStringLiteral("wrong"))),
                  QStringLiteral("Exception: 网络错误: Exception: 旧密码错误"));
