@@ -203,11 +203,16 @@ void QuickButtonsState::tap(const QString &name)
 
 QCoro::Task<> QuickButtonsState::tapButton(QString name)
 {
+    // One tap at a time: the folded row's button keeps the keyboard's focus,
+    // and a key pressed while the count is asked for would act again.
+    if (m_countingTap)
+        co_return;
     QPointer<QuickButtonsState> self(this);
     if (m_page)
         m_page->setQuickButtonState(MainChatPageState::QuickButtonState::Collapsed);
     const bool custom = name == QString::fromUtf8(kCustom);
     if (!custom) {
+        m_countingTap = true;
         try {
             co_await m_api->recordButtonUsage(name);
             if (!self)
@@ -220,6 +225,7 @@ QCoro::Task<> QuickButtonsState::tapButton(QString name)
     }
     if (!self)
         co_return;
+    m_countingTap = false;
     // The action waits for the count, as the user sees the row reorder before the reply.
     if (custom) {
         co_await showManageDialog();

@@ -96,5 +96,6 @@ private:
     QList<QJsonObject> m_customCategories;
     QList<QJsonObject> m_systemCategories;
     QHash<QString, qint64> m_counts;
+    bool m_countingTap = false; // a tap waits for its use to be counted
     QStringList m_hidden;
 };

@@ -157,6 +157,26 @@ private slots:
         QCOMPARE(m_buttons->usageCounts().value(name, 0), recorded ? 1 : 0);
     }
 
+    // A tap while one waits for its count does nothing: the folded row's
+    // button keeps the keyboard's focus, and each Space opened another dialog.
+    void aSecondTapWhileOneWaitsDoesNothing()
+    {
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 150;
+        m_fx->route("POST", QStringLiteral("/api/button-usage/record"), slow);
+        m_fx->server.clearRequests();
+        m_buttons->tap(QStringLiteral("提醒"));
+        m_buttons->tap(QStringLiteral("提醒"));
+        m_buttons->tap(QStringLiteral("读书"));
+        QTRY_COMPARE(m_buttons->usageCounts().value(QStringLiteral("提醒"), 0), 1);
+        QTest::qWait(300); // long enough for a second answer
+        QCOMPARE(pathsOf("POST").count(QStringLiteral("/ai/api/button-usage/record")), 1);
+        QCOMPARE(m_buttons->usageCounts().value(QStringLiteral("读书"), 0), 0);
+
+        m_buttons->tap(QStringLiteral("读书")); // once it has answered, a tap counts again
+        QTRY_COMPARE(m_buttons->usageCounts().value(QStringLiteral("读书"), 0), 1);
+    }
+
     // The count is taken when "确定" is pressed: the 20th is added, the 21st never reaches the server.
     void theCategoryLimit_data()
     {
