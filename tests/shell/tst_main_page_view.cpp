@@ -208,6 +208,11 @@ private slots:
         }
         QCOMPARE(checked, 2); // the heading and the "用户名" row
 
+        // Back on the settings page, whose wait for the profile then ends.
+        offline.state.navigator()->pop();
+        QTRY_COMPARE(offline.state.navigator()->routeNames().constLast(), QStringLiteral("MainPage"));
+        QTest::qWait(200); // the refresh after the profile fails at the closed port
+
         QTRY_COMPARE(timers->singleShotCount(), 1); // the warm-up's pause, as above
         root.reset();
         timers->advance(MainPageState::kWarmupPauseMs);
