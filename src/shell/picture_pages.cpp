@@ -127,6 +127,7 @@ void ChatBackgroundPageState::choosePreset(int index)
 
 void ChatBackgroundPageState::selectColor(const QString &hex, const QString &name)
 {
+    ++m_choices;
     setBusy(true);
     try {
         services().preferences->setValue(QString::fromLatin1(kKey), hex);
@@ -179,7 +180,10 @@ QCoro::Task<> ChatBackgroundPageState::pickBackgroundImage()
         if (!self || !picked)
             co_return;
         setBusy(true);
+        const int choice = ++m_choices;
         const QJsonObject reply = co_await service->uploadImage(picked->path);
+        if (self && choice != m_choices)
+            co_return; // a later choice holds the background
         const QString path = reply.value(QStringLiteral("file_path")).toString();
         print(QStringLiteral("🖼️ [背景上传] 服务器返回的 URL: ") + path);
         print(QStringLiteral("🖼️ [背景上传] URL 长度: ") + QString::number(path.size()));
@@ -221,13 +225,14 @@ QCoro::Task<> ChatBackgroundPageState::resetBackground()
         co_return;
     QPointer<ChatBackgroundPageState> self(this);
     setBusy(true);
+    const int choice = ++m_choices;
     try {
         services().preferences->remove(QString::fromLatin1(kKey));
         print(QStringLiteral("🔄 [背景] 正在清除服务器上的背景设置..."));
         co_await api()->updateUserProfile(std::nullopt, QString());
         print(QStringLiteral("🔄 [背景] 服务器背景已清除"));
-        if (!self)
-            co_return;
+        if (!self || choice != m_choices)
+            co_return; // gone, or a later choice holds the background
         setValue(std::nullopt);
         setBusy(false);
         showMessage(QStringLiteral("✅ 已恢复默认背景"), MessageBarQueue::Tone::Normal, kMessageDuration);

@@ -67,6 +67,9 @@ private:
 
     std::optional<QString> m_value;
     ColorPickerOpener *m_colors = nullptr;
+    // Counts the choices made here: a picture's upload or a reset that
+    // answers after a later choice leaves the background to that one.
+    int m_choices = 0;
 };
 
 // The assistant's look: a preset, an own picture or the default, kept on the

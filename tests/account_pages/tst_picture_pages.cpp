@@ -276,6 +276,44 @@ private slots:
         QCOMPARE(page->value().has_value(), !previewCleared);
     }
 
+    // A picture and the reset overlap (the reset can be pressed at any
+    // time): whichever the user chose last is the background, in the store
+    // and on the page. A reset pressed during an upload said "已恢复默认背景"
+    // while the picture's answer stored it again.
+    void theLastChoiceWins_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("slow");
+        QTest::addColumn<QString>("after"); // "-": no background
+        QTest::newRow("reset during an upload") << "picture" << kUpload << QStringLiteral("-");
+        QTest::newRow("a picture during a reset") << "reset" << kUpdateProfile << QStringLiteral("/up/bg.jpg");
+    }
+
+    void theLastChoiceWins()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, slow);
+        QFETCH(QString, after);
+        m_fx->fx.preferences->setValue(kKey, QStringLiteral("#FFE5EC"));
+        ScriptedResponse upload = ScriptedResponse::json(200, uploadReply(QStringLiteral("/up/bg.jpg")));
+        ScriptedResponse reset = ScriptedResponse::json(200, R"({"success":true})");
+        (slow == kUpload ? upload : reset).delayMs = 300;
+        m_fx->fx.route("POST", kUpload, upload);
+        m_fx->fx.route("POST", kUpdateProfile, reset);
+        auto page = makeBackground();
+        const bool pictureFirst = first == QLatin1String("picture");
+        QCoro::Task<> earlier = pictureFirst ? page->pickBackgroundImage() : page->resetBackground();
+        QTRY_COMPARE(m_fx->requestCount(slow), 1); // on its way before the second choice
+        QCoro::Task<> later = pictureFirst ? page->resetBackground() : page->pickBackgroundImage();
+        awaitTask(std::move(later));
+        awaitTask(std::move(earlier));
+        const std::optional<QString> expected =
+            after == QLatin1String("-") ? std::nullopt : std::optional<QString>(after);
+        QCOMPARE(stored(kKey), expected);
+        QCOMPARE(page->value(), expected);
+        QVERIFY(!page->busy());
+    }
+
     void lookOpening_data()
     {
         QTest::addColumn<QString>("server"); // empty: none
