@@ -48,6 +48,7 @@ BottomSheet {
         Accessible.checked: selected
 
         background: Rectangle {
+            FocusRing { control: chip }
             radius: 16
             color: chip.selected ? Theme.brand : root.chipIdle
         }
@@ -113,6 +114,7 @@ BottomSheet {
         Accessible.role: Accessible.Button
         Accessible.name: text
         background: Rectangle {
+            FocusRing { control: small }
             radius: 6
             color: small.fill
             opacity: small.down ? 0.7 : 1
@@ -165,6 +167,7 @@ BottomSheet {
                 Accessible.name: text
                 onClicked: root.sheet.save()
                 background: Rectangle {
+                    FocusRing { control: saveButton }
                     radius: 8
                     color: Theme.brand
                     opacity: saveButton.down ? 0.8 : 1

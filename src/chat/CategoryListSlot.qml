@@ -62,6 +62,7 @@ Item {
             }
         }
         background: Rectangle {
+            FocusRing { control: listButton }
             radius: 6
             color: listButton.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
         }

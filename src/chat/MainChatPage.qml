@@ -194,12 +194,14 @@ Page {
             buttons: chatState.quickButtons
         }
         ToolButton {
+            id: expandQuickButtons
             objectName: "expandQuickButtons"
             Layout.alignment: Qt.AlignRight
             Layout.rightMargin: 12
             visible: chatState.quickButtonState === MainChatPageState.Collapsed
             Accessible.name: "展开快捷按键"
             background: Rectangle {
+                FocusRing { control: expandQuickButtons }
                 radius: 20
                 color: Qt.rgba(0.62, 0.62, 0.62, 0.15)
                 border.width: 1
@@ -318,6 +320,7 @@ Page {
                     ToolTip.visible: hovered
                     ToolTip.text: "发送"
                     background: Item {
+                        FocusRing { control: sendButton }
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2

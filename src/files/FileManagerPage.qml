@@ -206,6 +206,7 @@ Page {
                         flat: true
                         onClicked: fileState.category = modelData
                         background: Rectangle {
+                            FocusRing { control: chip }
                             implicitHeight: 32
                             radius: 16
                             color: chip.chosen ? page.pageColor : "transparent"
@@ -253,6 +254,7 @@ Page {
                     objectName: "fileRow_" + index
                     Accessible.name: name
                     background: Rectangle {
+                        FocusRing { control: row }
                         radius: Theme.cardRadius
                         color: row.selected ? Qt.rgba(page.pageColor.r, page.pageColor.g, page.pageColor.b, 0.1)
                                             : page.Material.background

@@ -53,6 +53,7 @@ BottomSheet {
         onClicked: if (actionSheet.sheet) actionSheet.sheet.choose(result)
 
         background: Rectangle {
+            FocusRing { control: button }
             color: button.down ? actionSheet.dividerColor : "transparent"
             radius: button.roundedBottom ? actionSheet.cardRadius : 0
             // Only the lower corners are round.

@@ -98,6 +98,7 @@ Page {
                         Accessible.checked: modelData.marked
                         onClicked: look.choosePreset(index)
                         background: Rectangle {
+                            FocusRing { control: cell }
                             radius: 12
                             color: Theme.socialBackground
                             border.width: cell.modelData.marked ? 3 : 1
@@ -133,6 +134,7 @@ Page {
                 onClicked: look.pickImage()
             }
             Button {
+                id: resetLookButton
                 objectName: "resetLookButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
@@ -141,6 +143,7 @@ Page {
                 Accessible.name: text
                 Material.foreground: Theme.brand
                 background: Rectangle {
+                    FocusRing { control: resetLookButton }
                     radius: 12
                     color: "transparent"
                     border.color: Theme.brand

@@ -120,6 +120,7 @@ Page {
                         Accessible.checked: marked
                         onClicked: background.choosePreset(index)
                         background: Rectangle {
+                            FocusRing { control: tile }
                             radius: 10
                             color: tile.modelData.color
                             border.width: tile.marked ? 3 : 1
@@ -183,6 +184,7 @@ Page {
                 onClicked: background.pickImage()
             }
             Button {
+                id: resetBackgroundButton
                 objectName: "resetBackgroundButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
@@ -191,6 +193,7 @@ Page {
                 Accessible.name: text
                 Material.foreground: Theme.brand
                 background: Rectangle {
+                    FocusRing { control: resetBackgroundButton }
                     radius: 12
                     color: "transparent"
                     border.color: Theme.brand

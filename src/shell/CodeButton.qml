@@ -13,6 +13,7 @@ Button {
     bottomInset: 0
     Accessible.name: text
     background: Rectangle {
+        FocusRing { control: button }
         radius: 12
         color: Theme.brand
         opacity: button.enabled ? (button.down ? 0.85 : 1) : 0.5

@@ -21,17 +21,7 @@ Button {
         radius: 12
         color: button.fill
         opacity: button.down ? 0.85 : 1
-        // The keyboard's focus: a ring just outside the button.
-        Rectangle {
-            objectName: "focusRing"
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: button.fill
-            visible: button.visualFocus
-        }
+        FocusRing { control: button; border.color: button.fill }
     }
     contentItem: Item {
         Label {

@@ -140,17 +140,7 @@ Page {
                             radius: 12
                             color: Theme.brand
                             opacity: loginButton.down ? 0.85 : 1
-                            // The keyboard's focus: a ring just outside the button.
-                            Rectangle {
-                                objectName: "focusRing"
-                                anchors.fill: parent
-                                anchors.margins: -3
-                                radius: parent.radius + 3
-                                color: "transparent"
-                                border.width: 2
-                                border.color: Theme.brand
-                                visible: loginButton.visualFocus
-                            }
+                            FocusRing { control: loginButton }
                         }
                         contentItem: Item {
                             Label {

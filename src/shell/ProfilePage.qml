@@ -195,6 +195,7 @@ Page {
                     color: Theme.placeholderText
                 }
                 Button {
+                    id: deleteAccountButton
                     objectName: "deleteAccountButton"
                     Layout.fillWidth: true
                     text: "永久删除账号"
@@ -202,6 +203,7 @@ Page {
                     Accessible.name: text
                     Material.foreground: Theme.badge
                     background: Rectangle {
+                        FocusRing { control: deleteAccountButton }
                         radius: 8
                         color: "transparent"
                         border.color: Theme.badge

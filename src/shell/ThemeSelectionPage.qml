@@ -118,6 +118,7 @@ Page {
         onClicked: themes.chooseTheme(modelData.key)
 
         background: Item {
+            FocusRing { control: card }
             RectangularGlow {
                 anchors.fill: parent
                 anchors.topMargin: 4

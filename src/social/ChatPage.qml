@@ -360,6 +360,7 @@ Page {
                     ToolTip.visible: hovered
                     ToolTip.text: "发送"
                     background: Rectangle {
+                        FocusRing { control: sendButton }
                         radius: width / 2
                         color: Theme.placeholderIcon
                         Rectangle {

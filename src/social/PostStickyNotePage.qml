@@ -137,6 +137,7 @@ Page {
                         implicitWidth: contentItem.implicitWidth + 20
                         Accessible.name: moodChip.modelData.label
                         background: Rectangle {
+                            FocusRing { control: moodChip }
                             radius: 17
                             color: moodChip.chosen ? Qt.rgba(0.4, 0.49, 0.92, 0.15) : Theme.socialBackground
                             border.color: moodChip.chosen ? Theme.composer : Theme.divider
@@ -172,6 +173,7 @@ Page {
                         height: 50
                         Accessible.name: "颜色 " + swatch.modelData
                         background: Rectangle {
+                            FocusRing { control: swatch }
                             radius: 25
                             color: swatch.modelData
                             border.width: composer.color === swatch.modelData ? 2 : 1
@@ -291,6 +293,7 @@ Page {
                 }
             }
             ItemDelegate {
+                id: addPictureTile
                 focusPolicy: Qt.TabFocus
                 objectName: "addPictureTile"
                 Layout.fillWidth: true
@@ -298,6 +301,7 @@ Page {
                 visible: composer.canAddPicture
                 Accessible.name: composer.addPictureText
                 background: Rectangle {
+                    FocusRing { control: addPictureTile }
                     radius: 8
                     color: Theme.socialBackground
                     border.color: Theme.divider

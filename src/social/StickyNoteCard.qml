@@ -263,12 +263,13 @@ Item {
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Qt.rgba(0, 0, 0, 0.1) }
 
             ItemDelegate {
+                id: replyPrompt
                 focusPolicy: Qt.TabFocus
                 objectName: "replyPrompt"
                 Layout.fillWidth: true
                 implicitHeight: 36
                 Accessible.name: "说点什么吧..."
-                background: Item {}
+                background: Item { FocusRing { control: replyPrompt } }
                 contentItem: RowLayout {
                     spacing: 6
                     MaterialIcon { name: "chat_bubble_outline"; color: Theme.placeholderText; size: 18 }
@@ -290,6 +291,7 @@ Item {
         implicitHeight: 28
         implicitWidth: contentItem.implicitWidth + 16
         background: Rectangle {
+            FocusRing { control: chip }
             radius: 14
             color: chip.down ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(1, 1, 1, 0.6)
         }

@@ -455,6 +455,34 @@ private slots:
         QVERIFY2(unreached.isEmpty(),
                  qPrintable(QStringLiteral("not reached by Tab:\n") + unreached.join(QLatin1Char('\n'))));
     }
+
+    // A control the keyboard reaches whose background is the module's own
+    // (not the style's, which shows the focus itself) draws a FocusRing in
+    // it: without one, Tab lands where nobody can see.
+    void ownBackgroundsShowTheFocus_data() { views_data(); }
+    void ownBackgroundsShowTheFocus()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, true);
+        QVERIFY(view);
+        QStringList unseen;
+        for (QObject *object : madeObjects(view.get())) {
+            if (!object->inherits("QQuickAbstractButton") || !declaredByModule(object)
+                || !(object->property("focusPolicy").toInt() & Qt::TabFocus))
+                continue;
+            auto *background = object->property("background").value<QQuickItem *>();
+            if (!background || !declaredByModule(background))
+                continue;
+            const QList<QQuickItem *> inside = background->findChildren<QQuickItem *>();
+            const bool ring = std::any_of(inside.begin(), inside.end(), [](QQuickItem *item) {
+                return item->objectName() == QLatin1String("focusRing");
+            });
+            if (!ring)
+                unseen << describe(object);
+        }
+        QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus ring:\n") + unseen.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestQmlViews)
