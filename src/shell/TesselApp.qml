@@ -81,5 +81,8 @@ ApplicationWindow {
         queue: window.appState.messageBar
     }
 
+    // Tab past a page's foot scrolls the page to what took the focus.
+    FocusInView { window: window }
+
     Component.onCompleted: window.appState.watchWindow(window)
 }

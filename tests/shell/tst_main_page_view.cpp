@@ -145,7 +145,7 @@ private slots:
         std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
         QVERIFY(root);
         QQuickWindow *window = root.get();
-        window->resize(480, 640);
+        window->resize(420, 560); // the smallest window: the settings run past its foot
         offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY(offline.state.isMainPageReady());
@@ -175,12 +175,20 @@ private slots:
         QTRY_COMPARE(loader->property("item").value<QObject *>()->objectName(), QStringLiteral("settingsPage"));
         QTRY_VERIFY(!drawer->property("visible").toBool());
 
+        // Every row Tab reaches is shown: the list scrolls down to the last.
         QStringList reached;
+        QStringList hidden;
         for (int i = 0; i < 12 && !reached.contains(QStringLiteral("logoutRow")); ++i) {
             QTest::keyClick(window, Qt::Key_Tab);
-            if (QQuickItem *focused = window->activeFocusItem())
+            if (QQuickItem *focused = window->activeFocusItem()) {
                 reached << focused->objectName();
+                const QRectF shown = focused->mapRectToScene(focused->boundingRect());
+                if (shown.center().y() < 0 || shown.center().y() > window->height())
+                    hidden
+                        << QStringLiteral("%1 %2..%3").arg(focused->objectName()).arg(shown.top()).arg(shown.bottom());
+            }
         }
+        QVERIFY2(hidden.isEmpty(), qPrintable(QStringLiteral("out of sight: ") + hidden.join(QLatin1Char(' '))));
         for (const char *row : {"profileRow", "themeRow", "changePasswordRow", "logoutRow"})
             QVERIFY2(reached.contains(QLatin1String(row)), qPrintable(reached.join(QLatin1Char(' '))));
         while (window->activeFocusItem() && window->activeFocusItem()->objectName() != QLatin1String("profileRow"))

@@ -1,9 +1,11 @@
 // The form field's look with and without a check message: the style's
 // underline stays a line under the text (never stretched into a filled box)
 // and the message stands below it. The form's filled buttons show a ring
-// while the keyboard's focus is on them.
+// while the keyboard's focus is on them, and a scrolling form moves to show
+// the item that takes the focus.
 
 #include "qml_test_support.h"
+#include "ui/focus_in_view.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -100,6 +102,31 @@ ApplicationWindow {
         QVERIFY(ring->isVisible());
         QTest::keyClick(window.get(), Qt::Key_Backtab);
         QTRY_VERIFY(!ring->isVisible());
+    }
+
+    // Along one axis: a view 100 high over content that may scroll from 0 to 400.
+    void theFocusedItemIsScrolledIntoView_data()
+    {
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<qreal>("end");
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<qreal>("wanted"); // -1: nothing moves
+        QTest::newRow("shown already") << 20.0 << 60.0 << 0.0 << -1.0;
+        QTest::newRow("below the foot") << 150.0 << 190.0 << 0.0 << 98.0;
+        QTest::newRow("above the top") << 30.0 << 70.0 << 200.0 << 22.0;
+        QTest::newRow("at the very end") << 460.0 << 500.0 << 0.0 << 400.0;
+        QTest::newRow("at the very start") << 2.0 << 40.0 << 50.0 << 0.0;
+        QTest::newRow("larger than the view") << 100.0 << 300.0 << 0.0 << -1.0;
+    }
+
+    void theFocusedItemIsScrolledIntoView()
+    {
+        QFETCH(qreal, start);
+        QFETCH(qreal, end);
+        QFETCH(qreal, position);
+        QFETCH(qreal, wanted);
+        const std::optional<qreal> moved = FocusInView::positionShowing(start, end, position, 100, 0, 400);
+        QCOMPARE(moved.value_or(-1), wanted);
     }
 };
 
