@@ -114,7 +114,8 @@ Page {
                         onTextChanged: loginState.password = text
                         trailing: ToolButton {
                             objectName: "password_visibility_button"
-                            focusPolicy: Qt.NoFocus
+                            // A Tab stop of its own; a click leaves the focus in the field.
+                            focusPolicy: Qt.TabFocus
                             Accessible.name: loginState.passwordHidden ? "显示密码" : "隐藏密码"
                             contentItem: MaterialIcon {
                                 name: loginState.passwordHidden ? "visibility" : "visibility_off"

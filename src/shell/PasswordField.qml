@@ -13,7 +13,8 @@ FormTextField {
     echoMode: hidden ? TextInput.Password : TextInput.Normal
     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
     trailing: ToolButton {
-        focusPolicy: Qt.NoFocus
+        // A Tab stop of its own; a click leaves the focus in the field.
+        focusPolicy: Qt.TabFocus
         Accessible.name: field.hidden ? "显示密码" : "隐藏密码"
         contentItem: MaterialIcon {
             name: field.hidden ? "visibility" : "visibility_off"

@@ -71,7 +71,7 @@ ApplicationWindow {
                                      << "field"
                                      << "formButton";
         QTest::newRow("sign-in") << "LoginPage { anchors.fill: parent }"
-                                 << "password_field"
+                                 << "password_visibility_button"
                                  << "login_button";
     }
 
@@ -102,6 +102,51 @@ ApplicationWindow {
         QVERIFY(ring->isVisible());
         QTest::keyClick(window.get(), Qt::Key_Backtab);
         QTRY_VERIFY(!ring->isVisible());
+    }
+
+    // The eye of a password field is a Tab stop of its own, between the
+    // field and what follows, and Space on it shows the password.
+    void thePasswordsEyeIsReachedByTab_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("password field") << R"(Column {
+                PasswordField {
+                    id: pw; objectName: "pw"; width: 360; label: "密码"
+                    onToggleRequested: hidden = !hidden
+                }
+                FormButton { width: 360; text: "确认修改" }
+            })"
+                                        << "pw";
+        QTest::newRow("sign-in") << "LoginPage { anchors.fill: parent }"
+                                 << "password_field";
+    }
+
+    void thePasswordsEyeIsReachedByTab()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, field);
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
+            engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+                                   "ApplicationWindow { width: 480; height: 760; visible: true\n%1\n}")
+                        .arg(content)
+                        .toUtf8());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QQuickItem *input = findItem(window->contentItem(), field);
+        QVERIFY(input);
+        input->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QQuickItem *eye = window->activeFocusItem();
+        QVERIFY(eye && eye != input);
+        QVERIFY2(QmlTestSupport::accessibleName(eye) == QStringLiteral("显示密码"),
+                 qPrintable(QmlTestSupport::accessibleName(eye)));
+        QCOMPARE(input->property("echoMode").toInt(), 2 /* TextInput.Password */);
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTRY_COMPARE(input->property("echoMode").toInt(), 0); // TextInput.Normal
     }
 
     // Along one axis: a view 100 high over content that may scroll from 0 to 400.
