@@ -24,6 +24,38 @@ public:
     QCoro::Task<QList<QJsonObject>> pendingItems(QString) override { co_return QList<QJsonObject>(); }
 };
 
+// The client's root window of a root state of its own, signed in as the
+// root's navigator does it, on fake timers. Members go in reverse order.
+struct SignedInRoot
+{
+    OfflineAppState offline;
+    std::shared_ptr<FakeTimerFactory> timers = std::make_shared<FakeTimerFactory>();
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> root;
+
+    // The main page of `user` shown and its first frame reported.
+    [[nodiscard]] bool show(const User &user, QSize size = {})
+    {
+        offline.state.setTimers(timers);
+        root = offline.showRootWindow(engine, size);
+        if (!root)
+            return false;
+        offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
+        return QTest::qWaitFor([this] { return offline.state.isMainPageReady(); });
+    }
+
+    // The warm-up started by the first frame reaches its pause and runs
+    // out once the window is gone; false when it was not at its pause.
+    [[nodiscard]] bool endWarmUp()
+    {
+        if (!QTest::qWaitFor([this] { return timers->singleShotCount() == 1; }))
+            return false;
+        root.reset();
+        timers->advance(MainPageState::kWarmupPauseMs);
+        return timers->singleShotCount() == 0;
+    }
+};
+
 } // namespace
 
 class TestMainPageView : public QObject
@@ -107,28 +139,15 @@ private slots:
         user.id = 5;
         user.username = QStringLiteral("小明");
         user.theme = QStringLiteral("candy");
-        // Signed in as the root's navigator does it, over the sign-in page.
-        OfflineAppState offline;
-        auto timers = std::make_shared<FakeTimerFactory>();
-        offline.state.setTimers(timers);
-        QQmlEngine engine;
-        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
-        QVERIFY(root);
-        QQuickWindow *window = root.get();
-        offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(offline.state.isMainPageReady());
+        SignedInRoot signedIn;
+        QVERIFY(signedIn.show(user));
 
-        auto *chat = root->findChild<MainChatPageState *>();
+        auto *chat = signedIn.root->findChild<MainChatPageState *>();
         QVERIFY(chat);
         QCOMPARE(chat->userValue().value<User>().theme, std::optional<QString>(QStringLiteral("candy")));
         QCOMPARE(chat->backgroundKind(), MainChatPageState::BackgroundKind::Color);
         QCOMPARE(chat->backgroundColor(), QColor(QStringLiteral("#112233")));
-
-        QTRY_COMPARE(timers->singleShotCount(), 1); // the warm-up's pause, as below
-        root.reset();
-        timers->advance(MainPageState::kWarmupPauseMs);
-        QCOMPARE(timers->singleShotCount(), 0);
+        QVERIFY(signedIn.endWarmUp());
     }
 
     // A keyboard reaches the drawer's entries and the settings rows, and a
@@ -138,24 +157,18 @@ private slots:
         User user;
         user.id = 6;
         user.username = QStringLiteral("a_very_long_user_name_") + QString(60, QLatin1Char('x'));
-        OfflineAppState offline;
-        auto timers = std::make_shared<FakeTimerFactory>();
-        offline.state.setTimers(timers);
-        QQmlEngine engine;
-        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
-        QVERIFY(root);
-        QQuickWindow *window = root.get();
-        window->resize(420, 560); // the smallest window: the settings run past its foot
-        offline.state.navigator()->clearAndPush(PageRoutes::mainPage(user));
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(offline.state.isMainPageReady());
+        SignedInRoot signedIn;
+        // The smallest window: the settings run past its foot.
+        QVERIFY(signedIn.show(user, QSize(420, 560)));
+        OfflineAppState &offline = signedIn.offline;
+        QQuickWindow *window = signedIn.root.get();
 
-        auto *drawer = root->findChild<QObject *>(QStringLiteral("mainDrawer"));
+        auto *drawer = window->findChild<QObject *>(QStringLiteral("mainDrawer"));
         QVERIFY(drawer);
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         auto *drawerItem = drawer->property("contentItem").value<QQuickItem *>();
-        auto *name = root->findChild<QQuickItem *>(QStringLiteral("drawerUsername"));
+        auto *name = window->findChild<QQuickItem *>(QStringLiteral("drawerUsername"));
         QVERIFY(drawerItem && name);
         QVERIFY2(name->mapRectToItem(drawerItem, name->boundingRect()).right() <= drawerItem->width(),
                  "the name runs out of the drawer");
@@ -169,7 +182,7 @@ private slots:
                 qPrintable(QStringLiteral("%1 has not the focus but %2")
                                .arg(QLatin1String(entry), focused ? focused->objectName() : QStringLiteral("none"))));
         }
-        auto *loader = root->findChild<QQuickItem *>(QStringLiteral("mainPageLoader"));
+        auto *loader = window->findChild<QQuickItem *>(QStringLiteral("mainPageLoader"));
         QVERIFY(loader);
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_COMPARE(loader->property("item").value<QObject *>()->objectName(), QStringLiteral("settingsPage"));
@@ -198,7 +211,7 @@ private slots:
 
         // The profile's column, its name and its "用户名" row keep to the page.
         QQuickItem *profile = nullptr;
-        QTRY_VERIFY((profile = root->findChild<QQuickItem *>(QStringLiteral("profilePage"))));
+        QTRY_VERIFY((profile = window->findChild<QQuickItem *>(QStringLiteral("profilePage"))));
         QTRY_VERIFY(profile->property("visible").toBool() && profile->width() > 0);
         QTest::qWait(50); // the layouts run
         const QList<QQuickItem *> texts = profile->findChildren<QQuickItem *>();
@@ -221,10 +234,7 @@ private slots:
         QTRY_COMPARE(offline.state.navigator()->routeNames().constLast(), QStringLiteral("MainPage"));
         QTest::qWait(200); // the refresh after the profile fails at the closed port
 
-        QTRY_COMPARE(timers->singleShotCount(), 1); // the warm-up's pause, as above
-        root.reset();
-        timers->advance(MainPageState::kWarmupPauseMs);
-        QCOMPARE(timers->singleShotCount(), 0);
+        QVERIFY(signedIn.endWarmUp());
     }
 };
 

@@ -61,10 +61,9 @@ private slots:
     {
         OfflineAppState offline;
         QQmlEngine engine;
-        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        std::unique_ptr<QQuickWindow> root = offline.showRootWindow(engine);
         QVERIFY(root);
         QQuickWindow *window = root.get();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
 
         QObject *sheet = nullptr;
         offline.state.dialogHost()->setDialogObserver([&sheet](QObject *made) { sheet = made; });
@@ -100,10 +99,9 @@ private slots:
         QFETCH(bool, dialogOpen);
         OfflineAppState offline;
         QQmlEngine engine;
-        std::unique_ptr<QQuickWindow> root = offline.createRootWindow(engine);
+        std::unique_ptr<QQuickWindow> root = offline.showRootWindow(engine);
         QVERIFY(root);
         QQuickWindow *window = root.get();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
 
         if (dialogOpen) {
             QObject *dialog = nullptr;

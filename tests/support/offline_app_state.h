@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTest>
 #include <memory>
 
 // A root state for views that only need one to bind to: its service points
@@ -42,5 +43,21 @@ struct OfflineAppState
         }
         root.release();
         return std::unique_ptr<QQuickWindow>(window);
+    }
+
+    // That window at `size` (its own when empty), waited for on screen;
+    // none when it does not load or show.
+    std::unique_ptr<QQuickWindow> showRootWindow(QQmlEngine &engine, QSize size = {})
+    {
+        std::unique_ptr<QQuickWindow> window = createRootWindow(engine);
+        if (!window)
+            return nullptr;
+        if (!size.isEmpty())
+            window->resize(size);
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            qWarning("the root window did not show");
+            return nullptr;
+        }
+        return window;
     }
 };
