@@ -19,6 +19,20 @@ class TestFormTextField : public QObject
 {
     Q_OBJECT
 
+    // `content` in a window of the module's views, waited for on screen.
+    static std::unique_ptr<QQuickWindow> showInWindow(QQmlEngine &engine, const QString &content)
+    {
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
+            engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+                                   "ApplicationWindow { width: 480; height: 760; visible: true\n%1\n}")
+                        .arg(content)
+                        .toUtf8());
+        if (window && !QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+
 private slots:
     void initTestCase() { QmlTestSupport::registerModule(); }
 
@@ -81,14 +95,8 @@ ApplicationWindow {
         QFETCH(QString, from);
         QFETCH(QString, button);
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
-            engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
-                                   "ApplicationWindow { width: 480; height: 760; visible: true\n%1\n}")
-                        .arg(content)
-                        .toUtf8());
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, content);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QQuickItem *field = findItem(window->contentItem(), from);
         QQuickItem *target = findItem(window->contentItem(), button);
         QVERIFY(field && target);
@@ -127,14 +135,8 @@ ApplicationWindow {
         QFETCH(QString, content);
         QFETCH(QString, field);
         QQmlEngine engine;
-        QmlTestSupport::addModuleImportPath(engine);
-        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
-            engine, QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
-                                   "ApplicationWindow { width: 480; height: 760; visible: true\n%1\n}")
-                        .arg(content)
-                        .toUtf8());
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, content);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QQuickItem *input = findItem(window->contentItem(), field);
         QVERIFY(input);
         input->forceActiveFocus(Qt::TabFocusReason);
