@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -108,6 +109,24 @@ QList<QObject *> madeObjects(QObject *root)
                 found << object;
             }
         }
+    }
+    return found;
+}
+
+// Whether the object is a control Tab stops on.
+bool takesTab(const QObject *object)
+{
+    return object->property("focusPolicy").toInt() & Qt::TabFocus;
+}
+
+// The objects a view made that are declared by the module and `offend`, as
+// a message names them.
+QStringList describeMade(QObject *view, const std::function<bool(QObject *)> &offends)
+{
+    QStringList found;
+    for (QObject *object : madeObjects(view)) {
+        if (declaredByModule(object) && offends(object))
+            found << describe(object);
     }
     return found;
 }
@@ -446,12 +465,8 @@ private slots:
         QQmlEngine engine;
         std::unique_ptr<QObject> view = create(engine, url, true);
         QVERIFY(view);
-        QStringList unreached;
-        for (QObject *object : madeObjects(view.get())) {
-            if (object->inherits("QQuickItemDelegate") && declaredByModule(object)
-                && !(object->property("focusPolicy").toInt() & Qt::TabFocus))
-                unreached << describe(object);
-        }
+        const QStringList unreached = describeMade(
+            view.get(), [](QObject *object) { return object->inherits("QQuickItemDelegate") && !takesTab(object); });
         QVERIFY2(unreached.isEmpty(),
                  qPrintable(QStringLiteral("not reached by Tab:\n") + unreached.join(QLatin1Char('\n'))));
     }
@@ -466,21 +481,13 @@ private slots:
         QQmlEngine engine;
         std::unique_ptr<QObject> view = create(engine, url, true);
         QVERIFY(view);
-        QStringList unseen;
-        for (QObject *object : madeObjects(view.get())) {
-            if (!object->inherits("QQuickAbstractButton") || !declaredByModule(object)
-                || !(object->property("focusPolicy").toInt() & Qt::TabFocus))
-                continue;
+        const QStringList unseen = describeMade(view.get(), [](QObject *object) {
+            if (!object->inherits("QQuickAbstractButton") || !takesTab(object))
+                return false;
             auto *background = object->property("background").value<QQuickItem *>();
-            if (!background || !declaredByModule(background))
-                continue;
-            const QList<QQuickItem *> inside = background->findChildren<QQuickItem *>();
-            const bool ring = std::any_of(inside.begin(), inside.end(), [](QQuickItem *item) {
-                return item->objectName() == QLatin1String("focusRing");
-            });
-            if (!ring)
-                unseen << describe(object);
-        }
+            return background && declaredByModule(background)
+                   && !background->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        });
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus ring:\n") + unseen.join(QLatin1Char('\n'))));
     }
 };
