@@ -199,18 +199,12 @@ private slots:
         input->forceActiveFocus();
         QTRY_VERIFY(input->hasActiveFocus());
 
-        QString full;
-        for (int i = 0; i < limit; ++i)
-            full += QChar(u'0' + i % 10);
+        const QString full = QmlTestSupport::digits(limit);
         QInputMethodEvent typed;
         typed.setCommitString(full);
         QCoreApplication::sendEvent(input, &typed);
         QTRY_COMPARE(state->property(property.toLatin1()).toString(), full);
-        for (const char key : {'a', 'b', 'c'})
-            QTest::keyClick(m_window.get(), key);
-        QTest::keyClick(m_window.get(), Qt::Key_Home);
-        for (const char key : {'x', 'y', 'z'})
-            QTest::keyClick(m_window.get(), key);
+        QmlTestSupport::typeAtBothEnds(m_window.get());
         QCOMPARE(input->property("text").toString(), full);
         QCOMPARE(state->property(property.toLatin1()).toString(), full);
 

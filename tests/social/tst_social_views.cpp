@@ -306,17 +306,11 @@ private slots:
         show(R"(PostStickyNotePage { anchors.fill: parent; appState: parent.Window.window.appState; ownerId: 3 })");
         auto *composer = m_window->findChild<PostStickyNotePageState *>();
         QVERIFY(composer);
-        QString full;
-        for (int i = 0; i < composer->textLimit() / 10; ++i)
-            full += QStringLiteral("0123456789");
+        const QString full = QmlTestSupport::digits(composer->textLimit());
         type(QStringLiteral("noteTextField"), full);
         QTRY_COMPARE(composer->text(), full);
 
-        for (const char key : {'a', 'b', 'c'})
-            QTest::keyClick(m_window.get(), key);
-        QTest::keyClick(m_window.get(), Qt::Key_Home);
-        for (const char key : {'x', 'y', 'z'})
-            QTest::keyClick(m_window.get(), key);
+        QmlTestSupport::typeAtBothEnds(m_window.get());
         QCOMPARE(item(QStringLiteral("noteTextField"))->property("text").toString(), full);
         QCOMPARE(composer->text(), full);
     }

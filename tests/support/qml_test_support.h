@@ -144,4 +144,24 @@ inline QPoint centreOf(QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+// A text of `length` digits, 0 to 9 over and over: a field filled to its limit.
+inline QString digits(int length)
+{
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(u'0' + i % 10);
+    return text;
+}
+
+// Keys typed into a field at its limit, at its end and then at its start:
+// none may go in, wherever the caret is.
+inline void typeAtBothEnds(QQuickWindow *window)
+{
+    for (const char key : {'a', 'b', 'c'})
+        QTest::keyClick(window, key);
+    QTest::keyClick(window, Qt::Key_Home);
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(window, key);
+}
+
 } // namespace QmlTestSupport
