@@ -25,7 +25,7 @@ std::optional<qreal> FocusInView::positionShowing(qreal start, qreal end, qreal 
     else if (end > position + extent - kMargin)
         wanted = end - extent + kMargin;
     wanted = std::clamp(wanted, lowest, std::max(lowest, highest));
-    if (qFuzzyCompare(wanted + 1, position + 1))
+    if (qAbs(wanted - position) < 0.5) // already there, to the pixel
         return std::nullopt;
     return wanted;
 }
@@ -50,8 +50,7 @@ void FocusInView::follow()
         const qreal rightMargin = around->property("rightMargin").toReal();
         const qreal contentHeight = around->property("contentHeight").toReal();
         const qreal contentWidth = around->property("contentWidth").toReal();
-        // Content coordinates: the item's rectangle in the content item
-        // lies at content position + its offset from the content's origin.
+        // Each axis scrolls within [origin - margin, origin + size + margin - view].
         if (const auto y =
                 positionShowing(shown.top(), shown.bottom(), around->property("contentY").toReal(), around->height(),
                                 originY - topMargin, originY + contentHeight + bottomMargin - around->height()))
