@@ -48,9 +48,9 @@ BottomSheet {
         Accessible.checked: selected
 
         background: Rectangle {
-            FocusRing { control: chip }
             radius: 16
             color: chip.selected ? Theme.brand : root.chipIdle
+            FocusRing { control: chip }
         }
         contentItem: Label {
             text: chip.text
@@ -114,10 +114,10 @@ BottomSheet {
         Accessible.role: Accessible.Button
         Accessible.name: text
         background: Rectangle {
-            FocusRing { control: small }
             radius: 6
             color: small.fill
             opacity: small.down ? 0.7 : 1
+            FocusRing { control: small }
         }
         contentItem: Label {
             text: small.text
@@ -167,10 +167,10 @@ BottomSheet {
                 Accessible.name: text
                 onClicked: root.sheet.save()
                 background: Rectangle {
-                    FocusRing { control: saveButton }
                     radius: 8
                     color: Theme.brand
                     opacity: saveButton.down ? 0.8 : 1
+                    FocusRing { control: saveButton }
                 }
                 contentItem: Row {
                     spacing: 4

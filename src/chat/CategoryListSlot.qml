@@ -62,9 +62,9 @@ Item {
             }
         }
         background: Rectangle {
-            FocusRing { control: listButton }
             radius: 6
             color: listButton.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+            FocusRing { control: listButton }
         }
     }
 

@@ -201,11 +201,11 @@ Page {
             visible: chatState.quickButtonState === MainChatPageState.Collapsed
             Accessible.name: "展开快捷按键"
             background: Rectangle {
-                FocusRing { control: expandQuickButtons }
                 radius: 20
                 color: Qt.rgba(0.62, 0.62, 0.62, 0.15)
                 border.width: 1
                 border.color: "#9E9E9E"
+                FocusRing { control: expandQuickButtons }
             }
             contentItem: ChatIcon { name: "keyboard_arrow_left"; size: 20 }
             onClicked: chatState.expandQuickButtons()
@@ -320,7 +320,6 @@ Page {
                     ToolTip.visible: hovered
                     ToolTip.text: "发送"
                     background: Item {
-                        FocusRing { control: sendButton }
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2
@@ -331,6 +330,7 @@ Page {
                             }
                             opacity: sendButton.down ? 0.8 : 1
                         }
+                        FocusRing { control: sendButton }
                     }
                     contentItem: ChatIcon { name: "send"; color: "white"; size: 20 }
                     onClicked: chatState.send()

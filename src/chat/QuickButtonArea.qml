@@ -36,11 +36,11 @@ ListView {
         onClicked: row.buttons.tap(modelData)
 
         background: Rectangle {
-            FocusRing { control: button }
             radius: 20
             color: Qt.rgba(0.62, 0.62, 0.62, button.down ? 0.3 : 0.15)
             border.width: 1
             border.color: "#9E9E9E"
+            FocusRing { control: button }
         }
         contentItem: Label {
             leftPadding: 16

@@ -206,11 +206,11 @@ Page {
                         flat: true
                         onClicked: fileState.category = modelData
                         background: Rectangle {
-                            FocusRing { control: chip }
                             implicitHeight: 32
                             radius: 16
                             color: chip.chosen ? page.pageColor : "transparent"
                             border.color: chip.chosen ? page.pageColor : Theme.divider
+                            FocusRing { control: chip }
                         }
                         contentItem: Label {
                             text: chip.text
@@ -254,11 +254,11 @@ Page {
                     objectName: "fileRow_" + index
                     Accessible.name: name
                     background: Rectangle {
-                        FocusRing { control: row }
                         radius: Theme.cardRadius
                         color: row.selected ? Qt.rgba(page.pageColor.r, page.pageColor.g, page.pageColor.b, 0.1)
                                             : page.Material.background
                         border.color: Theme.divider
+                        FocusRing { control: row }
                     }
                     onClicked: fileState.activate(index)
 

@@ -53,7 +53,6 @@ BottomSheet {
         onClicked: if (actionSheet.sheet) actionSheet.sheet.choose(result)
 
         background: Rectangle {
-            FocusRing { control: button }
             color: button.down ? actionSheet.dividerColor : "transparent"
             radius: button.roundedBottom ? actionSheet.cardRadius : 0
             // Only the lower corners are round.
@@ -65,6 +64,7 @@ BottomSheet {
                 height: actionSheet.cardRadius
                 color: parent.color
             }
+            FocusRing { control: button }
         }
         contentItem: Text {
             text: button.text

@@ -98,11 +98,11 @@ Page {
                         Accessible.checked: modelData.marked
                         onClicked: look.choosePreset(index)
                         background: Rectangle {
-                            FocusRing { control: cell }
                             radius: 12
                             color: Theme.socialBackground
                             border.width: cell.modelData.marked ? 3 : 1
                             border.color: cell.modelData.marked ? Theme.brand : Theme.placeholderIcon
+                            FocusRing { control: cell }
                         }
                         contentItem: Column {
                             topPadding: 10
@@ -143,10 +143,10 @@ Page {
                 Accessible.name: text
                 Material.foreground: Theme.brand
                 background: Rectangle {
-                    FocusRing { control: resetLookButton }
                     radius: 12
                     color: "transparent"
                     border.color: Theme.brand
+                    FocusRing { control: resetLookButton }
                 }
                 onClicked: look.reset()
             }

@@ -120,11 +120,11 @@ Page {
                         Accessible.checked: marked
                         onClicked: background.choosePreset(index)
                         background: Rectangle {
-                            FocusRing { control: tile }
                             radius: 10
                             color: tile.modelData.color
                             border.width: tile.marked ? 3 : 1
                             border.color: tile.marked ? Theme.brand : Theme.placeholderIcon
+                            FocusRing { control: tile }
                         }
                         contentItem: Item {
                             Column {
@@ -193,10 +193,10 @@ Page {
                 Accessible.name: text
                 Material.foreground: Theme.brand
                 background: Rectangle {
-                    FocusRing { control: resetBackgroundButton }
                     radius: 12
                     color: "transparent"
                     border.color: Theme.brand
+                    FocusRing { control: resetBackgroundButton }
                 }
                 onClicked: background.reset()
             }

@@ -13,10 +13,10 @@ Button {
     bottomInset: 0
     Accessible.name: text
     background: Rectangle {
-        FocusRing { control: button }
         radius: 12
         color: Theme.brand
         opacity: button.enabled ? (button.down ? 0.85 : 1) : 0.5
+        FocusRing { control: button }
     }
     contentItem: Label {
         text: button.text

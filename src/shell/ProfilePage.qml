@@ -203,10 +203,10 @@ Page {
                     Accessible.name: text
                     Material.foreground: Theme.badge
                     background: Rectangle {
-                        FocusRing { control: deleteAccountButton }
                         radius: 8
                         color: "transparent"
                         border.color: Theme.badge
+                        FocusRing { control: deleteAccountButton }
                     }
                     onClicked: profile.openDeleteDialog()
                 }

@@ -118,7 +118,6 @@ Page {
         onClicked: themes.chooseTheme(modelData.key)
 
         background: Item {
-            FocusRing { control: card }
             RectangularGlow {
                 anchors.fill: parent
                 anchors.topMargin: 4
@@ -138,6 +137,7 @@ Page {
                     GradientStop { position: 1; color: card.marked ? card.second : card.faded(card.second, 0.15) }
                 }
             }
+            FocusRing { control: card }
         }
         // Its children anchor to each other by id; made at once, it still replaces the style's item.
         contentItem: Item { // qmllint disable deferred-property-id

@@ -360,7 +360,6 @@ Page {
                     ToolTip.visible: hovered
                     ToolTip.text: "发送"
                     background: Rectangle {
-                        FocusRing { control: sendButton }
                         radius: width / 2
                         color: Theme.placeholderIcon
                         Rectangle {
@@ -374,6 +373,7 @@ Page {
                                 GradientStop { position: 1; color: chatState.gradientEnd }
                             }
                         }
+                        FocusRing { control: sendButton }
                     }
                     contentItem: Item {
                         MaterialIcon {

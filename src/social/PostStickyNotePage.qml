@@ -137,10 +137,10 @@ Page {
                         implicitWidth: contentItem.implicitWidth + 20
                         Accessible.name: moodChip.modelData.label
                         background: Rectangle {
-                            FocusRing { control: moodChip }
                             radius: 17
                             color: moodChip.chosen ? Qt.rgba(0.4, 0.49, 0.92, 0.15) : Theme.socialBackground
                             border.color: moodChip.chosen ? Theme.composer : Theme.divider
+                            FocusRing { control: moodChip }
                         }
                         contentItem: Row {
                             spacing: 4
@@ -173,11 +173,11 @@ Page {
                         height: 50
                         Accessible.name: "颜色 " + swatch.modelData
                         background: Rectangle {
-                            FocusRing { control: swatch }
                             radius: 25
                             color: swatch.modelData
                             border.width: composer.color === swatch.modelData ? 2 : 1
                             border.color: composer.color === swatch.modelData ? "black" : Theme.divider
+                            FocusRing { control: swatch }
                         }
                         contentItem: MaterialIcon {
                             name: "check"
@@ -301,10 +301,10 @@ Page {
                 visible: composer.canAddPicture
                 Accessible.name: composer.addPictureText
                 background: Rectangle {
-                    FocusRing { control: addPictureTile }
                     radius: 8
                     color: Theme.socialBackground
                     border.color: Theme.divider
+                    FocusRing { control: addPictureTile }
                 }
                 contentItem: ColumnLayout {
                     spacing: 4

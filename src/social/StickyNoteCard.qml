@@ -291,9 +291,9 @@ Item {
         implicitHeight: 28
         implicitWidth: contentItem.implicitWidth + 16
         background: Rectangle {
-            FocusRing { control: chip }
             radius: 14
             color: chip.down ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(1, 1, 1, 0.6)
+            FocusRing { control: chip }
         }
         contentItem: Label {
             text: chip.text
