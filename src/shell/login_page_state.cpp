@@ -82,7 +82,14 @@ QCoro::Task<> LoginPageState::signIn()
         const User user = co_await api->login(m_username.trimmed(), m_password);
         if (!self || !app)
             co_return;
-        app->navigator()->replace(PageRoutes::mainPage(user));
+        // A link opened during the call sits above the sign-in page; the
+        // signed-in user leaves both, so nothing leads back to signing in.
+        Navigator *stack = app->navigator();
+        const std::optional<Route> top = stack->top();
+        if (top && top->name == PageRoutes::loginPage().name)
+            stack->replace(PageRoutes::mainPage(user));
+        else
+            stack->clearAndPush(PageRoutes::mainPage(user));
     } catch (const std::exception &error) {
         if (app) // the bar is the window's, so the message outlives the page
             app->messageBar()->show(QStringLiteral("登录失败: ") + describeFailure(error));

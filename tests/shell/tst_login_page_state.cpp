@@ -194,6 +194,28 @@ private slots:
         QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("MainPage")});
     }
 
+    // The links stay usable while the call runs; the page opened meanwhile
+    // must not keep the sign-in page under the main page.
+    void pageOpenedDuringTheCallLeavesNoSignInBehind_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("register") << QStringLiteral("RegisterPage");
+        QTest::newRow("reset password") << QStringLiteral("ResetPasswordPage");
+    }
+
+    void pageOpenedDuringTheCallLeavesNoSignInBehind()
+    {
+        QFETCH(QString, link);
+        startSlowLogin(200);
+        if (link == QLatin1String("RegisterPage"))
+            m_page->openRegister();
+        else
+            m_page->openResetPassword();
+        QCOMPARE(m_app->navigator()->routeNames(), (QStringList{QStringLiteral("LoginPage"), link}));
+        QTRY_VERIFY(!m_page->busy());
+        QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("MainPage")});
+    }
+
     void closedPageChangesNothing()
     {
         startSlowLogin(200);
