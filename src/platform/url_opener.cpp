@@ -1,9 +1,12 @@
 #include "url_opener.h"
 
+#include <QCoroProcess>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -40,6 +43,41 @@ bool isProgramType(const QMimeType &type)
     return false;
 }
 
+// How long xdg-open may take to answer. It fails at once when there is no
+// method; on some desktops it stays until the application it started ends,
+// so one still running by then has opened the address.
+constexpr int desktopAnswerMs = 2500;
+
+// Hands `url` to xdg-open and awaits its exit status. xdg-open runs under a
+// shell of ours that only waits for it: when the answer takes too long that
+// shell is ended and xdg-open, with what it started, runs on without us.
+// It writes where we write, so no pipe of ours is left to outlive us.
+QCoro::Task<bool> openWithDesktop(QUrl url)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        co_return QDesktopServices::openUrl(url);
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::ForwardedChannels);
+    shell.setStandardInputFile(QProcess::nullDevice());
+    // Program and address are arguments, never part of the shell's text.
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$1\" \"$2\" & wait \"$!\""),
+                                            QStringLiteral("sh"), xdgOpen, QString::fromUtf8(url.toEncoded())});
+    co_await qCoro(shell).waitForStarted(desktopAnswerMs);
+    if (shell.state() != QProcess::Running)
+        co_return false;
+    const bool answered = co_await qCoro(shell).waitForFinished(desktopAnswerMs);
+    if (!answered) {
+        // Only our shell ends; xdg-open is left running.
+        shell.kill();
+        shell.waitForFinished(1000);
+        co_return true;
+    }
+    if (shell.exitStatus() != QProcess::NormalExit)
+        co_return false;
+    co_return shell.exitCode() == 0;
+}
+
 } // namespace
 
 bool isWebPageUrl(const QUrl &url)
@@ -64,9 +102,12 @@ bool isOpenableLocalFile(const QString &path)
            && !isProgramType(types.mimeTypeForFile(info, QMimeDatabase::MatchContent));
 }
 
-bool DesktopUrlOpener::openWebPage(const QUrl &url)
+QCoro::Task<bool> DesktopUrlOpener::openWebPage(QUrl url)
 {
-    return isWebPageUrl(url) && QDesktopServices::openUrl(url);
+    if (!isWebPageUrl(url))
+        co_return false;
+    QCoro::Task<bool> opening = openWithDesktop(url);
+    co_return co_await std::move(opening);
 }
 
 bool DesktopUrlOpener::canOpenLocalFile(const QString &path) const
@@ -74,9 +115,10 @@ bool DesktopUrlOpener::canOpenLocalFile(const QString &path) const
     return isOpenableLocalFile(path);
 }
 
-bool DesktopUrlOpener::openLocalFile(const QString &path)
+QCoro::Task<bool> DesktopUrlOpener::openLocalFile(QString path)
 {
     if (!isOpenableLocalFile(path))
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+        co_return false;
+    QCoro::Task<bool> opening = openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+    co_return co_await std::move(opening);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 
@@ -12,12 +13,13 @@ public:
     virtual ~UrlOpener() = default;
     // Opens an http or https address in the desktop's browser. False when the
     // address is refused (any other scheme, no host) or the desktop failed.
-    virtual bool openWebPage(const QUrl &url) = 0;
+    virtual QCoro::Task<bool> openWebPage(QUrl url) = 0;
     // Whether openLocalFile would hand this file on: an existing regular file
     // that is neither a program nor a launcher (say so before offering it).
     virtual bool canOpenLocalFile(const QString &path) const = 0;
     // Opens a local file with the desktop's default application for its type.
-    virtual bool openLocalFile(const QString &path) = 0;
+    // False when the file is refused or the desktop failed.
+    virtual QCoro::Task<bool> openLocalFile(QString path) = 0;
 };
 
 // An address the browser may be given: http or https with a host.
@@ -27,11 +29,13 @@ bool isWebPageUrl(const QUrl &url);
 // launcher or installer package.
 bool isOpenableLocalFile(const QString &path);
 
-// QDesktopServices::openUrl behind the checks above.
+// xdg-open behind the checks above, whose answer is awaited: Qt's own call
+// only reports that xdg-open was launched. Without xdg-open on PATH,
+// QDesktopServices::openUrl.
 class DesktopUrlOpener final : public UrlOpener
 {
 public:
-    bool openWebPage(const QUrl &url) override;
+    QCoro::Task<bool> openWebPage(QUrl url) override;
     bool canOpenLocalFile(const QString &path) const override;
-    bool openLocalFile(const QString &path) override;
+    QCoro::Task<bool> openLocalFile(QString path) override;
 };

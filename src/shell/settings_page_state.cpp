@@ -105,17 +105,18 @@ void SettingsPageState::openChangePassword()
 
 void SettingsPageState::openPrivacyPolicy()
 {
-    openExternalPage(privacyPolicyUrl(), QStringLiteral("隐私政策"));
+    runDetached(openExternalPage(privacyPolicyUrl(), QStringLiteral("隐私政策")),
+                QStringLiteral("SettingsPage.openPrivacyPolicy"));
 }
 
 void SettingsPageState::openSupport()
 {
-    openExternalPage(supportUrl(), QStringLiteral("支持页面"));
+    runDetached(openExternalPage(supportUrl(), QStringLiteral("支持页面")), QStringLiteral("SettingsPage.openSupport"));
 }
 
 void SettingsPageState::openTerms()
 {
-    openExternalPage(termsUrl(), QStringLiteral("用户协议"));
+    runDetached(openExternalPage(termsUrl(), QStringLiteral("用户协议")), QStringLiteral("SettingsPage.openTerms"));
 }
 
 void SettingsPageState::logout()
@@ -171,14 +172,24 @@ QCoro::Task<> SettingsPageState::refreshUserProfile()
     }
 }
 
-void SettingsPageState::openExternalPage(const QUrl &url, const QString &label)
+QCoro::Task<> SettingsPageState::openExternalPage(QUrl url, QString label)
 {
+    // Held, not reached through the page, which may go while the desktop answers.
+    const std::shared_ptr<UrlOpener> urls = services().urls;
+    QPointer<SettingsPageState> self(this);
+    bool opened = false;
     try {
-        if (!services().urls || !services().urls->openWebPage(url))
-            showMessage(QStringLiteral("无法打开") + label);
+        if (urls) {
+            QCoro::Task<bool> opening = urls->openWebPage(url);
+            opened = co_await std::move(opening);
+        }
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("打开") + label + QStringLiteral("失败: ") + describeFailure(error));
+        if (self)
+            showMessage(QStringLiteral("打开") + label + QStringLiteral("失败: ") + describeFailure(error));
+        co_return;
     }
+    if (self && !opened)
+        showMessage(QStringLiteral("无法打开") + label);
 }
 
 QCoro::Task<> SettingsPageState::signOut()

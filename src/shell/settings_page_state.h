@@ -54,7 +54,7 @@ public:
     QCoro::Task<> profileRoute();
     QCoro::Task<> themeRoute();
     QCoro::Task<> refreshUserProfile();
-    void openExternalPage(const QUrl &url, const QString &label);
+    QCoro::Task<> openExternalPage(QUrl url, QString label);
     QCoro::Task<> signOut();
 
 signals:

@@ -112,10 +112,16 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
         co_return ShareOutcome::Dismissed;
 
     switch (*choice) {
-    case ShareChoice::Open:
-        if (!single || !parts.opener->openLocalFile(paths.constFirst()))
+    case ShareChoice::Open: {
+        bool opened = false;
+        if (single) {
+            QCoro::Task<bool> opening = parts.opener->openLocalFile(paths.constFirst());
+            opened = co_await std::move(opening);
+        }
+        if (!opened)
             throw ShareError(QStringLiteral("无法打开文件: ") + names.constFirst());
         co_return ShareOutcome::Opened;
+    }
     case ShareChoice::SaveAs: {
         SaveFileRequest save{QStringLiteral("另存为"), startFolder, names.constFirst()};
         QCoro::Task<std::optional<QString>> asking = chosenPlace(parts.files->saveFile(std::move(save)));

@@ -90,16 +90,16 @@ public:
 class FakeUrlOpener final : public UrlOpener
 {
 public:
-    bool openWebPage(const QUrl &url) override
+    QCoro::Task<bool> openWebPage(QUrl url) override
     {
         webPages << url;
-        return desktopSucceeds && isWebPageUrl(url);
+        co_return desktopSucceeds &&isWebPageUrl(url);
     }
     bool canOpenLocalFile(const QString &path) const override { return !refusedFiles.contains(path); }
-    bool openLocalFile(const QString &path) override
+    QCoro::Task<bool> openLocalFile(QString path) override
     {
         localFiles << path;
-        return desktopSucceeds && canOpenLocalFile(path);
+        co_return desktopSucceeds &&canOpenLocalFile(path);
     }
 
     bool desktopSucceeds = true;
