@@ -43,70 +43,103 @@ Page {
           body: "Q：我想随手记一句话，怎么说？\nA：直接输入“保存 内容”，或“内容”\n\nQ：我想把昨天保存过的内容找出来，怎么说？\nA：可以输入“查询 3天以来”或“查询 关键词”。\n\nQ：我只输入一个词，比如“火锅”，算查询吗？\nA：不算。只有“查询 ...”才是保存内容查询。\n\nQ：换设备后数据还在吗？\nA：在，数据保存在云端账号里。\n " }
     ]
 
-    Flickable {
-        id: scroller
+    // Opened, the guide takes the keys at once: nothing before it would.
+    StackView.onActivated: reader.forceActiveFocus()
+
+    // Nothing in the guide takes the keyboard, so its scrolling area does:
+    // Tab stops here after the back arrow, and the arrows, the page keys,
+    // Home and End scroll it.
+    Control {
+        id: reader
+        objectName: "userGuideReader"
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 2 * Theme.spacing
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+        padding: 0
+        focus: true
+        focusPolicy: Qt.TabFocus
+        Accessible.role: Accessible.Pane
+        Accessible.name: page.title
 
-        ColumnLayout {
-            id: column
-            x: Math.max(Theme.spacing, (scroller.width - width) / 2)
-            y: Theme.spacing
-            width: Math.min(scroller.width - 2 * Theme.spacing, 720)
-            spacing: 20
+        Keys.onPressed: (event) => {
+            const wanted = guide.scrolledByKey(event.key, scroller.contentY, scroller.height,
+                                               scroller.contentHeight)
+            if (wanted === undefined)
+                return
+            scroller.contentY = wanted
+            event.accepted = true
+        }
 
-            Repeater {
-                model: page.sections
-                delegate: Pane {
-                    id: card
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Material.elevation: 2
-                    padding: Theme.spacing
+        Flickable {
+            id: scroller
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: column.implicitHeight + 2 * Theme.spacing
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
 
-                    ColumnLayout {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        spacing: 12
-                        RowLayout {
+            ColumnLayout {
+                id: column
+                x: Math.max(Theme.spacing, (scroller.width - width) / 2)
+                y: Theme.spacing
+                width: Math.min(scroller.width - 2 * Theme.spacing, 720)
+                spacing: 20
+
+                Repeater {
+                    model: page.sections
+                    delegate: Pane {
+                        id: card
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Material.elevation: 2
+                        padding: Theme.spacing
+
+                        ColumnLayout {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
                             spacing: 12
-                            MaterialIcon {
-                                name: card.modelData.icon
-                                size: 28
-                                color: guide.pageColor
+                            RowLayout {
+                                spacing: 12
+                                MaterialIcon {
+                                    name: card.modelData.icon
+                                    size: 28
+                                    color: guide.pageColor
+                                }
+                                Label {
+                                    text: card.modelData.title
+                                    textFormat: Text.PlainText
+                                    color: guide.pageColor
+                                    font.pixelSize: 20
+                                    font.bold: true
+                                }
                             }
                             Label {
-                                text: card.modelData.title
+                                Layout.fillWidth: true
+                                text: card.modelData.body
                                 textFormat: Text.PlainText
-                                color: guide.pageColor
-                                font.pixelSize: 20
-                                font.bold: true
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 15
+                                lineHeight: 1.6
                             }
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            text: card.modelData.body
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font.pixelSize: 15
-                            lineHeight: 1.6
                         }
                     }
                 }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 20
+                    Layout.bottomMargin: 20
+                    text: "先试一句：保存 今天把这页看懂了"
+                    color: guide.pageColor
+                    font.pixelSize: 18
+                    font.bold: true
+                }
             }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 20
-                Layout.bottomMargin: 20
-                text: "先试一句：保存 今天把这页看懂了"
-                color: guide.pageColor
-                font.pixelSize: 18
-                font.bold: true
-            }
+        }
+
+        // Above the text, which scrolls under the area's edges; inside them,
+        // as the area meets the bar and the window.
+        FocusRing {
+            control: reader
+            anchors.margins: 3
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -18,8 +19,19 @@ class UserGuidePageState : public AccountPageState
 public:
     using AccountPageState::AccountPageState;
 
+    // How far Up and Down scroll the guide, in pixels.
+    static constexpr qreal kScrollStep = 48;
+
     QColor pageColor() const;
     QCoro::Task<> loadUserTheme();
+
+    // Where the guide, shown from `position` in a view `extent` tall over
+    // `contentExtent` of text, goes for `key`: a step for Up and Down, a view
+    // for Page Up and Page Down, an end for Home and End, never past one;
+    // none for a key that does not scroll.
+    static std::optional<qreal> positionAfterKey(int key, qreal position, qreal extent, qreal contentExtent);
+    // The same for the view, undefined for a key that does not scroll.
+    Q_INVOKABLE QVariant scrolledByKey(int key, qreal position, qreal extent, qreal contentExtent) const;
 
 signals:
     void pageColorChanged();

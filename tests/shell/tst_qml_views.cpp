@@ -4,6 +4,7 @@
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
+#include "shell/user_guide_page_state.h"
 #include "ui/confirm_dialog.h"
 
 #include <QDirIterator>
@@ -181,6 +182,28 @@ bool inside(const QRectF &caret, const QQuickItem *frame)
     return caret.top() >= -0.5 && caret.bottom() <= frame->height() + 0.5;
 }
 
+// The first item a view made of the given class, or named `name`.
+QQuickItem *madeItem(QObject *view, const char *className, const QString &name = QString())
+{
+    for (QObject *object : madeObjects(view)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && declaredByModule(item) && object->inherits(className)
+            && (name.isEmpty() || object->objectName() == name))
+            return item;
+    }
+    return nullptr;
+}
+
+// A window showing the user guide page, the way a keyboard user meets it.
+struct ShownGuide
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> view;
+    QQuickWindow window;
+    QQuickItem *backArrow = nullptr;
+    QQuickItem *scroller = nullptr;
+};
+
 } // namespace
 
 class TestQmlViews : public QObject
@@ -254,6 +277,25 @@ private:
         }
         QTest::qWait(50); // let bindings and first layouts run
         return object;
+    }
+
+    // Shows the user guide page in `guide.window`, the focus on its back arrow.
+    void showGuide(ShownGuide &guide)
+    {
+        guide.view = create(guide.engine, QStringLiteral("qrc:/qt/qml/Marlow/shell/UserGuidePage.qml"), false);
+        auto *page = qobject_cast<QQuickItem *>(guide.view.get());
+        QVERIFY(page);
+        guide.window.resize(420, 760);
+        page->setParentItem(guide.window.contentItem());
+        page->setSize(guide.window.size());
+        guide.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&guide.window));
+        QVERIFY2(drawnAgain(&guide.window), "the view was never drawn");
+        guide.backArrow = madeItem(page, "QQuickToolButton", QStringLiteral("backButton"));
+        guide.scroller = madeItem(page, "QQuickFlickable");
+        QVERIFY(guide.backArrow && guide.scroller);
+        guide.backArrow->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(guide.backArrow->hasActiveFocus());
     }
 
 private slots:
@@ -489,6 +531,106 @@ private slots:
                    && !background->findChild<QQuickItem *>(QStringLiteral("focusRing"));
         });
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus ring:\n") + unseen.join(QLatin1Char('\n'))));
+    }
+
+    // The user guide holds nothing but text, so its scrolling area itself
+    // takes the keyboard: Tab goes there from the back arrow and shows the
+    // focus, and the keys scroll a step, a page or to an end, never past one.
+    // Opened on a stack, as the window opens its pages, the guide has the
+    // keys at once: End reaches its foot with no Tab first.
+    void guideTakesTheKeysWhenItOpens()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "StackView { function open(url, state) { push(url, { appState: state }) } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        auto *stack = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY2(stack, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 760);
+        stack->setParentItem(window.contentItem());
+        stack->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QMetaObject::invokeMethod(stack, "open",
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Marlow/shell/UserGuidePage.qml")),
+                                          Q_ARG(QVariant, QVariant::fromValue<QObject *>(&m_offline->state))));
+        QQuickItem *scroller = nullptr;
+        QTRY_VERIFY((scroller = madeItem(stack->property("currentItem").value<QObject *>(), "QQuickFlickable")));
+        QVERIFY2(drawnAgain(&window), "the page was never drawn");
+        const qreal end = scroller->property("contentHeight").toReal() - scroller->height();
+        QVERIFY2(end > 0, "the guide is longer than its view");
+
+        QTest::keyClick(&window, Qt::Key_End);
+        QCOMPARE(scroller->property("contentY").toReal(), end);
+    }
+
+    void guideScrollsByKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("End") << QStringLiteral("top") << int(Qt::Key_End) << QStringLiteral("end");
+        QTest::newRow("End at the end") << QStringLiteral("end") << int(Qt::Key_End) << QStringLiteral("end");
+        QTest::newRow("Home") << QStringLiteral("end") << int(Qt::Key_Home) << QStringLiteral("top");
+        QTest::newRow("Home at the top") << QStringLiteral("top") << int(Qt::Key_Home) << QStringLiteral("top");
+        QTest::newRow("Page Down") << QStringLiteral("top") << int(Qt::Key_PageDown) << QStringLiteral("page");
+        QTest::newRow("Page Down near the end")
+            << QStringLiteral("end-step") << int(Qt::Key_PageDown) << QStringLiteral("end");
+        QTest::newRow("Page Down at the end")
+            << QStringLiteral("end") << int(Qt::Key_PageDown) << QStringLiteral("end");
+        QTest::newRow("Page Up") << QStringLiteral("end") << int(Qt::Key_PageUp) << QStringLiteral("end-page");
+        QTest::newRow("Page Up near the top") << QStringLiteral("step") << int(Qt::Key_PageUp) << QStringLiteral("top");
+        QTest::newRow("Down") << QStringLiteral("top") << int(Qt::Key_Down) << QStringLiteral("step");
+        QTest::newRow("Down at the end") << QStringLiteral("end") << int(Qt::Key_Down) << QStringLiteral("end");
+        QTest::newRow("Up") << QStringLiteral("end") << int(Qt::Key_Up) << QStringLiteral("end-step");
+        QTest::newRow("Up at the top") << QStringLiteral("top") << int(Qt::Key_Up) << QStringLiteral("top");
+        QTest::newRow("another key") << QStringLiteral("step") << int(Qt::Key_A) << QStringLiteral("step");
+    }
+
+    void guideScrollsByKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        ShownGuide guide;
+        showGuide(guide);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *scroller = guide.scroller;
+        const qreal page = scroller->height();
+        const qreal step = UserGuidePageState::kScrollStep;
+        const qreal end = scroller->property("contentHeight").toReal() - page;
+        QVERIFY2(end > page + step, "the guide is longer than a page and a step");
+        const QHash<QString, qreal> at{{QStringLiteral("top"), 0},
+                                       {QStringLiteral("step"), step},
+                                       {QStringLiteral("page"), page},
+                                       {QStringLiteral("end"), end},
+                                       {QStringLiteral("end-step"), end - step},
+                                       {QStringLiteral("end-page"), end - page}};
+
+        QTest::keyClick(&guide.window, Qt::Key_Tab);
+        QQuickItem *focused = guide.window.activeFocusItem();
+        QVERIFY2(focused && focused->isAncestorOf(scroller) && !focused->isAncestorOf(guide.backArrow),
+                 qPrintable(QStringLiteral("Tab from the back arrow went to %1")
+                                .arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+        auto *ring = focused->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        QVERIFY2(ring && ring->isVisible(), "the scrolling area shows no focus ring");
+
+        scroller->setProperty("contentY", at.value(from));
+        QTest::keyClick(&guide.window, Qt::Key(key));
+        const qreal shown = scroller->property("contentY").toReal();
+        QVERIFY2(qAbs(shown - at.value(to)) < 0.5,
+                 qPrintable(QStringLiteral("at %1, %2 px; %3 is %4 px (end %5, page %6)")
+                                .arg(to)
+                                .arg(shown)
+                                .arg(to)
+                                .arg(at.value(to))
+                                .arg(end)
+                                .arg(page)));
     }
 };
 
