@@ -83,6 +83,8 @@ ApplicationWindow {
 
     // Tab past a page's foot scrolls the page to what took the focus.
     FocusInView { window: window }
+    // Tab leaves a multi-line field; Enter presses the focused button.
+    DesktopKeys { window: window }
 
     Component.onCompleted: window.appState.watchWindow(window)
 }

@@ -1,10 +1,11 @@
 // The form field's look with and without a check message: the style's
 // underline stays a line under the text (never stretched into a filled box)
 // and the message stands below it. The form's filled buttons show a ring
-// while the keyboard's focus is on them, and a scrolling form moves to show
-// the item that takes the focus.
+// while the keyboard's focus is on them, a scrolling form moves to show the
+// item that takes the focus, and Tab leaves a multi-line field.
 
 #include "qml_test_support.h"
+#include "ui/desktop_keys.h"
 #include "ui/focus_in_view.h"
 
 #include <QGuiApplication>
@@ -31,6 +32,13 @@ class TestFormTextField : public QObject
         if (window && !QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
         return window;
+    }
+
+    // Plain letters typed at the window, one key each.
+    static void typeKeys(QWindow *window, const char *letters)
+    {
+        for (const char *letter = letters; *letter; ++letter)
+            QTest::keyClick(window, *letter);
     }
 
 private slots:
@@ -149,6 +157,89 @@ ApplicationWindow {
         QCOMPARE(input->property("echoMode").toInt(), 2 /* TextInput.Password */);
         QTest::keyClick(window.get(), Qt::Key_Space);
         QTRY_COMPARE(input->property("echoMode").toInt(), 0); // TextInput.Normal
+    }
+
+    // Tab in a multi-line field moves on, typing nothing, within a dialog too.
+    void tabLeavesAMultiLineField_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("text area") << R"(Column {
+                TextArea { objectName: "area"; width: 360 }
+                Button { objectName: "next"; text: "创建" }
+            })";
+        QTest::newRow("scrolling text area") << R"(Column {
+                ScrollingTextArea { width: 360; field: area; maximumLines: 3
+                    TextArea { id: area; objectName: "area" } }
+                Button { objectName: "next"; text: "发送" }
+            })";
+        QTest::newRow("in a dialog") << R"(Item {
+                Button { text: "外面" }
+                Dialog { visible: true; width: 400; height: 300
+                    Column {
+                        TextArea { objectName: "area"; width: 360 }
+                        Button { objectName: "next"; text: "提交" }
+                    }
+                }
+            })";
+    }
+
+    void tabLeavesAMultiLineField()
+    {
+        QFETCH(QString, content);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, content);
+        QVERIFY(window);
+        DesktopKeys keys;
+        keys.setWindow(window.get());
+        QQuickItem *area = findItem(window->contentItem(), QStringLiteral("area"));
+        QQuickItem *next = findItem(window->contentItem(), QStringLiteral("next"));
+        QVERIFY(area && next);
+        area->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(area->hasActiveFocus());
+        typeKeys(window.get(), "ab");
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QTRY_VERIFY(next->hasActiveFocus());
+        QCOMPARE(area->property("text").toString(), QStringLiteral("ab"));
+        QTest::keyClick(window.get(), Qt::Key_Backtab);
+        QTRY_VERIFY(area->hasActiveFocus());
+    }
+
+    // Return and keypad Enter press a focused button or row as Space does;
+    // a button holding a checked state keeps to Space.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("button, Return") << QStringLiteral("Button") << int(Qt::Key_Return) << 1;
+        QTest::newRow("button, keypad Enter") << QStringLiteral("Button") << int(Qt::Key_Enter) << 1;
+        QTest::newRow("drawer row, Return") << QStringLiteral("ItemDelegate") << int(Qt::Key_Return) << 1;
+        QTest::newRow("check box, Return") << QStringLiteral("CheckBox") << int(Qt::Key_Return) << 0;
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, key);
+        QFETCH(int, clicks);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Column {
+                objectName: "column"; property int clicks: 0
+                TextField {}
+                %1 { objectName: "control"; text: "创建"; onClicked: parent.clicks++ }
+            })")
+                                                                        .arg(type));
+        QVERIFY(window);
+        DesktopKeys keys;
+        keys.setWindow(window.get());
+        QQuickItem *column = findItem(window->contentItem(), QStringLiteral("column"));
+        QQuickItem *target = findItem(window->contentItem(), QStringLiteral("control"));
+        QVERIFY(column && target);
+        target->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(column->property("clicks").toInt(), clicks);
+        QVERIFY(!target->property("checked").toBool());
     }
 
     // Along one axis: a view 100 high over content that may scroll from 0 to 400.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+class QKeyEvent;
+class QQuickItem;
+
+// Two keyboard habits of the desktop that the style leaves out, for a whole
+// window:
+// - Tab in an editable multi-line field moves the focus on, as from a
+//   one-line field, instead of typing a tab: no field of ours wants one, and
+//   a message, a note or a reminder would otherwise hold the keyboard.
+//   (Shift+Tab already leaves; Ctrl+Tab is left to the field.)
+// - Return or Enter presses the button that has the keyboard's focus, as
+//   Space does. Buttons that hold a checked state keep to Space.
+class DesktopKeys : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+
+public:
+    using QObject::QObject;
+
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+
+signals:
+    void windowChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static bool leaveTextArea(QQuickItem *focused, const QKeyEvent &key);
+    bool pressButton(QQuickItem *focused, const QKeyEvent &key);
+    bool releaseButton(const QKeyEvent &key);
+
+    QPointer<QQuickWindow> m_window;
+    // The button Return or Enter holds down, until the key is let go.
+    QPointer<QQuickItem> m_pressed;
+};
