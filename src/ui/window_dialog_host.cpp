@@ -47,7 +47,10 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     if (m_observer)
         m_observer(dialog);
     DialogStack::of(m_window)->push(dialog);
-    QMetaObject::invokeMethod(dialog, "open");
+    // Opened once the press, tap or key that asked for it is delivered: a
+    // popup opened in the middle of that delivery misses Escape, or leaves
+    // a grab that eats the next click once it is closed.
+    QMetaObject::invokeMethod(dialog, "open", Qt::QueuedConnection);
     // Nothing of the host is touched after this wait.
     co_return co_await awaitDialogAnswer(answer);
 }

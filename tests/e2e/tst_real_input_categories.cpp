@@ -1,6 +1,7 @@
 // A category's live list by real input: a quick button asks for the work
 // tasks, the reply shows them as a list, "添加" opens the add-record dialog,
-// the typed task goes to the server, and the list in the bubble follows.
+// the typed task goes to the server, and the list in the bubble follows; a
+// task's completion question closed by Escape leaves the next click working.
 
 #include "real_input_fixture.h"
 
@@ -80,6 +81,44 @@ private slots:
         QVERIFY2(missing.isEmpty(),
                  qPrintable(QStringLiteral("not shown: %1\n%2").arg(missing.join(", "), m_ui.describe())));
         m_ui.saveScreenshot(QStringLiteral("list-after-add"));
+    }
+
+    // The mark before a task asks whether it is done; Escape answers no, and
+    // the very next click does what it is for.
+    void theClickAfterEscapingACompletionQuestion()
+    {
+        m_tasks = {QStringLiteral("整理周报")};
+        TestHttpServer &server = m_ui.server();
+        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
+                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
+        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
+                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
+        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
+                        ScriptedResponse::json(200, R"({"success":true})"));
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+        if (QTest::currentTestFailed())
+            return;
+        // The mark shows as a label on the bus, though it acts as a button.
+        QVERIFY2(m_ui.waitFor(QStringLiteral("label"), QStringLiteral("完成 整理周报")), qPrintable(m_ui.describe()));
+
+        m_ui.clickOn(QStringLiteral("label"), QStringLiteral("完成 整理周报"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitForText(QStringLiteral("确认完成这项工作吗")), qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("Escape")));
+        QVERIFY2(QTest::qWaitFor([&] { return !m_ui.waitForText(QStringLiteral("确认完成这项工作吗"), 100); },
+                                 RealInputFixture::kReactMs),
+                 "Escape left the question open");
+
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
+        QVERIFY2(m_ui.waitFor(QStringLiteral("list item"), QStringLiteral("朋友")),
+                 qPrintable(QStringLiteral("the click after Escape opened no menu\n") + m_ui.describe()));
+        QVERIFY(server.requests(QStringLiteral("/ai/api/work-task/update")).isEmpty());
     }
 };
 
