@@ -62,6 +62,13 @@ TextField {
         y: (field.height - field.errorSpace - height) / 2
         width: childrenRect.width
         height: childrenRect.height
+        // Keys the trailing control leaves would reach the field it sits in
+        // and edit it unseen; only those that leave it or close go on.
+        Keys.onPressed: (event) => {
+            event.accepted = event.key !== Qt.Key_Escape && event.key !== Qt.Key_Return
+                             && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Tab
+                             && event.key !== Qt.Key_Backtab
+        }
     }
 
     SelectionMenu { objectName: "selectionMenu" }

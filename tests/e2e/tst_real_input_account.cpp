@@ -1,6 +1,7 @@
 // A new user registers by real clicks and typing: the registration page
 // from the sign-in page, a code for the address, the five fields, and the
-// main page once the server has created the account.
+// main page once the server has created the account. The sign-in page's
+// password keeps to what was typed into it.
 
 #include "real_input_fixture.h"
 
@@ -74,6 +75,31 @@ private slots:
         QCOMPARE(body.value(QStringLiteral("password")).toString(), QStringLiteral(" secret"));
         QVERIFY2(m_ui.waitForText(QStringLiteral("注册成功！")), qPrintable(m_ui.describe()));
         QVERIFY2(m_ui.field(QStringLiteral("输入消息...")), qPrintable(m_ui.describe()));
+    }
+
+    // Tab from the password goes to its eye; what is typed there, by a user
+    // who thinks the focus is still in the field, leaves the password alone.
+    void keysOnThePasswordsEyeLeaveThePasswordAlone()
+    {
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.typeInto(QStringLiteral("用户名"), QStringLiteral("小明"), QStringLiteral("小明"));
+        m_ui.clickInto(QStringLiteral("密码"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_ui.x().type(QStringLiteral("pw1")));
+        QVERIFY(m_ui.x().key(QStringLiteral("Tab")));
+        QVERIFY2(m_ui.waitForNode([](const AtSpiClient::Node &node) {
+            return node.name == QStringLiteral("显示密码") && node.focused;
+        }),
+                 qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().type(QStringLiteral("ZZ")));
+        QVERIFY(m_ui.x().key(QStringLiteral("BackSpace")));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("登录"));
+
+        QVERIFY(m_ui.server().waitForRequests(1, RealInputFixture::kReactMs));
+        const QList<RecordedRequest> login = m_ui.server().requests(QStringLiteral("/ai/api/auth/login"));
+        QCOMPARE(login.size(), 1);
+        QCOMPARE(login.constFirst().body, QStringLiteral(R"({"username":"小明","password":"pw1"})").toUtf8());
     }
 };
 
