@@ -183,16 +183,15 @@ Item {
                     delegate: ReactionChip {
                         required property var modelData
                         objectName: "reactionChip_" + modelData.type
-                        text: modelData.emoji + " " + modelData.count
+                        emoji: modelData.emoji
+                        count: String(modelData.count)
                         Accessible.name: modelData.emoji + " " + modelData.count
                         onClicked: note.reactionChosen(modelData.type)
                     }
                 }
                 ReactionChip {
                     objectName: "addReactionChip"
-                    // The colour face first, so the sign is drawn as the emoji.
-                    font.family: "Noto Color Emoji"
-                    text: "➕"
+                    emoji: "➕"
                     Accessible.name: "添加表情"
                     onClicked: note.pickerRequested()
                 }
@@ -286,23 +285,39 @@ Item {
         }
     }
 
+    // An emoji and, after it, a count.
     component ReactionChip: AbstractButton {
         id: chip
+        property string emoji
+        property string count
         implicitHeight: 28
-        implicitWidth: contentItem.implicitWidth + 16
+        implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+        padding: 0
+        horizontalPadding: 8
         background: Rectangle {
             radius: 14
             color: chip.down ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(1, 1, 1, 0.6)
             FocusRing { control: chip }
         }
-        contentItem: Label {
-            text: chip.text
-            font.family: chip.font.family
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: 13
-            color: Theme.nearBlack
+        contentItem: Row {
+            spacing: 4
+            // The emoji alone in the colour face: beside other text the CJK
+            // face's own signs (its black text heart) would be drawn instead.
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: chip.emoji
+                font.family: "Noto Color Emoji"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: chip.count !== ""
+                text: chip.count
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: Theme.nearBlack
+            }
         }
     }
 

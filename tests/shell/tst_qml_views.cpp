@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -538,6 +539,47 @@ private slots:
     // focus, and the keys scroll a step, a page or to an end, never past one.
     // Opened on a stack, as the window opens its pages, the guide has the
     // keys at once: End reaches its foot with no Tab first.
+    // A reaction chip draws its emoji from the colour face, as the picker
+    // does: the heart (U+2764 U+FE0F) beside its count is red, not the
+    // CJK face's black text heart.
+    void reactionChipsDrawTheirEmojiInColour()
+    {
+        const QFont before = QGuiApplication::font();
+        QFont font = before;
+        font.setFamilies(
+            {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
+        QGuiApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QGuiApplication::setFont(before); });
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(engine, R"(
+import QtQuick
+import Marlow
+Window {
+    width: 420; height: 360; visible: true; color: "white"
+    StickyNoteCard {
+        width: parent.width; tilt: 0; author: "小红"; content: "周末"
+        reactions: [{ type: "love", emoji: "\u2764\uFE0F", count: 12 }]
+    }
+}
+)");
+        QVERIFY(window);
+        QVERIFY2(drawnAgain(window.get()), "the card was never drawn");
+        QQuickItem *chip = QmlTestSupport::findItem(window->contentItem(), QStringLiteral("reactionChip_love"));
+        QVERIFY(chip);
+        const QRectF area = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        const QImage shot = window->grabWindow();
+        const qreal scale = shot.width() / qreal(window->width());
+        int red = 0;
+        for (int y = int(area.top() * scale); y < int(area.bottom() * scale); ++y) {
+            for (int x = int(area.left() * scale); x < int(area.right() * scale); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                red += pixel.red() > 170 && pixel.green() < 100 && pixel.blue() < 110;
+            }
+        }
+        QVERIFY2(red >= 10, qPrintable(QStringLiteral("%1 red pixels in the chip").arg(red)));
+    }
+
     void guideTakesTheKeysWhenItOpens()
     {
         QQmlEngine engine;
