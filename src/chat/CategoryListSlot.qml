@@ -126,19 +126,29 @@ Item {
                     visible: entry.row.kind === "item"
                     spacing: 0
 
-                    Label {
+                    // A button, not a tapped label: the keyboard reaches it,
+                    // and the accessibility bus names it a button.
+                    AbstractButton {
+                        id: mark
                         objectName: "categoryItemMark"
                         Layout.alignment: Qt.AlignTop
-                        text: "○ "
-                        font.pixelSize: 16
-                        color: slot.markColor
+                        enabled: entry.row.hasId === true
+                        focusPolicy: Qt.TabFocus
+                        padding: 0
                         Accessible.role: Accessible.Button
                         Accessible.name: "完成 " + entry.row.text
                         Accessible.ignored: !entry.row.hasId
-                        Accessible.onPressAction: if (entry.row.hasId) slot.completeRequested(entry.row.id, entry.row.text)
-                        TapHandler {
-                            onTapped: if (entry.row.hasId) slot.completeRequested(entry.row.id, entry.row.text)
+                        contentItem: Label {
+                            text: "○ "
+                            font.pixelSize: 16
+                            color: slot.markColor
                         }
+                        background: Rectangle {
+                            radius: 4
+                            color: mark.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+                            FocusRing { control: mark }
+                        }
+                        onClicked: slot.completeRequested(entry.row.id, entry.row.text)
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

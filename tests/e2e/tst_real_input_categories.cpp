@@ -103,10 +103,10 @@ private slots:
         m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
         if (QTest::currentTestFailed())
             return;
-        // The mark shows as a label on the bus, though it acts as a button.
-        QVERIFY2(m_ui.waitFor(QStringLiteral("label"), QStringLiteral("完成 整理周报")), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("完成 整理周报")),
+                 qPrintable(m_ui.describe()));
 
-        m_ui.clickOn(QStringLiteral("label"), QStringLiteral("完成 整理周报"));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("完成 整理周报"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(m_ui.waitForText(QStringLiteral("确认完成这项工作吗")), qPrintable(m_ui.describe()));
