@@ -16,13 +16,14 @@ Page {
     property PageEnvironment appState: null
 
     ChatBackgroundPageState {
-        id: background
+        // Not "background": inside a control that name is the control's own.
+        id: backgroundState
         environment: page.appState
     }
 
     header: PageAppBar {
         title: page.title
-        onBackRequested: background.goBack()
+        onBackRequested: backgroundState.goBack()
     }
 
     Flickable {
@@ -53,17 +54,17 @@ Page {
                 radius: 12
                 clip: true
                 border.color: Theme.placeholderIcon
-                color: background.previewKind === ChatBackgroundPageState.Color ? background.previewColor
+                color: backgroundState.previewKind === ChatBackgroundPageState.Color ? backgroundState.previewColor
                                                                                   : Theme.socialBackground
 
                 Image {
                     id: picture
                     anchors.fill: parent
-                    visible: background.previewKind === ChatBackgroundPageState.Image && status === Image.Ready
-                    source: background.previewImageUrl
+                    visible: backgroundState.previewKind === ChatBackgroundPageState.Image && status === Image.Ready
+                    source: backgroundState.previewImageUrl
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
-                    onStatusChanged: if (status === Image.Error) background.reportPreviewFailure(background.previewImageUrl)
+                    onStatusChanged: if (status === Image.Error) backgroundState.reportPreviewFailure(backgroundState.previewImageUrl)
                 }
                 BusyIndicator {
                     anchors.centerIn: parent
@@ -74,21 +75,21 @@ Page {
                 Column {
                     anchors.centerIn: parent
                     spacing: 8
-                    visible: background.previewKind !== ChatBackgroundPageState.Image || picture.status === Image.Error
+                    visible: backgroundState.previewKind !== ChatBackgroundPageState.Image || picture.status === Image.Error
                     MaterialIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         size: 50
                         color: Theme.placeholderText
-                        name: background.previewKind === ChatBackgroundPageState.Color ? "format_color_fill"
-                            : background.previewKind === ChatBackgroundPageState.Image ? "broken_image" : "hide_image"
+                        name: backgroundState.previewKind === ChatBackgroundPageState.Color ? "format_color_fill"
+                            : backgroundState.previewKind === ChatBackgroundPageState.Image ? "broken_image" : "hide_image"
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: background.previewKind === ChatBackgroundPageState.Color ? "颜色: " + background.value
-                            : background.previewKind === ChatBackgroundPageState.Image ? "图片加载失败" : "默认背景"
+                        text: backgroundState.previewKind === ChatBackgroundPageState.Color ? "颜色: " + backgroundState.value
+                            : backgroundState.previewKind === ChatBackgroundPageState.Image ? "图片加载失败" : "默认背景"
                         textFormat: Text.PlainText
                         color: Theme.placeholderText
-                        font.pixelSize: background.previewKind === ChatBackgroundPageState.Color ? 12 : 14
+                        font.pixelSize: backgroundState.previewKind === ChatBackgroundPageState.Color ? 12 : 14
                     }
                 }
             }
@@ -104,21 +105,21 @@ Page {
                 rowSpacing: 12
                 columnSpacing: 12
                 Repeater {
-                    model: background.presets
+                    model: backgroundState.presets
                     delegate: AbstractButton {
                         id: tile
                         required property var modelData
                         required property int index
-                        readonly property bool marked: background.value === modelData.hex
+                        readonly property bool marked: backgroundState.value === modelData.hex
                         // Equal columns whatever the labels' widths.
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: 72
-                        enabled: !background.busy
+                        enabled: !backgroundState.busy
                         Accessible.name: modelData.name
                         Accessible.checkable: true
                         Accessible.checked: marked
-                        onClicked: background.choosePreset(index)
+                        onClicked: backgroundState.choosePreset(index)
                         background: Rectangle {
                             radius: 10
                             color: tile.modelData.color
@@ -168,8 +169,8 @@ Page {
                 objectName: "customColorButton"
                 Layout.fillWidth: true
                 text: "自定义颜色"
-                enabled: !background.busy
-                onClicked: background.openColorPicker()
+                enabled: !backgroundState.busy
+                onClicked: backgroundState.openColorPicker()
             }
             Label {
                 Layout.topMargin: 8
@@ -181,7 +182,7 @@ Page {
                 objectName: "pickImageButton"
                 Layout.fillWidth: true
                 text: "从相册选择图片"
-                onClicked: background.pickImage()
+                onClicked: backgroundState.pickImage()
             }
             Button {
                 id: resetBackgroundButton
@@ -198,7 +199,7 @@ Page {
                     border.color: Theme.brand
                     FocusRing { control: resetBackgroundButton }
                 }
-                onClicked: background.reset()
+                onClicked: backgroundState.reset()
             }
             Rectangle {
                 Layout.fillWidth: true

@@ -4,6 +4,7 @@
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
+#include "shell/picture_pages.h"
 #include "shell/user_guide_page_state.h"
 #include "ui/confirm_dialog.h"
 
@@ -539,6 +540,33 @@ private slots:
     // focus, and the keys scroll a step, a page or to an end, never past one.
     // Opened on a stack, as the window opens its pages, the guide has the
     // keys at once: End reaches its foot with no Tab first.
+    // The chat background's tiles: the one whose colour is the stored one,
+    // and only that one, is marked.
+    void theChosenBackgroundTileIsMarked()
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view =
+            create(engine, QStringLiteral("qrc:/qt/qml/Marlow/shell/ChatBackgroundPage.qml"), false);
+        QVERIFY(view);
+        auto *state = view->findChild<ChatBackgroundPageState *>();
+        QVERIFY(state);
+        const QVariantList presets = state->presets();
+        QVERIFY(presets.size() > 2);
+        state->choosePreset(2);
+        QCOMPARE(state->valueText(), presets.at(2).toMap().value(QStringLiteral("hex")).toString());
+        QStringList marked;
+        int tiles = 0;
+        for (QObject *object : madeObjects(view.get())) {
+            if (!object->inherits("QQuickAbstractButton") || object->property("marked").isNull())
+                continue;
+            ++tiles;
+            if (object->property("marked").toBool())
+                marked << QmlTestSupport::accessibleName(qobject_cast<QQuickItem *>(object));
+        }
+        QCOMPARE(tiles, presets.size());
+        QCOMPARE(marked, QStringList{presets.at(2).toMap().value(QStringLiteral("name")).toString()});
+    }
+
     // A reaction chip draws its emoji from the colour face, as the picker
     // does: the heart (U+2764 U+FE0F) beside its count is red, not the
     // CJK face's black text heart.
