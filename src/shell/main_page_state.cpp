@@ -416,9 +416,17 @@ void MainPageState::handleSiriShortcut(const QString &token)
         setCurrentIndex(ChatPage);
 }
 
+bool MainPageState::isTopPage() const
+{
+    const std::optional<Route> top = appState() ? appState()->navigator()->top() : std::nullopt;
+    return top && top->name == PageRoutes::mainPage(User()).name;
+}
+
 void MainPageState::pushPage(const Route &route)
 {
-    if (!appState())
+    // The drawer's pages open from this page only: a second pick while the
+    // drawer closes (a double click) would stack a page on the first.
+    if (!isTopPage())
         return;
     try {
         appState()->navigator()->push(route);
@@ -445,7 +453,7 @@ void MainPageState::openSocialPage()
 QCoro::Task<> MainPageState::openSocialPageAndWait()
 {
     QPointer<MainPageState> self(this);
-    if (!appState())
+    if (!isTopPage())
         co_return;
     const std::shared_ptr<UnreadTotals> unread = m_unread;
     try {

@@ -111,6 +111,8 @@ private:
     void handleDeepLink(const QString &link);
     void handleSiriShortcut(const QString &token);
     void handleReminderEvent(const QJsonObject &reminder);
+    // Whether this page is the top of the window's stack.
+    bool isTopPage() const;
     void pushPage(const Route &route);
     void dispose();
     static User withTheme(User user);

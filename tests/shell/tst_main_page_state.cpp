@@ -8,6 +8,7 @@
 #include "fake_timer_factory.h"
 #include "main_page_fakes.h"
 #include "shell/main_page_state.h"
+#include "shell/page_routes.h"
 #include "shell/tessel_app_state.h"
 
 #include <QJsonObject>
@@ -197,6 +198,32 @@ private slots:
         m_page->onFrameSwapped();
         QTest::qWait(50);
         QCOMPARE(m_log->count(QStringLiteral("unread.checkGuestbook")), 1);
+    }
+
+    // The drawer's pages open from the main page only: a second pick (a
+    // double click, the drawer still closing) opens nothing over the first.
+    void aSecondDrawerPickOpensNothingMore_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("file manager") << QStringLiteral("openFileManager") << QStringLiteral("FileManagerPage");
+        QTest::newRow("user guide") << QStringLiteral("openUserGuide") << QStringLiteral("UserGuidePage");
+        QTest::newRow("friends") << QStringLiteral("openSocialPage") << QStringLiteral("SocialCenterPage");
+    }
+
+    void aSecondDrawerPickOpensNothingMore()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, opened);
+        const User user = userWith(QStringLiteral("ocean"));
+        m_app->navigator()->push(PageRoutes::mainPage(user));
+        makePage(user);
+        for (const char *second : {"openFileManager", "openUserGuide", "openSocialPage"}) {
+            QVERIFY(QMetaObject::invokeMethod(m_page.get(), pick.toLatin1().constData()));
+            QVERIFY(QMetaObject::invokeMethod(m_page.get(), second));
+            QCOMPARE(m_app->navigator()->routeNames(), (QStringList{QStringLiteral("MainPage"), opened}));
+            m_app->navigator()->pop();
+        }
     }
 
     void leavingSettingsWaitsForTheProfile_data()
