@@ -402,6 +402,9 @@ QCoro::Task<> PostStickyNotePageState::uploadNew(QList<qint64> keys)
         m_pictures->finish(key, imageId);
         ++(imageId ? successes : failures);
     }
+    // Left meanwhile: the draft these pictures were for is gone.
+    if (hasLeft())
+        co_return;
     m_pictures->removeFailed();
     setBusy(false, m_posting);
     if (failures == 0)

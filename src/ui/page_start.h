@@ -15,6 +15,8 @@ class PageExit
 {
 public:
     void leave(Navigator *navigator, const QVariant &result = QVariant());
+    // Whether the page has been left: it is no longer on screen.
+    bool hasLeft() const { return m_left; }
 
 private:
     bool m_left = false;
@@ -58,6 +60,7 @@ protected:
 
     // The page's way out, once (PageExit).
     void leave(Navigator *navigator, const QVariant &result = QVariant()) { m_exit.leave(navigator, result); }
+    bool hasLeft() const { return m_exit.hasLeft(); }
 
 private:
     void startWhenReady();

@@ -739,6 +739,27 @@ private slots:
         QCOMPARE(composer->pictures()->imageIds(), QList<qint64>{12});
     }
 
+    // Left while its pictures upload, the composer says nothing of them: the
+    // draft they were for is gone.
+    void composerLeftDuringAnUploadSaysNothing()
+    {
+        Navigator &navigator = m_fx->navigator;
+        navigator.clearAndPush({QStringLiteral("PostStickyNotePage"),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Marlow/social/PostStickyNotePage.qml")),
+                                {}});
+        ScriptedResponse slow = ScriptedResponse::json(200, "{\"image\":{\"id\":11}}");
+        slow.delayMs = 200;
+        m_fx->api.server.addRoute("POST", QStringLiteral("/ai") + kUpload, slow);
+        auto composer = openComposer();
+        m_images->libraryAnswers << QList<PickedImage>{{QStringLiteral("a"), picture(QStringLiteral("a.jpg"))}};
+        composer->addPictures();
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kUpload) == 1; }));
+        composer->goBack();
+        QTest::qWait(400);
+        QVERIFY2(!m_fx->messages().join(QLatin1Char('|')).contains(QStringLiteral("上传")),
+                 qPrintable(m_fx->messages().join(QLatin1Char('|'))));
+    }
+
     void composerCannotPostWhileUploading()
     {
         m_fx->api.route("POST", kUpload, ScriptedResponse::neverAnswer());
