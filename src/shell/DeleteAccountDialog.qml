@@ -25,6 +25,7 @@ Dialog {
         function onCloseRequested() { deleteDialog.close() }
     }
     onClosed: if (dialog) dialog.dismiss()
+    onOpened: passwordField.forceActiveFocus()
 
     ColumnLayout {
         anchors.left: parent.left
@@ -37,6 +38,7 @@ Dialog {
             text: "删除后将无法恢复聊天记录、提醒、社交内容等数据。请输入当前密码，并输入 DELETE 确认。"
         }
         FormTextField {
+            id: passwordField
             objectName: "delete_password_field"
             Layout.fillWidth: true
             label: "当前密码"

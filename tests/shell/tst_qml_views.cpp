@@ -540,6 +540,38 @@ private slots:
     // focus, and the keys scroll a step, a page or to an end, never past one.
     // Opened on a stack, as the window opens its pages, the guide has the
     // keys at once: End reaches its foot with no Tab first.
+    // A dialog that asks for typing first hands its first field the
+    // keyboard when it opens: what is typed at once is not lost.
+    void dialogsFocusTheirFirstField_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("delete account") << QStringLiteral("shell/DeleteAccountDialog.qml")
+                                        << QStringLiteral("delete_password_field");
+        QTest::newRow("add record") << QStringLiteral("chat/AddRecordDialog.qml") << QStringLiteral("addRecordField");
+    }
+
+    void dialogsFocusTheirFirstField()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, field);
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(500, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
+        QVERIFY(dialog);
+        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *focused = window.activeFocusItem();
+        QVERIFY2(
+            focused && focused->objectName() == field,
+            qPrintable(
+                QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+    }
+
     // The chat background's tiles: the one whose colour is the stored one,
     // and only that one, is marked.
     void theChosenBackgroundTileIsMarked()
