@@ -38,6 +38,7 @@ Popup {
         currentIndex: viewer.dialog ? viewer.dialog.startIndex : 0
         title: viewer.dialog && viewer.dialog.showsCounter ? counterText : ""
         maximumCoverZoom: 3
+        closeAtRight: true
         onCloseRequested: viewer.close()
 
         bottomActions: [

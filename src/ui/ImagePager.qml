@@ -25,6 +25,8 @@ FocusScope {
     property real maximumCoverZoom: 2
     property real decodeFactor: 2
     property string accessibleName: "图片"
+    // The close button at the top bar's right end instead of its left.
+    property bool closeAtRight: false
     readonly property Item currentImage: list.currentItem
     readonly property bool zoomed: currentImage !== null && (currentImage as ZoomableImage).zoomed
     // Further buttons at the top right (a download, a share).
@@ -128,6 +130,7 @@ FocusScope {
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             anchors.bottomMargin: 16
+            layoutDirection: pager.closeAtRight ? Qt.RightToLeft : Qt.LeftToRight
 
             BarButton {
                 objectName: "imagePagerCloseButton"

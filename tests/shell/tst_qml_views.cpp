@@ -6,6 +6,7 @@
 #include "qml_test_support.h"
 #include "shell/picture_pages.h"
 #include "shell/user_guide_page_state.h"
+#include "social/guestbook_dialogs.h"
 #include "ui/confirm_dialog.h"
 
 #include <QDirIterator>
@@ -570,6 +571,48 @@ private slots:
             focused && focused->objectName() == field,
             qPrintable(
                 QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+    }
+
+    // The guestbook's picture viewer closes from the top right; the file
+    // manager's gallery, which shares its pager, from the top left.
+    void thePictureViewersCloseFromTheirSide_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("guestbook") << QStringLiteral("social/GuestbookImageViewer.qml") << true;
+        QTest::newRow("file manager") << QStringLiteral("files/ImageViewerPage.qml") << false;
+    }
+
+    void thePictureViewersCloseFromTheirSide()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, right);
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQuickWindow window;
+        window.resize(420, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        GuestbookImageViewerState viewer(QStringList{}, 0, [] {});
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/") + view));
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(window.contentItem())},
+             {QStringLiteral("dialog"), QVariant::fromValue<QObject *>(&viewer)},
+             {QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)}}));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        if (auto *page = qobject_cast<QQuickItem *>(made.get())) {
+            page->setParentItem(window.contentItem());
+            page->setSize(window.size());
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(made.get(), "open"));
+            QTRY_VERIFY(made->property("opened").toBool());
+        }
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY((close = QmlTestSupport::findItem(window.contentItem(), QStringLiteral("imagePagerCloseButton"))));
+        QTRY_VERIFY(close->width() > 0);
+        const qreal centre = close->mapToScene(QPointF(close->width() / 2, 0)).x();
+        QVERIFY2(right ? centre > window.width() * 0.75 : centre < window.width() * 0.25,
+                 qPrintable(QStringLiteral("the close button stands at x %1 of %2").arg(centre).arg(window.width())));
     }
 
     // The chat background's tiles: the one whose colour is the stored one,
