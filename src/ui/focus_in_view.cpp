@@ -8,10 +8,35 @@ void FocusInView::setWindow(QQuickWindow *window)
     if (window == m_window)
         return;
     QObject::disconnect(m_connection);
+    if (m_window)
+        m_window->removeEventFilter(this);
     m_window = window;
-    if (window)
+    m_keyboardLast = false;
+    if (window) {
         m_connection = connect(window, &QQuickWindow::activeFocusItemChanged, this, &FocusInView::follow);
+        window->installEventFilter(this);
+    }
     emit windowChanged();
+}
+
+bool FocusInView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::KeyPress: m_keyboardLast = true; break;
+        // Under X the press can reach the window's items before its
+        // filters; the release of each click comes here.
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Wheel: m_keyboardLast = false; break;
+        default: break;
+        }
+    }
+    return false;
 }
 
 std::optional<qreal> FocusInView::positionShowing(qreal start, qreal end, qreal position, qreal extent, qreal lowest,
@@ -32,6 +57,11 @@ std::optional<qreal> FocusInView::positionShowing(qreal start, qreal end, qreal 
 
 void FocusInView::follow()
 {
+    // Only the keyboard's walk is followed: a focus that moves after a
+    // click (its row deleted, handed back by a closing dialog) would scroll
+    // the page away from where the user is reading.
+    if (!m_keyboardLast)
+        return;
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
     if (!focused || focused == m_window->contentItem())
         return;

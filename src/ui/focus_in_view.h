@@ -9,7 +9,8 @@
 // Keeps the item that takes the keyboard's focus in view: each Flickable
 // around it (a page's scrolling form, a sheet's list) scrolls just enough to
 // show it whole, as Tab walks past the foot of a page. An item larger than
-// its Flickable's view (a text area that scrolls itself) moves nothing.
+// its Flickable's view (a text area that scrolls itself) moves nothing, and
+// so does a focus that moves while the mouse or touch was used last.
 class FocusInView : public QObject
 {
     Q_OBJECT
@@ -34,9 +35,14 @@ public:
 signals:
     void windowChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow();
 
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_connection;
+    // Whether the window's last input was a key, not a press or the wheel.
+    bool m_keyboardLast = false;
 };

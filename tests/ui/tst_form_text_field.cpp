@@ -245,6 +245,47 @@ ApplicationWindow {
         QVERIFY(!target->property("checked").toBool());
     }
 
+    // The page follows the focus the keyboard moves; a focus that moves
+    // after a click (a row deleted under it, a dialog's focus handed back)
+    // leaves the page where the user was.
+    void onlyTheKeyboardsFocusScrollsThePage_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("after a click") << false;
+    }
+
+    void onlyTheKeyboardsFocusScrollsThePage()
+    {
+        QFETCH(bool, byKey);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Flickable {
+                objectName: "scroller"; width: 300; height: 300; contentHeight: column.height
+                Column {
+                    id: column
+                    Button { objectName: "near"; text: "近" }
+                    Item { width: 10; height: 400 }
+                    Button { objectName: "far"; text: "远" }
+                }
+            })"));
+        QVERIFY(window);
+        FocusInView follower;
+        follower.setWindow(window.get());
+        QQuickItem *scroller = findItem(window->contentItem(), QStringLiteral("scroller"));
+        QQuickItem *near = findItem(window->contentItem(), QStringLiteral("near"));
+        QQuickItem *far = findItem(window->contentItem(), QStringLiteral("far"));
+        QVERIFY(scroller && near && far);
+        if (byKey) {
+            near->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(near));
+            far->forceActiveFocus(Qt::OtherFocusReason);
+        }
+        QTRY_VERIFY(far->hasActiveFocus());
+        QCOMPARE(scroller->property("contentY").toReal() > 0, byKey);
+    }
+
     // Along one axis: a view 100 high over content that may scroll from 0 to 400.
     void theFocusedItemIsScrolledIntoView_data()
     {
