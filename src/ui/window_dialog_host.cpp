@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTimer>
 
 bool WindowDialogHost::canOpen() const
 {
@@ -49,8 +50,14 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     DialogStack::of(m_window)->push(dialog);
     // Opened once the press, tap or key that asked for it is delivered: a
     // popup opened in the middle of that delivery misses Escape, or leaves
-    // a grab that eats the next click once it is closed.
-    QMetaObject::invokeMethod(dialog, "open", Qt::QueuedConnection);
+    // a grab that eats the next click once it is closed. A state answered
+    // meanwhile (a newer sheet took its place) never shows.
+    QTimer::singleShot(0, dialog, [dialog, closing, asked = QPointer<DialogState>(owned)] {
+        if (!asked || asked->answered())
+            closing->viewClosed();
+        else
+            QMetaObject::invokeMethod(dialog, "open");
+    });
     // Nothing of the host is touched after this wait.
     co_return co_await awaitDialogAnswer(answer);
 }

@@ -130,6 +130,24 @@ private slots:
         QVERIFY(state.isNull());
     }
 
+    // The view opens a moment after it is asked for; a state answered in
+    // that moment (a newer sheet took its place) never shows and goes.
+    void anAnswerBeforeTheViewShowsLeavesNothingOpen()
+    {
+        QPointer<ProbeState> state;
+        QCoro::Task<std::optional<QVariant>> shown = openProbe(&state);
+        QCOMPARE(m_dialogs.size(), 1);
+        state->choose(QStringLiteral("先答"));
+        const std::optional<QVariant> result = awaitTask(std::move(shown));
+        QVERIFY(result.has_value());
+        QCOMPARE(result->toString(), QStringLiteral("先答"));
+        QTRY_VERIFY(m_dialogs.at(0).isNull() || !m_dialogs.at(0)->property("visible").toBool());
+        QTest::qWait(50);
+        QVERIFY2(m_dialogs.at(0).isNull() || !m_dialogs.at(0)->property("visible").toBool(),
+                 "the answered dialog opened after all");
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
     void closingOtherwiseDismisses_data()
     {
         QTest::addColumn<QString>("how");
