@@ -56,8 +56,9 @@ Item {
         width: view.width
         height: view.height
         // Nothing is decoded before the decoding size is known: without one
-        // the whole picture would be.
-        source: sourceSize.width > 0 && sourceSize.height > 0 ? view.source : ""
+        // the whole picture would be. (Read from the view, not from
+        // sourceSize, which the image itself announces again as it loads.)
+        source: view.width > 0 && view.height > 0 ? view.source : ""
         sourceSize.width: Math.ceil(view.width * Screen.devicePixelRatio * view.decodeFactor)
         sourceSize.height: Math.ceil(view.height * Screen.devicePixelRatio * view.decodeFactor)
         fillMode: Image.PreserveAspectFit
