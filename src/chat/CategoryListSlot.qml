@@ -171,16 +171,27 @@ Item {
                                 onLongPressed: slot.textSelectionRequested(entry.row.text)
                             }
                         }
-                        Label {
+                        // A button, as the mark is: the keyboard reaches it too.
+                        AbstractButton {
+                            id: fullTextLink
+                            objectName: "categoryFullTextLink"
                             visible: entry.row.offersFullText === true
+                            focusPolicy: Qt.TabFocus
+                            padding: 0
                             text: "查看完整内容"
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
-                            color: "#1E88E5"
-                            Accessible.role: Accessible.Link
                             Accessible.name: text
-                            Accessible.onPressAction: slot.fullTextRequested(entry.row.text)
-                            TapHandler { onTapped: slot.fullTextRequested(entry.row.text) }
+                            contentItem: Label {
+                                text: fullTextLink.text
+                                font.pixelSize: 13
+                                font.weight: Font.Medium
+                                color: "#1E88E5"
+                            }
+                            background: Rectangle {
+                                radius: 4
+                                color: fullTextLink.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+                                FocusRing { control: fullTextLink }
+                            }
+                            onClicked: slot.fullTextRequested(entry.row.text)
                         }
                     }
                     Item { implicitWidth: 8 }

@@ -120,6 +120,34 @@ private slots:
                  qPrintable(QStringLiteral("the click after Escape opened no menu\n") + m_ui.describe()));
         QVERIFY(server.requests(QStringLiteral("/ai/api/work-task/update")).isEmpty());
     }
+
+    // A task too long for its row offers "查看完整内容", a button on the bus
+    // as on the keyboard; pressed, it shows the whole task.
+    void aLongTaskOpensInFullFromItsLink()
+    {
+        const QString longTask = QStringLiteral("整理周报") + QString(160, QChar(u'长')) + QStringLiteral("结尾");
+        m_tasks = {longTask};
+        TestHttpServer &server = m_ui.server();
+        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
+                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
+        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
+                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
+        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
+                        ScriptedResponse::json(200, R"({"success":true})"));
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("查看完整内容")),
+                 qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("查看完整内容"));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("结尾")), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitForText(QStringLiteral("完整内容")), qPrintable(m_ui.describe()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRealInputCategories)
