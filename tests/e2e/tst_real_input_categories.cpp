@@ -25,6 +25,30 @@ class TestRealInputCategories : public QObject
         return QJsonDocument(QJsonObject{{QStringLiteral("tasks"), tasks}}).toJson(QJsonDocument::Compact);
     }
 
+    // The server side of the work list: the chat reply that names it, the
+    // tasks behind it (from m_tasks) and the quick button's usage record.
+    void serveWorkList()
+    {
+        TestHttpServer &server = m_ui.server();
+        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
+                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
+        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
+                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
+        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
+                        ScriptedResponse::json(200, R"({"success":true})"));
+    }
+
+    // Signs in and presses the "工作" quick button.
+    void signInAndAskForWork()
+    {
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+    }
+
 private slots:
     void initTestCase() { m_ui.setUp(); }
     void init() { m_ui.startSignedOut(); }
@@ -33,25 +57,15 @@ private slots:
     void addingAWorkTaskFromItsList()
     {
         m_tasks = {QStringLiteral("整理周报")};
+        serveWorkList();
         TestHttpServer &server = m_ui.server();
-        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
-                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
-        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
-                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
         server.addHandler("POST", QStringLiteral("/ai/api/work-task/add"), [this](const RecordedRequest &request) {
             m_tasks.append(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("title")).toString());
             return ScriptedResponse::json(200, R"({"success":true})");
         });
-        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
-                        ScriptedResponse::json(200, R"({"success":true})"));
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
-        if (QTest::currentTestFailed())
-            return;
 
         // The quick button sends the category's name; the reply becomes its live list.
-        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+        signInAndAskForWork();
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QTest::qWaitFor([&] { return !server.requests(QStringLiteral("/ai/api/ai/chat")).isEmpty(); },
@@ -88,19 +102,8 @@ private slots:
     void theClickAfterEscapingACompletionQuestion()
     {
         m_tasks = {QStringLiteral("整理周报")};
-        TestHttpServer &server = m_ui.server();
-        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
-                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
-        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
-                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
-        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
-                        ScriptedResponse::json(200, R"({"success":true})"));
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+        serveWorkList();
+        signInAndAskForWork();
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("完成 整理周报")),
@@ -118,7 +121,7 @@ private slots:
         m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("菜单"));
         QVERIFY2(m_ui.waitFor(QStringLiteral("list item"), QStringLiteral("朋友")),
                  qPrintable(QStringLiteral("the click after Escape opened no menu\n") + m_ui.describe()));
-        QVERIFY(server.requests(QStringLiteral("/ai/api/work-task/update")).isEmpty());
+        QVERIFY(m_ui.server().requests(QStringLiteral("/ai/api/work-task/update")).isEmpty());
     }
 
     // A task too long for its row offers "查看完整内容", a button on the bus
@@ -127,19 +130,8 @@ private slots:
     {
         const QString longTask = QStringLiteral("整理周报") + QString(160, QChar(u'长')) + QStringLiteral("结尾");
         m_tasks = {longTask};
-        TestHttpServer &server = m_ui.server();
-        server.addRoute("POST", QStringLiteral("/ai/api/ai/chat"),
-                        ScriptedResponse::json(200, R"({"response":"未完成工作（共1个）：\n1. 整理周报"})"));
-        server.addHandler("GET", QStringLiteral("/ai/api/work-tasks"),
-                          [this](const RecordedRequest &) { return ScriptedResponse::json(200, tasksJson()); });
-        server.addRoute("POST", QStringLiteral("/ai/api/button-usage/record"),
-                        ScriptedResponse::json(200, R"({"success":true})"));
-        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
-        m_ui.signIn(QStringLiteral("小明"), QStringLiteral("pass1234"));
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("工作")), qPrintable(m_ui.describe()));
-        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("工作"));
+        serveWorkList();
+        signInAndAskForWork();
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("查看完整内容")),
