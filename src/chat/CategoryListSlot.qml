@@ -68,6 +68,28 @@ Item {
         }
     }
 
+    // A bare text that is a button, not a tapped label: the keyboard
+    // reaches it, and the accessibility bus names it a button.
+    component TextButton: AbstractButton {
+        id: textButton
+        property color textColor
+
+        focusPolicy: Qt.TabFocus
+        padding: 0
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        contentItem: Label {
+            text: textButton.text
+            font: textButton.font
+            color: textButton.textColor
+        }
+        background: Rectangle {
+            radius: 4
+            color: textButton.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+            FocusRing { control: textButton }
+        }
+    }
+
     ColumnLayout {
         id: column
         width: slot.width
@@ -126,28 +148,15 @@ Item {
                     visible: entry.row.kind === "item"
                     spacing: 0
 
-                    // A button, not a tapped label: the keyboard reaches it,
-                    // and the accessibility bus names it a button.
-                    AbstractButton {
-                        id: mark
+                    TextButton {
                         objectName: "categoryItemMark"
                         Layout.alignment: Qt.AlignTop
                         enabled: entry.row.hasId === true
-                        focusPolicy: Qt.TabFocus
-                        padding: 0
-                        Accessible.role: Accessible.Button
+                        text: "○ "
+                        font.pixelSize: 16
+                        textColor: slot.markColor
                         Accessible.name: "完成 " + entry.row.text
                         Accessible.ignored: !entry.row.hasId
-                        contentItem: Label {
-                            text: "○ "
-                            font.pixelSize: 16
-                            color: slot.markColor
-                        }
-                        background: Rectangle {
-                            radius: 4
-                            color: mark.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
-                            FocusRing { control: mark }
-                        }
                         onClicked: slot.completeRequested(entry.row.id, entry.row.text)
                     }
                     ColumnLayout {
@@ -171,26 +180,13 @@ Item {
                                 onLongPressed: slot.textSelectionRequested(entry.row.text)
                             }
                         }
-                        // A button, as the mark is: the keyboard reaches it too.
-                        AbstractButton {
-                            id: fullTextLink
+                        TextButton {
                             objectName: "categoryFullTextLink"
                             visible: entry.row.offersFullText === true
-                            focusPolicy: Qt.TabFocus
-                            padding: 0
                             text: "查看完整内容"
-                            Accessible.name: text
-                            contentItem: Label {
-                                text: fullTextLink.text
-                                font.pixelSize: 13
-                                font.weight: Font.Medium
-                                color: "#1E88E5"
-                            }
-                            background: Rectangle {
-                                radius: 4
-                                color: fullTextLink.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
-                                FocusRing { control: fullTextLink }
-                            }
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            textColor: "#1E88E5"
                             onClicked: slot.fullTextRequested(entry.row.text)
                         }
                     }
