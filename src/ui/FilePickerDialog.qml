@@ -3,15 +3,18 @@ import QtQuick.Dialogs
 import Marlow
 
 // The desktop's file or folder dialog for one FilePickerDialogState: open
-// one or several files, save under a name, or choose a folder. Accepting
-// hands the chosen paths to the state; cancelling dismisses it.
+// one file, save under a name, or choose a folder; several files are chosen
+// in a dialog of our own (Qt's own file dialog takes one file only where the
+// desktop offers it no dialog). Accepting hands the chosen paths to the
+// state; cancelling dismisses it.
 Item {
     id: root
     objectName: "filePickerDialog"
 
     property FilePickerDialogState picker: null
     readonly property bool folderMode: picker !== null && picker.mode === FilePickerDialogState.Folder
-    readonly property bool opened: fileDialog.visible || folderDialog.visible
+    readonly property bool severalMode: picker !== null && picker.chooser !== null
+    readonly property bool opened: fileDialog.visible || folderDialog.visible || chooserDialog.visible
     property bool finished: false
 
     signal closed()
@@ -23,10 +26,21 @@ Item {
         }
         if (picker && picker.hasSelectedFile)
             fileDialog.selectedFile = picker.selectedFile
-        if (folderMode)
+        if (severalMode)
+            chooserDialog.open()
+        else if (folderMode)
             folderDialog.open()
         else
             fileDialog.open()
+    }
+
+    function endChosen() {
+        if (finished)
+            return
+        finished = true
+        if (picker)
+            picker.acceptChosen()
+        closed()
     }
 
     function end(urls) {
@@ -47,6 +61,7 @@ Item {
         function onCloseRequested() {
             fileDialog.close()
             folderDialog.close()
+            chooserDialog.close()
             root.end([])
         }
     }
@@ -55,10 +70,8 @@ Item {
         id: fileDialog
         objectName: "fileDialog"
         title: root.picker ? root.picker.title : ""
-        fileMode: !root.picker ? FileDialog.OpenFile
-                 : root.picker.mode === FilePickerDialogState.OpenFiles ? FileDialog.OpenFiles
-                 : root.picker.mode === FilePickerDialogState.SaveFile ? FileDialog.SaveFile
-                 : FileDialog.OpenFile
+        fileMode: root.picker && root.picker.mode === FilePickerDialogState.SaveFile ? FileDialog.SaveFile
+                                                                                    : FileDialog.OpenFile
         nameFilters: root.picker ? root.picker.nameFilters : []
         acceptLabel: root.picker ? root.picker.acceptLabel : "打开"
         // Replacing a file is asked by the caller, the same way on every desktop.
@@ -66,8 +79,17 @@ Item {
         // qmllint disable type property
         options: FileDialog.DontConfirmOverwrite
         // qmllint enable type property
-        onAccepted: root.end(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
+        onAccepted: root.end([selectedFile])
         onRejected: root.end([])
+    }
+
+    FileChooserDialog {
+        id: chooserDialog
+        chooser: root.picker ? root.picker.chooser : null
+        title: root.picker ? root.picker.title : ""
+        acceptLabel: root.picker ? root.picker.acceptLabel : "打开"
+        onAccepted: root.endChosen()
+        onClosed: root.end([])
     }
 
     FolderDialog {

@@ -24,7 +24,10 @@ FilePickerDialogState::FilePickerDialogState(Mode mode, QString title, QStringLi
     , m_nameFilters(std::move(nameFilters))
     , m_folder(QUrl::fromLocalFile(startFolder(folder)))
     , m_selectedFile(fileName.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(startFolder(folder)).filePath(fileName)))
-{}
+{
+    if (m_mode == Mode::OpenFiles)
+        m_chooser = new FileChooserModel(m_nameFilters, startFolder(folder), this);
+}
 
 QStringList FilePickerDialogState::nameFilters() const
 {
@@ -91,6 +94,15 @@ void FilePickerDialogState::accept(const QList<QUrl> &chosen, const QUrl &folder
         }
         paths << *path;
     }
+    if (paths.isEmpty())
+        finish(std::nullopt);
+    else
+        finish(QVariant(paths));
+}
+
+void FilePickerDialogState::acceptChosen()
+{
+    const QStringList paths = m_chooser ? m_chooser->chosenPaths() : QStringList();
     if (paths.isEmpty())
         finish(std::nullopt);
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog_state.h"
+#include "file_chooser.h"
 #include "platform/file_picker.h"
 
 #include <QList>
@@ -28,6 +29,7 @@ class FilePickerDialogState : public DialogState
     Q_PROPERTY(bool hasFolder READ hasFolder CONSTANT)
     Q_PROPERTY(bool hasSelectedFile READ hasSelectedFile CONSTANT)
     Q_PROPERTY(QString acceptLabel READ acceptLabel CONSTANT)
+    Q_PROPERTY(FileChooserModel *chooser READ chooser CONSTANT)
 
 public:
     enum class Mode { OpenFile, OpenFiles, SaveFile, Folder };
@@ -46,10 +48,15 @@ public:
     QUrl selectedFile() const { return m_selectedFile; }
     bool hasFolder() const { return !m_folder.isEmpty(); }
     bool hasSelectedFile() const { return !m_selectedFile.isEmpty(); }
+    // The list of the several-files dialog (Qt's own dialog chooses one file
+    // only when the desktop offers none of its own); none in other modes.
+    FileChooserModel *chooser() const { return m_chooser; }
 
     // The dialog's choice, `folder` being the one it showed: local files or
     // one folder. An entry that names no local file fails the whole answer.
     Q_INVOKABLE void accept(const QList<QUrl> &chosen, const QUrl &folder);
+    // The several-files dialog's choice; nothing chosen is a dismissal.
+    Q_INVOKABLE void acceptChosen();
 
     // One entry of Qt's answer as a local path. A file URL is its file; a name
     // typed into the dialog comes as a URL without a scheme: the folder, "/"
@@ -65,6 +72,7 @@ private:
     QStringList m_nameFilters;
     QUrl m_folder;
     QUrl m_selectedFile;
+    FileChooserModel *m_chooser = nullptr;
 };
 
 // The desktop's file dialogs (QtQuick.Dialogs), shown in the window of `host`.

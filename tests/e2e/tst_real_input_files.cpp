@@ -220,6 +220,59 @@ private slots:
         QVERIFY2(m_ui.waitForText(QStringLiteral("成功上传 1 个文件")), qPrintable(m_ui.describe()));
     }
 
+    // Several files at once: the folder typed into the picker's location
+    // field, two of its files clicked, "打开".
+    void uploadTwoFilesPickedByClicks()
+    {
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/files"), ScriptedResponse::json(200, kFiles));
+        m_ui.server().addRoute("GET", QStringLiteral("/ai/api/file/stats"),
+                               ScriptedResponse::json(200, R"({"stats":{"total_files":2}})"));
+        m_ui.server().addRoute("POST", QStringLiteral("/ai/api/file/upload"),
+                               ScriptedResponse::json(200, R"({"success":true,"file":{"id":3}})"));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char *name : {"first.txt", "left-out.txt", "second.txt"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        signInAndOpenTheFileManager();
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("上传"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("list item"), QStringLiteral("选择文件"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitFor(QStringLiteral("push button"), QStringLiteral("打开")), qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("ctrl+l")));
+        QVERIFY2(m_ui.waitForNode(
+                     [](const AtSpiClient::Node &node) { return node.role == QLatin1String("text") && node.focused; }),
+                 qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("ctrl+a")));
+        QVERIFY(m_ui.x().type(folder.path()));
+        QVERIFY(m_ui.x().key(QStringLiteral("Return")));
+        for (const char *name : {"second.txt", "first.txt"}) {
+            m_ui.clickOn(QStringLiteral("list item"), QString::fromLatin1(name));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY2(m_ui.waitForText(QStringLiteral("已选择 2 个文件")), qPrintable(m_ui.describe()));
+        m_ui.saveScreenshot(QStringLiteral("files-two-chosen"));
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("打开"));
+        if (QTest::currentTestFailed())
+            return;
+        m_ui.clickOn(QStringLiteral("push button"), QStringLiteral("跳过"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitForText(QStringLiteral("成功上传 2 个文件")), qPrintable(m_ui.describe()));
+        QStringList sent;
+        for (const auto &request : m_ui.server().requests(QStringLiteral("/ai/api/file/upload")))
+            sent << QJsonDocument::fromJson(request.body).object().value(QStringLiteral("original_name")).toString();
+        QCOMPARE(sent, (QStringList{QStringLiteral("second.txt"), QStringLiteral("first.txt")}));
+    }
+
     void openAPictureAndPageWithTheKeys()
     {
         m_ui.server().addRoute("GET", QStringLiteral("/ai/api/files"), ScriptedResponse::json(200, kPictures));

@@ -1,7 +1,7 @@
 // The desktop's file dialogs behind the file picker: each request opens the
-// right dialog (one file, several, save under a name, a folder) and gives
-// the local paths it was accepted with; a cancelled dialog gives nothing,
-// and without a window the picker fails by its message alone.
+// right dialog (one file, several in the client's own, save under a name, a
+// folder) and gives the local paths it was accepted with; a cancelled dialog
+// gives nothing, and without a window the picker fails by its message alone.
 
 #include "await_task.h"
 #include "qml_test_support.h"
@@ -9,6 +9,7 @@
 #include "ui/window_file_picker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -59,27 +60,24 @@ private slots:
         QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
     }
 
-    void openingFiles_data()
+    void openingOneFile_data()
     {
-        QTest::addColumn<bool>("multiple");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<QStringList>("filters");
         QTest::addColumn<QStringList>("offered");
         const QStringList pictures{QStringLiteral("图片 (*.png *.jpg)")};
-        QTest::newRow("one, accepted") << false << true << pictures << pictures;
-        QTest::newRow("several, accepted") << true << true << pictures << pictures;
-        QTest::newRow("several, cancelled") << true << false << pictures << pictures;
-        QTest::newRow("any type") << true << true << QStringList() << QStringList{QStringLiteral("所有文件 (*)")};
+        QTest::newRow("accepted") << true << pictures << pictures;
+        QTest::newRow("cancelled") << false << pictures << pictures;
+        QTest::newRow("any type") << true << QStringList() << QStringList{QStringLiteral("所有文件 (*)")};
     }
 
-    void openingFiles()
+    void openingOneFile()
     {
-        QFETCH(bool, multiple);
         QFETCH(bool, accept);
         QFETCH(QStringList, filters);
         QFETCH(QStringList, offered);
         WindowFilePicker picker(&m_host);
-        QCoro::Task<QStringList> chosen = picker.openFiles({QStringLiteral("选择图片"), filters, multiple});
+        QCoro::Task<QStringList> chosen = picker.openFiles({QStringLiteral("选择图片"), filters, false});
         QCOMPARE(m_dialogs.size(), 1);
         QObject *dialog = fileDialog();
         QVERIFY(dialog);
@@ -87,26 +85,89 @@ private slots:
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("选择图片"));
         QCOMPARE(dialog->property("nameFilters").toStringList(), offered);
         QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("打开"));
-        QCOMPARE(dialog->property("fileMode").toInt(), multiple ? 1 : 0); // OpenFiles, OpenFile
+        QCOMPARE(dialog->property("fileMode").toInt(), 0); // OpenFile
         // Not wherever the client was started from.
         QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
 
-        // What the dialog hands on when accepted (its own list selects the files).
+        // What the dialog hands on when accepted (its own list selects the file).
         const QString first = m_dir.filePath(QStringLiteral("照片.png"));
-        const QString second = m_dir.filePath(QStringLiteral("报告.pdf"));
-        const QList<QUrl> urls = multiple ? QList<QUrl>{QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}
-                                          : QList<QUrl>{QUrl::fromLocalFile(first)};
         if (accept)
-            QVERIFY(QMetaObject::invokeMethod(m_dialogs.last(), "end", Q_ARG(QVariant, QVariant::fromValue(urls))));
+            QVERIFY(QMetaObject::invokeMethod(
+                m_dialogs.last(), "end",
+                Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(first)}))));
         else
             QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
         const QStringList result = awaitTask(std::move(chosen));
-        if (!accept) {
-            QVERIFY(result.isEmpty());
-        } else {
-            const QStringList expected = multiple ? QStringList{first, second} : QStringList{first};
-            QCOMPARE(result, expected);
+        QCOMPARE(result, accept ? QStringList{first} : QStringList());
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
+    // Qt's own dialog takes one file only: several are chosen in the client's
+    // own dialog, by clicks on its rows, and come back in the order clicked.
+    void choosingSeveralFiles_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("opened") << true;
+        QTest::newRow("closed with Escape") << false;
+    }
+
+    void choosingSeveralFiles()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char *name : {"a.png", "b.png", "c.png"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        WindowFilePicker picker(&m_host);
+        QCoro::Task<QStringList> chosen =
+            picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
+        QCOMPARE(m_dialogs.size(), 1);
+        QVERIFY(!fileDialog()->property("visible").toBool());
+        QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *root = dialog->property("contentItem").value<QQuickItem *>()->parentItem();
+        auto *list = QmlTestSupport::findItem(root, QStringLiteral("fileChooserList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->hasActiveFocus());
+        QCOMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserTitle"))->property("text").toString(),
+                 QStringLiteral("选择图片"));
+        QCOMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"))->property("text").toString(),
+                 QDir::homePath());
+
+        // Typed into the location field, the folder opens.
+        auto *location = QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"));
+        location->forceActiveFocus();
+        location->setProperty("text", folder.path());
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+
+        auto *accept_button = QmlTestSupport::findItem(root, QStringLiteral("fileChooserAccept"));
+        QVERIFY(!accept_button->isEnabled());
+        const auto rowNamed = [&](const QString &name) -> QQuickItem * {
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+                if (QmlTestSupport::accessibleName(row) == name)
+                    return row;
+            return nullptr;
+        };
+        for (const char *name : {"c.png", "a.png"}) {
+            QQuickItem *row = rowNamed(QString::fromLatin1(name));
+            QVERIFY2(row, name);
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(row));
+        }
+        QTRY_COMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserCount"))->property("text").toString(),
+                     QStringLiteral("已选择 2 个文件"));
+        QVERIFY(accept_button->isEnabled());
+        if (accept)
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(accept_button));
+        else
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        const QStringList result = awaitTask(std::move(chosen));
+        QCOMPARE(result, accept ? (QStringList{folder.filePath(QStringLiteral("c.png")),
+                                               folder.filePath(QStringLiteral("a.png"))})
+                                : QStringList());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
     }
 
@@ -156,7 +217,6 @@ private slots:
         QTest::addColumn<QString>("expected");
         const int save = int(FilePickerDialogState::Mode::SaveFile);
         const int open = int(FilePickerDialogState::Mode::OpenFile);
-        const int several = int(FilePickerDialogState::Mode::OpenFiles);
         const int folder = int(FilePickerDialogState::Mode::Folder);
         QTest::newRow("save, the suggested name kept") << save << "file"
                                                        << "<folder>/report.pdf"
@@ -206,9 +266,6 @@ private slots:
         QTest::newRow("open, a resource") << open << "url"
                                           << "qrc:/qt/qml/Marlow/x.qml"
                                           << "!无法打开所选文件";
-        QTest::newRow("several, a relative path") << several << "file"
-                                                  << "d.txt"
-                                                  << "<folder>/d.txt";
         QTest::newRow("folder, a subfolder picked") << folder << "file"
                                                     << "<folder>/sub"
                                                     << "<folder>/sub";

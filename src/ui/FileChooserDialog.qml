@@ -1,0 +1,247 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Marlow
+
+// The dialog for choosing several files: the folder's location (typed into,
+// or Ctrl+L), up and home, the type filter, the folder's list with a check
+// on each file chosen, and how many are chosen. A click on a folder goes in,
+// on a file chooses it or leaves it; Space or Enter does the same on the
+// current row, Backspace goes up. Escape or "取消" closes it without a choice.
+Dialog {
+    id: dialog
+    objectName: "fileChooserDialog"
+
+    property FileChooserModel chooser: null
+    property string acceptLabel: "打开"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(640, parent ? parent.width - 48 : 640)
+    height: Math.min(560, parent ? parent.height - 48 : 560)
+    modal: true
+    // A click beside a dialog this large is a slip more often than a wish to close it.
+    closePolicy: Popup.CloseOnEscape
+    padding: 16
+    topPadding: 8
+
+    onOpened: entries.forceActiveFocus()
+
+    Connections {
+        target: dialog.chooser
+        function onFolderChanged() {
+            location.text = dialog.chooser.folder
+            entries.currentIndex = 0
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: dialog.opened
+        onActivated: {
+            location.forceActiveFocus()
+            location.selectAll()
+        }
+    }
+
+    header: Label {
+        objectName: "fileChooserTitle"
+        text: dialog.title
+        textFormat: Text.PlainText
+        font.pixelSize: 18
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+        padding: 20
+        bottomPadding: 4
+    }
+
+    component IconButton: ToolButton {
+        id: iconButton
+        property string iconName
+        Accessible.name: text
+        display: AbstractButton.IconOnly
+        ToolTip.visible: hovered
+        ToolTip.text: text
+        contentItem: MaterialIcon {
+            name: iconButton.iconName
+            size: 22
+            color: iconButton.enabled ? iconButton.Material.foreground : iconButton.Material.hintTextColor
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            IconButton {
+                objectName: "fileChooserUp"
+                text: "上一级"
+                iconName: "arrow_upward"
+                enabled: dialog.chooser !== null && dialog.chooser.canGoUp
+                onClicked: dialog.chooser.goUp()
+            }
+            IconButton {
+                objectName: "fileChooserHome"
+                text: "主文件夹"
+                iconName: "home"
+                onClicked: if (dialog.chooser) dialog.chooser.goHome()
+            }
+            TextField {
+                id: location
+                objectName: "fileChooserLocation"
+                Layout.fillWidth: true
+                text: dialog.chooser ? dialog.chooser.folder : ""
+                placeholderText: "输入位置"
+                Accessible.name: "位置"
+                selectByMouse: true
+                inputMethodHints: Qt.ImhNoPredictiveText
+                onAccepted: {
+                    if (dialog.chooser && dialog.chooser.goTo(text))
+                        dialog.accept()
+                }
+            }
+        }
+
+        Label {
+            objectName: "fileChooserProblem"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: dialog.chooser ? dialog.chooser.problem : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.messageBarError
+        }
+
+        ComboBox {
+            objectName: "fileChooserFilter"
+            Layout.fillWidth: true
+            visible: dialog.chooser !== null && dialog.chooser.filters.length > 1
+            model: dialog.chooser ? dialog.chooser.filters : []
+            currentIndex: dialog.chooser ? dialog.chooser.filterIndex : 0
+            Accessible.name: "文件类型"
+            onActivated: (index) => dialog.chooser.filterIndex = index
+        }
+
+        Frame {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            padding: 0
+
+            ListView {
+                id: entries
+                objectName: "fileChooserList"
+                anchors.fill: parent
+                clip: true
+                model: dialog.chooser
+                keyNavigationEnabled: true
+                highlightMoveDuration: 0
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: "文件列表"
+                ScrollBar.vertical: ScrollBar {}
+
+                Keys.onPressed: (event) => {
+                    if (!dialog.chooser)
+                        return
+                    if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                            && currentIndex >= 0) {
+                        dialog.chooser.activate(currentIndex)
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Backspace
+                               || (event.key === Qt.Key_Up && (event.modifiers & Qt.AltModifier))) {
+                        dialog.chooser.goUp()
+                        event.accepted = true
+                    }
+                }
+
+                delegate: ItemDelegate {
+                    id: entry
+                    required property int index
+                    required property string name
+                    required property bool isFolder
+                    required property bool chosen
+                    required property string detail
+
+                    width: ListView.view.width
+                    // The list holds the keyboard's place; a row is only clicked.
+                    focusPolicy: Qt.NoFocus
+                    highlighted: ListView.isCurrentItem && entries.activeFocus
+                    text: name
+                    Accessible.name: name
+                    Accessible.checkable: !isFolder
+                    Accessible.checked: chosen
+                    onClicked: {
+                        entries.currentIndex = index
+                        entries.forceActiveFocus()
+                        dialog.chooser.activate(index)
+                    }
+
+                    contentItem: RowLayout {
+                        spacing: 12
+                        MaterialIcon {
+                            name: entry.isFolder ? "folder" : entry.chosen ? "check_circle" : "insert_drive_file"
+                            size: 22
+                            color: entry.isFolder || entry.chosen ? entry.Material.accent : entry.Material.hintTextColor
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: entry.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            font.weight: entry.chosen ? Font.DemiBold : Font.Normal
+                        }
+                        Label {
+                            visible: text !== ""
+                            text: entry.detail
+                            textFormat: Text.PlainText
+                            color: entry.Material.hintTextColor
+                        }
+                    }
+                }
+
+                Label {
+                    anchors.centerIn: parent
+                    visible: entries.count === 0
+                    text: "此文件夹中没有可选的文件"
+                    color: Material.hintTextColor
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+
+        Label {
+            objectName: "fileChooserCount"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            text: dialog.chooser ? dialog.chooser.chosenText : ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+        }
+        Button {
+            objectName: "fileChooserCancel"
+            text: "取消"
+            flat: true
+            Accessible.name: text
+            onClicked: dialog.reject()
+        }
+        Button {
+            objectName: "fileChooserAccept"
+            Layout.rightMargin: 12
+            text: dialog.acceptLabel
+            highlighted: true
+            enabled: dialog.chooser !== null && dialog.chooser.chosenCount > 0
+            Accessible.name: text
+            onClicked: dialog.accept()
+        }
+    }
+}
