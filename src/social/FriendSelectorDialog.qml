@@ -25,6 +25,12 @@ Dialog {
         function onCloseRequested() { selector.close() }
     }
     onClosed: if (dialog) dialog.dismiss()
+    // The friends before the buttons for the keys: the first has them as it opens.
+    onOpened: {
+        const first = friendList.itemAtIndex(0)
+        if (first)
+            first.forceActiveFocus()
+    }
 
     ColumnLayout {
         width: parent ? parent.width : implicitWidth
@@ -43,6 +49,8 @@ Dialog {
             model: selector.dialog ? selector.dialog.friends : []
             delegate: CheckDelegate {
                 id: row
+                // The style's delegates take no focus: a keyboard user could not tick one.
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 required property int index
                 width: ListView.view.width

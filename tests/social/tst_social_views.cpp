@@ -336,6 +336,38 @@ private slots:
         QCOMPARE(awaitTask(std::move(reply)), std::optional<QString>("abc" + emoji + "xyz"));
     }
 
+    // "选择可见的好友" by keys alone: Tab reaches each friend's row, Space
+    // ticks it at once.
+    void theFriendSelectorTicksByKeys()
+    {
+        show("Item {}");
+        auto host = std::make_shared<WindowDialogHost>();
+        host->setWindow(m_window.get());
+        WindowGuestbookDialogs dialogs(host);
+        QList<std::pair<qint64, bool>> toggled;
+        QCoro::Task<> selecting = dialogs.openFriendSelector({{7, QStringLiteral("小红")}, {9, QStringLiteral("阿强")}},
+                                                             {}, [&](qint64 id, bool ticked) {
+                                                                 toggled.append({id, ticked});
+                                                             });
+        QQuickItem *dialog = nullptr;
+        QTRY_VERIFY((dialog = item(QStringLiteral("friendSelectorDone"))) != nullptr);
+        QTRY_VERIFY(dialog->isVisible());
+        // The first friend has the keys as the dialog opens; the buttons come after the friends.
+        QTRY_COMPARE(QmlTestSupport::accessibleName(m_window->activeFocusItem()), QStringLiteral("小红"));
+        QStringList order;
+        for (int step = 0; step < 4; ++step) {
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+            order << QmlTestSupport::accessibleName(m_window->activeFocusItem());
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("阿强"), QStringLiteral("取消"), QStringLiteral("确定"),
+                                     QStringLiteral("小红")}));
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QCOMPARE(toggled, (QList<std::pair<qint64, bool>>{{9, true}}));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        awaitTask(std::move(selecting));
+    }
+
     void theFriendsListFindsAUserToAsk()
     {
         m_fx->api.route(
