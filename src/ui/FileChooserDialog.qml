@@ -84,7 +84,7 @@ Dialog {
                 text: "上一级"
                 iconName: "arrow_upward"
                 enabled: dialog.chooser !== null && dialog.chooser.canGoUp
-                onClicked: dialog.chooser.goUp()
+                onClicked: entries.goUp()
             }
             IconButton {
                 objectName: "fileChooserHome"
@@ -147,6 +147,12 @@ Dialog {
                 Accessible.name: "文件列表"
                 ScrollBar.vertical: ScrollBar {}
 
+                function goUp() {
+                    const left = dialog.chooser.goUp()
+                    if (left >= 0)
+                        currentIndex = left
+                }
+
                 Keys.onPressed: (event) => {
                     if (!dialog.chooser)
                         return
@@ -156,7 +162,7 @@ Dialog {
                         event.accepted = true
                     } else if (event.key === Qt.Key_Backspace
                                || (event.key === Qt.Key_Up && (event.modifiers & Qt.AltModifier))) {
-                        dialog.chooser.goUp()
+                        goUp()
                         event.accepted = true
                     }
                 }

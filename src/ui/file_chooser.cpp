@@ -92,11 +92,16 @@ void FileChooserModel::activate(int row)
     emit chosenChanged();
 }
 
-void FileChooserModel::goUp()
+int FileChooserModel::goUp()
 {
+    const QString left = m_folder;
     QDir parent(m_folder);
-    if (parent.cdUp())
-        enter(parent.absolutePath());
+    if (!parent.cdUp() || !enter(parent.absolutePath()))
+        return -1;
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [&left](const QFileInfo &entry) {
+        return QDir::cleanPath(entry.absoluteFilePath()) == left;
+    });
+    return found == m_entries.cend() ? -1 : int(found - m_entries.cbegin());
 }
 
 void FileChooserModel::goHome()

@@ -48,7 +48,8 @@ public:
 
     // A folder's row goes into it; a file's row is chosen, or left if it was.
     Q_INVOKABLE void activate(int row);
-    Q_INVOKABLE void goUp();
+    // Gives the row of the folder left, where the keyboard's place goes.
+    Q_INVOKABLE int goUp();
     Q_INVOKABLE void goHome();
     // A location typed into the dialog: absolute, from home ("~/…") or
     // within the folder shown. A folder is gone into; a file is added to

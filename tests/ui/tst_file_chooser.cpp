@@ -100,8 +100,9 @@ private slots:
         model.activate(rowOf(model, QStringLiteral("海边.jpg")));
         QCOMPARE(model.chosenText(), QStringLiteral("已选择 3 个文件"));
 
-        // Chosen again: left out of the choice.
-        model.goUp();
+        // Chosen again: left out of the choice. Going up gives the row of the folder left.
+        const int left = model.goUp();
+        QCOMPARE(left, rowOf(model, QStringLiteral("相册")));
         QCOMPARE(model.folder(), QDir::cleanPath(m_dir.path()));
         QVERIFY(
             model.data(model.index(rowOf(model, QStringLiteral("SUNSET.JPG"))), FileChooserModel::ChosenRole).toBool());
@@ -115,7 +116,7 @@ private slots:
     {
         FileChooserModel model(m_filters, QStringLiteral("/"));
         QVERIFY(!model.canGoUp());
-        model.goUp();
+        QCOMPARE(model.goUp(), -1);
         QCOMPARE(model.folder(), QStringLiteral("/"));
         FileChooserModel inside(m_filters, path(QStringLiteral("相册")));
         QVERIFY(inside.canGoUp());
