@@ -240,7 +240,9 @@ BottomSheet {
                 Accessible.name: root.title
                 moveDisplaced: Transition { NumberAnimation { properties: "y"; duration: 150 } }
 
-                delegate: Item {
+                // A scope of its own: the list gives its focus to the current
+                // row as rows move, and the row hands it on to its handle.
+                delegate: FocusScope {
                     id: row
                     objectName: "sheetItemRow"
 
@@ -297,8 +299,19 @@ BottomSheet {
                                 Accessible.description: "方向键上下移动"
                                 Accessible.onIncreaseAction: root.sheet.moveUp(row.index)
                                 Accessible.onDecreaseAction: root.sheet.moveDown(row.index)
-                                Keys.onUpPressed: root.sheet.moveUp(row.index)
-                                Keys.onDownPressed: root.sheet.moveDown(row.index)
+                                // The moved row stays the list's current one, its handle keeping the keys.
+                                function moved() {
+                                    list.currentIndex = row.index
+                                    handle.forceActiveFocus(Qt.TabFocusReason)
+                                }
+                                Keys.onUpPressed: {
+                                    root.sheet.moveUp(row.index)
+                                    moved()
+                                }
+                                Keys.onDownPressed: {
+                                    root.sheet.moveDown(row.index)
+                                    moved()
+                                }
 
                                 ChatIcon {
                                     anchors.centerIn: parent

@@ -1,18 +1,23 @@
 // The category edit sheet's state against the test server: the sort until
 // the first move, chip counts, the flags each row holds, the reorder
 // arithmetic, saving (a record without a title fails alone), dates in the
-// local zone, what a reload keeps of pending changes, and whether the sheet
-// changed anything on the server.
+// local zone, what a reload keeps of pending changes, whether the sheet
+// changed anything on the server, and in the sheet's view a row moved by keys.
 
 #include "api_fixture.h"
 #include "await_task.h"
 #include "chat/category_edit_sheet.h"
 #include "chat/item_reminder_dialog.h"
 #include "chat_dialog_doubles.h"
+#include "qml_test_support.h"
 #include "scripted_pickers.h"
+#include "ui/window_dialog_host.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 namespace {
@@ -77,6 +82,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { QmlTestSupport::registerModule(); }
+
     void init()
     {
         m_fx = std::make_unique<ApiFixture>();
@@ -175,6 +182,54 @@ private slots:
         sheet->moveUp(0);
         sheet->moveDown(3);
         QCOMPARE(sheet->shownIds(), (QList<qint64>{2, 1, 4, 3}));
+    }
+
+    // In the sheet itself: Up and Down on a row's handle move the row a place
+    // at a time and the handle keeps the keys, so a row goes as far as the
+    // keys take it.
+    void theKeysMoveARowAgainAndAgain()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(
+            engine,
+            "import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 480; height: 800; visible: true }");
+        QVERIFY(window);
+        WindowDialogHost host;
+        host.setWindow(window.get());
+        std::unique_ptr<CategoryEditSheetState> loaded = load(fourItems());
+        CategoryEditSheetState *sheet = loaded.get();
+        QCoro::Task<std::optional<QVariant>> shown =
+            host.open(QUrl(QStringLiteral("qrc:/qt/qml/Marlow/chat/CategoryEditSheet.qml")), QStringLiteral("sheet"),
+                      std::move(loaded));
+        const auto handleOf = [&](qint64 id) -> QQuickItem * {
+            QQuickItem *top = window->contentItem();
+            while (top->parentItem())
+                top = top->parentItem();
+            QList<QQuickItem *> items{top};
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                QQuickItem *item = items.at(i);
+                if (item->objectName() == QLatin1String("sheetItemRow") && item->property("itemId").toLongLong() == id)
+                    return QmlTestSupport::findItem(item, QStringLiteral("dragHandle"));
+                items << item->childItems();
+            }
+            return nullptr;
+        };
+        QQuickItem *handle = nullptr;
+        QTRY_VERIFY((handle = handleOf(1)) != nullptr);
+        handle->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(handle->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QCOMPARE(sheet->shownIds(), (QList<qint64>{2, 1, 3, 4}));
+        QTRY_VERIFY2((handle = handleOf(1)) && handle->hasActiveFocus(), "the moved row's handle lost the keys");
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QCOMPARE(sheet->shownIds(), (QList<qint64>{2, 3, 4, 1}));
+        QTest::keyClick(window.get(), Qt::Key_Up);
+        QCOMPARE(sheet->shownIds(), (QList<qint64>{2, 3, 1, 4}));
+        QTRY_VERIFY((handle = handleOf(1)) && handle->hasActiveFocus());
+        sheet->dismiss();
+        awaitTask(std::move(shown));
     }
 
     void aFlagRewritesTheText_data()
