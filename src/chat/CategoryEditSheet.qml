@@ -165,11 +165,12 @@ BottomSheet {
                 implicitWidth: contentItem.implicitWidth + 24
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                enabled: root.sheet !== null && !root.sheet.saving
                 onClicked: root.sheet.save()
                 background: Rectangle {
                     radius: 8
                     color: Theme.brand
-                    opacity: saveButton.down ? 0.8 : 1
+                    opacity: !saveButton.enabled ? 0.5 : saveButton.down ? 0.8 : 1
                     FocusRing { control: saveButton }
                 }
                 contentItem: Row {

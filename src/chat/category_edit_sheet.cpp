@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 
@@ -188,6 +189,14 @@ void CategoryEditSheetState::setLoading(bool loading)
         return;
     m_loading = loading;
     emit loadingChanged();
+}
+
+void CategoryEditSheetState::setSaving(bool saving)
+{
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    emit savingChanged();
 }
 
 void CategoryEditSheetState::show(const QString &text, int tone, int durationMs)
@@ -580,6 +589,8 @@ QCoro::Task<> CategoryEditSheetState::createReminderFromTask(qint64 id)
 QCoro::Task<> CategoryEditSheetState::saveAllChanges()
 {
     QPointer<CategoryEditSheetState> self(this);
+    if (m_saving)
+        co_return;
     if (m_pendingOrder.isEmpty()) {
         show(QStringLiteral("没有需要保存的修改"), int(MessageBarQueue::Tone::Normal), 4000);
         co_return;
@@ -588,6 +599,11 @@ QCoro::Task<> CategoryEditSheetState::saveAllChanges()
     const std::shared_ptr<ConfirmOpener> confirm = m_setup.confirm;
     const std::shared_ptr<CategoryEditSheetResult> outcome = m_outcome;
     const bool work = isWork();
+    setSaving(true);
+    const auto savingEnds = qScopeGuard([self] {
+        if (self)
+            self->setSaving(false);
+    });
     // Every change is sent once the first is, whatever becomes of the sheet.
     DialogCall call(*this);
     try {

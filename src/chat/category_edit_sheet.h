@@ -110,6 +110,7 @@ class CategoryEditSheetState : public DialogState
     Q_PROPERTY(QString category READ category CONSTANT)
     Q_PROPERTY(QColor reminderColor READ reminderColor CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(QString allChipText READ allChipText NOTIFY countsChanged)
     Q_PROPERTY(QString pendingChipText READ pendingChipText NOTIFY countsChanged)
@@ -137,6 +138,8 @@ public:
     QColor reminderColor() const { return m_reminderColor; }
     const QTimeZone &zone() const { return m_setup.zone; }
     bool loading() const { return m_loading; }
+    // From "保存" until its answers and the reload are in; a second press meanwhile does nothing.
+    bool saving() const { return m_saving; }
     QString filter() const { return m_filter; }
     // "all", "pending" or "completed"; anything else is ignored.
     void setFilter(const QString &filter);
@@ -186,12 +189,14 @@ public:
 
 signals:
     void loadingChanged();
+    void savingChanged();
     void filterChanged();
     void countsChanged();
 
 private:
     bool isWork() const;
     void setLoading(bool loading);
+    void setSaving(bool saving);
     void show(const QString &text, int tone, int durationMs);
     void takeLoaded(const QList<QJsonObject> &items);
     void updateFilteredPlans();
@@ -213,6 +218,7 @@ private:
     QString m_filter = QStringLiteral("pending");
     bool m_loading = true;
     bool m_hasReordered = false;
+    bool m_saving = false;
     std::shared_ptr<CategoryEditSheetResult> m_outcome;
 };
 

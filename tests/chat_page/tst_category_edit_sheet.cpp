@@ -319,6 +319,30 @@ private slots:
         QVERIFY(sheet->pendingChanges().isEmpty());
     }
 
+    // "保存" pressed again while the changes go: they go once, and one
+    // "保存成功" is asked.
+    void aSecondSaveWhileSavingSendsNothing()
+    {
+        std::unique_ptr<CategoryEditSheetState> sheet = load(fourItems(), QStringLiteral("工作"));
+        ScriptedResponse slow = ScriptedResponse::json(200, "{}");
+        slow.delayMs = 150;
+        m_fx->route("POST", QStringLiteral("/api/plan/update"), slow);
+        sheet->toggleUrgent(1);
+        m_fx->server.clearRequests();
+        QCoro::Task<> saving = sheet->saveAllChanges();
+        QVERIFY(sheet->saving());
+        QCoro::Task<> again = sheet->saveAllChanges();
+        QTRY_COMPARE(m_dialogs->confirms.opened.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(m_dialogs->confirms.opened.size(), 1);
+        m_dialogs->confirms.answer(0, false);
+        awaitTask(std::move(saving));
+        awaitTask(std::move(again));
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/plan/update")).size(), 1);
+        QVERIFY(!sheet->saving());
+        QVERIFY(barTexts(*m_bar).isEmpty());
+    }
+
     void nothingToSave()
     {
         std::unique_ptr<CategoryEditSheetState> sheet = load(fourItems());
