@@ -206,22 +206,38 @@ Item {
 
             Repeater {
                 model: note.replies
-                delegate: Rectangle {
+                // Its actions (delete one's own, report another's) open by
+                // press and hold, a right click, or Enter, Space or the menu
+                // key; a plain click opens nothing.
+                delegate: AbstractButton {
                     id: replyBox
                     required property var modelData
                     required property int index
                     objectName: "noteReply"
+                    focusPolicy: Qt.TabFocus
                     Layout.fillWidth: true
-                    implicitHeight: replyColumn.implicitHeight + 12
-                    radius: 6
-                    color: Qt.rgba(1, 1, 1, 0.45)
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 6
+                    bottomPadding: 6
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.author + ": " + modelData.content
-                    ColumnLayout {
-                        id: replyColumn
-                        x: 8
-                        y: 6
-                        width: replyBox.width - 16
+                    Accessible.onPressAction: note.replyPressed(replyBox.index)
+                    onPressAndHold: note.replyPressed(replyBox.index)
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                || event.key === Qt.Key_Space || event.key === Qt.Key_Menu) {
+                            event.accepted = true
+                            if (!event.isAutoRepeat)
+                                note.replyPressed(replyBox.index)
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: Qt.rgba(1, 1, 1, 0.45)
+                        FocusRing { control: replyBox }
+                    }
+                    contentItem: ColumnLayout {
                         spacing: 2
                         RowLayout {
                             Layout.fillWidth: true
@@ -250,8 +266,6 @@ Item {
                             color: Theme.nearBlack
                         }
                     }
-                    // Press and hold, or a right click.
-                    TapHandler { onLongPressed: note.replyPressed(replyBox.index) }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
                         onTapped: note.replyPressed(replyBox.index)

@@ -683,6 +683,43 @@ Window {
         QVERIFY2(red >= 10, qPrintable(QStringLiteral("%1 red pixels in the chip").arg(red)));
     }
 
+    // A reply under a note has its actions (delete one's own, report
+    // another's) by press and hold or a right click, and by the keys: Tab
+    // reaches the reply, Enter or the menu key opens them; a plain click
+    // opens nothing.
+    void aNotesReplyOpensItsActionsByKeys()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(engine, R"(
+import QtQuick
+import Marlow
+Window {
+    property var pressed: []
+    width: 420; height: 420; visible: true; color: "white"
+    StickyNoteCard {
+        width: parent.width; tilt: 0; author: "小红"; content: "周末"
+        replies: [{ author: "阿强", time: "10:00", content: "好啊" }, { author: "我", time: "10:05", content: "几点？" }]
+        onReplyPressed: (replyIndex) => parent.Window.window.pressed = parent.Window.window.pressed.concat([replyIndex])
+    }
+}
+)");
+        QVERIFY(window);
+        QVERIFY2(drawnAgain(window.get()), "the card was never drawn");
+        QStringList reached;
+        for (int step = 0; step < 6 && !reached.contains(QStringLiteral("我: 几点？")); ++step) {
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+            reached << QmlTestSupport::accessibleName(window->activeFocusItem());
+        }
+        QVERIFY2(reached.contains(QStringLiteral("阿强: 好啊")), qPrintable(reached.join(QLatin1Char('|'))));
+        QCOMPARE(reached.constLast(), QStringLiteral("我: 几点？"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window.get(), Qt::Key_Menu);
+        QCOMPARE(window->property("pressed").toList(), (QVariantList{1, 1}));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(window->activeFocusItem()));
+        QCOMPARE(window->property("pressed").toList().size(), 2);
+    }
+
     void guideTakesTheKeysWhenItOpens()
     {
         QQmlEngine engine;
