@@ -60,6 +60,8 @@ Dialog {
     component IconButton: ToolButton {
         id: iconButton
         property string iconName
+        // A click leaves the keys where they were (the list, most often).
+        focusPolicy: Qt.TabFocus
         Accessible.name: text
         display: AbstractButton.IconOnly
         ToolTip.visible: hovered
@@ -102,8 +104,12 @@ Dialog {
                 selectByMouse: true
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onAccepted: {
-                    if (dialog.chooser && dialog.chooser.goTo(text))
+                    if (!dialog.chooser)
+                        return
+                    if (dialog.chooser.goTo(text))
                         dialog.accept()
+                    else if (dialog.chooser.problem === "")
+                        text = dialog.chooser.folder
                 }
             }
         }
@@ -143,6 +149,11 @@ Dialog {
                 highlightMoveDuration: 0
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
+                // When a click last opened a folder: the second click of a
+                // double click on a folder lands on a row of the folder it
+                // opened, and is not a click of its own.
+                property double enteredAt: 0
+                readonly property int pageRows: Math.max(1, Math.floor(height / 48) - 1)
                 Accessible.role: Accessible.List
                 Accessible.name: "文件列表"
                 ScrollBar.vertical: ScrollBar {}
@@ -159,6 +170,15 @@ Dialog {
                     if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                             && currentIndex >= 0) {
                         dialog.chooser.activate(currentIndex)
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Home || event.key === Qt.Key_End
+                               || event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                        const last = count - 1
+                        const next = event.key === Qt.Key_Home ? 0
+                                   : event.key === Qt.Key_End ? last
+                                   : event.key === Qt.Key_PageUp ? currentIndex - pageRows
+                                   : currentIndex + pageRows
+                        currentIndex = Math.max(0, Math.min(last, next))
                         event.accepted = true
                     } else if (event.key === Qt.Key_Backspace
                                || (event.key === Qt.Key_Up && (event.modifiers & Qt.AltModifier))) {
@@ -183,10 +203,27 @@ Dialog {
                     Accessible.name: name
                     Accessible.checkable: !isFolder
                     Accessible.checked: chosen
+                    // Qt 6.4's type description gives the style hints as a bare QObject.
+                    // qmllint disable type
+                    function justEntered() {
+                        return Date.now() - entries.enteredAt < Qt.styleHints.mouseDoubleClickInterval
+                    }
+                    // qmllint enable type
                     onClicked: {
+                        if (justEntered())
+                            return
                         entries.currentIndex = index
                         entries.forceActiveFocus()
+                        if (isFolder)
+                            entries.enteredAt = Date.now()
                         dialog.chooser.activate(index)
+                    }
+                    // On a file: chosen, and the dialog opens what is chosen.
+                    onDoubleClicked: {
+                        if (justEntered() || isFolder)
+                            return
+                        dialog.chooser.choose(index)
+                        dialog.accept()
                     }
 
                     contentItem: RowLayout {

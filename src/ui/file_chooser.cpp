@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -84,12 +85,20 @@ void FileChooserModel::activate(int row)
         enter(entry.absoluteFilePath());
         return;
     }
+    setProblem({});
     const QString path = entry.absoluteFilePath();
     if (!m_chosen.removeOne(path))
         m_chosen.append(path);
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {ChosenRole});
     emit chosenChanged();
+}
+
+void FileChooserModel::choose(int row)
+{
+    if (row >= 0 && row < m_entries.size() && !m_entries.at(row).isDir()
+        && !m_chosen.contains(m_entries.at(row).absoluteFilePath()))
+        activate(row);
 }
 
 int FileChooserModel::goUp()
@@ -114,7 +123,9 @@ bool FileChooserModel::goTo(const QString &typed)
     if (typed.isEmpty())
         return false;
     QString path = typed;
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+    if (const QUrl url(typed); url.isLocalFile())
+        path = url.toLocalFile();
+    else if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path = QDir::homePath() + path.mid(1);
     path = QDir::cleanPath(QDir(m_folder).absoluteFilePath(path));
     const QFileInfo info(path);

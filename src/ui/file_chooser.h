@@ -48,12 +48,14 @@ public:
 
     // A folder's row goes into it; a file's row is chosen, or left if it was.
     Q_INVOKABLE void activate(int row);
+    // A file's row chosen whether it was or not (a double click opens it).
+    Q_INVOKABLE void choose(int row);
     // Gives the row of the folder left, where the keyboard's place goes.
     Q_INVOKABLE int goUp();
     Q_INVOKABLE void goHome();
-    // A location typed into the dialog: absolute, from home ("~/…") or
-    // within the folder shown. A folder is gone into; a file is added to
-    // the choice and true says the dialog is done.
+    // A location typed into the dialog: absolute, from home ("~/…"), a
+    // file URL or within the folder shown. A folder is gone into; a file is
+    // added to the choice and true says the dialog is done.
     Q_INVOKABLE bool goTo(const QString &typed);
 
     QStringList chosenPaths() const { return m_chosen; }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -110,6 +111,16 @@ private slots:
         QCOMPARE(model.chosenPaths(),
                  (QStringList{path(QStringLiteral("photo2.png")), path(QStringLiteral("相册/海边.jpg"))}));
         QCOMPARE(chosen.count(), 4);
+
+        // A double click's choosing: chosen once, whatever it was.
+        const int sunset = rowOf(model, QStringLiteral("SUNSET.JPG"));
+        model.choose(sunset);
+        model.choose(sunset);
+        model.choose(rowOf(model, QStringLiteral("相册")));
+        QCOMPARE(model.chosenPaths(),
+                 (QStringList{path(QStringLiteral("photo2.png")), path(QStringLiteral("相册/海边.jpg")),
+                              path(QStringLiteral("SUNSET.JPG"))}));
+        QCOMPARE(model.folder(), QDir::cleanPath(m_dir.path()));
     }
 
     void goingUpStopsAtTheRoot()
@@ -149,6 +160,10 @@ private slots:
         QTest::newRow("nothing there") << QStringLiteral("海边.jpg") << false << QString() << QString()
                                        << QStringLiteral("找不到“海边.jpg”");
         QTest::newRow("nothing typed") << QString() << false << QString() << QString() << QString();
+        QTest::newRow("a file URL pasted") << QUrl::fromLocalFile(path(QStringLiteral("report.pdf"))).toString() << true
+                                           << QString() << QStringLiteral("report.pdf") << QString();
+        QTest::newRow("a folder URL pasted") << QUrl::fromLocalFile(path(QStringLiteral("相册"))).toString() << false
+                                             << QStringLiteral("相册") << QString() << QString();
     }
 
     void aTypedLocation()
@@ -163,9 +178,13 @@ private slots:
         QCOMPARE(model.folder(), folder.isEmpty() ? QDir::cleanPath(m_dir.path()) : path(folder));
         QCOMPARE(model.chosenPaths(), chosen.isEmpty() ? QStringList() : QStringList{path(chosen)});
         QCOMPARE(model.problem(), problem);
-        // A location found later clears what the last one said.
+        // A location found later, or a file chosen, clears what the last one said.
         if (!problem.isEmpty()) {
             QVERIFY(!model.goTo(QStringLiteral("相册")));
+            QCOMPARE(model.problem(), QString());
+            QVERIFY(!model.goTo(QStringLiteral("nothing-here")));
+            QVERIFY(!model.problem().isEmpty());
+            model.activate(rowOf(model, QStringLiteral("海边.jpg")));
             QCOMPARE(model.problem(), QString());
         }
     }

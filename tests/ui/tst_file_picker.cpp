@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +145,12 @@ private slots:
         location->setProperty("text", folder.path());
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QTRY_COMPARE(list->property("count").toInt(), 3);
+        // The list's keys: End and Home go to its ends.
+        list->forceActiveFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_End);
+        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        QTest::keyClick(m_window.get(), Qt::Key_Home);
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
 
         auto *accept_button = QmlTestSupport::findItem(root, QStringLiteral("fileChooserAccept"));
         QVERIFY(!accept_button->isEnabled());
@@ -169,6 +177,55 @@ private slots:
                                                folder.filePath(QStringLiteral("a.png"))})
                                 : QStringList());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
+    // A double click on a folder opens that folder alone (its second click
+    // lands on a row of the folder opened and chooses nothing there); on a
+    // file it opens the dialog with the file chosen, whatever its mark was.
+    void doubleClicksInTheSeveralFilesDialog()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("inner/deeper")));
+        for (const char *name : {"inner/first.png", "top.png"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        WindowFilePicker picker(&m_host);
+        QCoro::Task<QStringList> chosen =
+            picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
+        QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *root = dialog->property("contentItem").value<QQuickItem *>()->parentItem();
+        auto *list = QmlTestSupport::findItem(root, QStringLiteral("fileChooserList"));
+        auto *location = QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"));
+        auto *count = QmlTestSupport::findItem(root, QStringLiteral("fileChooserCount"));
+        location->forceActiveFocus();
+        location->setProperty("text", folder.path());
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        const auto rowNamed = [&](const QString &name) -> QQuickItem * {
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+                if (row->isVisible() && QmlTestSupport::accessibleName(row) == name)
+                    return row;
+            return nullptr;
+        };
+        QTRY_VERIFY(rowNamed(QStringLiteral("inner")));
+        // "inner" and, in it, "deeper" lie at the same place: the second click would open "deeper".
+        QTest::mouseDClick(m_window.get(), Qt::LeftButton, {},
+                           QmlTestSupport::centreOf(rowNamed(QStringLiteral("inner"))));
+        QTRY_COMPARE(location->property("text").toString(), folder.filePath(QStringLiteral("inner")));
+        QTest::qWait(50);
+        QCOMPARE(location->property("text").toString(), folder.filePath(QStringLiteral("inner")));
+        QCOMPARE(count->property("text").toString(), QStringLiteral("未选择文件"));
+
+        QQuickItem *file = nullptr;
+        QTRY_VERIFY((file = rowNamed(QStringLiteral("first.png"))) != nullptr);
+        // Past the double-click time of the folder's opening.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(file));
+        QCOMPARE(awaitTask(std::move(chosen)), QStringList{folder.filePath(QStringLiteral("inner/first.png"))});
     }
 
     void savingSuggestsTheFolderAndName()
