@@ -313,7 +313,8 @@ Item {
         }
     }
 
-    // The text in at most 3 lines; a tap opens the whole text.
+    // The text in at most 3 lines; a tap opens the whole text. A text too
+    // long for it is a Tab stop too, and Enter or Space opens it.
     component TextPreview: Column {
         id: previewColumn
         objectName: "textPreview"
@@ -322,9 +323,17 @@ Item {
 
         width: Math.min(Math.max(previewText.implicitWidth, link.visible ? link.implicitWidth : 0), maximumWidth)
         spacing: 4
+        activeFocusOnTab: bubble.offersFullText
         Accessible.role: Accessible.Button
         Accessible.name: bubble.previewText
         Accessible.onPressAction: bubble.fullTextRequested(bubble.previewText)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    bubble.fullTextRequested(bubble.previewText)
+            }
+        }
 
         Label {
             id: previewText
@@ -348,6 +357,17 @@ Item {
             Accessible.role: Accessible.Link
             Accessible.name: text
             Accessible.onPressAction: bubble.fullTextRequested(bubble.previewText)
+
+            // Where the keys are: round the link, as the controls' rings are.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: 4
+                color: "transparent"
+                border.width: 2
+                border.color: bubble.isUser ? "white" : Theme.brand
+                visible: previewColumn.activeFocus
+            }
         }
         TapHandler {
             onTapped: bubble.fullTextRequested(bubble.previewText)

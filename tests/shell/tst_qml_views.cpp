@@ -720,6 +720,49 @@ Window {
         QCOMPARE(window->property("pressed").toList().size(), 2);
     }
 
+    // A message too long for its bubble offers its whole text to the keys
+    // as to a tap: Tab reaches its preview, Enter opens the text. A short
+    // one is no Tab stop.
+    void aLongMessagesFullTextOpensByKeys()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(engine, R"(
+import QtQuick
+import QtQuick.Controls
+import Marlow
+Window {
+    property var opened: []
+    width: 480; height: 400; visible: true; color: "white"
+    Column {
+        width: parent.width
+        Button { text: "前"; Accessible.name: text }
+        MessageBubble {
+            width: parent.width; showsText: true; text: "短消息"; previewText: text
+        }
+        MessageBubble {
+            width: parent.width; showsText: true; offersFullText: true
+            text: "第一行\n第二行\n第三行\n第四行"; previewText: text
+            onFullTextRequested: (text) => parent.Window.window.opened = parent.Window.window.opened.concat([text])
+        }
+        Button { text: "后"; Accessible.name: text }
+    }
+}
+)");
+        QVERIFY(window);
+        QVERIFY2(drawnAgain(window.get()), "the bubbles were never drawn");
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QCOMPARE(QmlTestSupport::accessibleName(window->activeFocusItem()), QStringLiteral("前"));
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QCOMPARE(QmlTestSupport::accessibleName(window->activeFocusItem()),
+                 QStringLiteral("第一行\n第二行\n第三行\n第四行"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QCOMPARE(window->property("opened").toStringList(),
+                 QStringList{QStringLiteral("第一行\n第二行\n第三行\n第四行")});
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QCOMPARE(QmlTestSupport::accessibleName(window->activeFocusItem()), QStringLiteral("后"));
+    }
+
     void guideTakesTheKeysWhenItOpens()
     {
         QQmlEngine engine;
