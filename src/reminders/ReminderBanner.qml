@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Marlow
 
 // The banner of an unconfirmed reminder at the top of the window, above
@@ -15,6 +16,8 @@ Popup {
 
     property ReminderBannerState banner: null
     readonly property bool hasPreview: banner !== null && banner.hasPreview
+    // The pages under the banner, seen blurred through its cards.
+    readonly property Item pages: ApplicationWindow.window ? ApplicationWindow.window.contentItem : null
 
     parent: Overlay.overlay
     modal: false
@@ -52,6 +55,59 @@ Popup {
         border.color: Qt.rgba(1, 1, 1, 0.08)
         border.width: 1
         implicitHeight: column.implicitHeight + 28
+
+        // Under the face: its shadow, 10 px down, and the pages blurred.
+        RectangularGlow {
+            z: -2
+            anchors.fill: parent
+            anchors.topMargin: 10
+            anchors.bottomMargin: -10
+            glowRadius: card.primary ? 10 : 6
+            cornerRadius: card.radius + glowRadius
+            color: Qt.rgba(0, 0, 0, card.primary ? 0.24 : 0.16)
+        }
+        ShaderEffectSource {
+            id: backdrop
+            visible: false
+            width: card.width
+            height: card.height
+            sourceItem: popup.visible ? popup.pages : null
+            sourceRect: {
+                if (!popup.pages)
+                    return Qt.rect(0, 0, 0, 0)
+                const at = card.mapToItem(popup.pages, 0, 0)
+                return Qt.rect(at.x, at.y, card.width, card.height)
+            }
+        }
+        FastBlur {
+            id: blurred
+            visible: false
+            anchors.fill: parent
+            source: backdrop
+            radius: 28
+        }
+        Rectangle {
+            id: face
+            visible: false
+            width: card.width
+            height: card.height
+            radius: card.radius
+        }
+        // The window's own colour, which no page item draws, under the blurred pages.
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            radius: card.radius
+            visible: popup.pages !== null
+            color: ApplicationWindow.window ? ApplicationWindow.window.color : "transparent"
+        }
+        OpacityMask {
+            z: -1
+            anchors.fill: parent
+            visible: popup.pages !== null
+            source: blurred
+            maskSource: face
+        }
 
         ColumnLayout {
             id: column

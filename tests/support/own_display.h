@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <dlfcn.h>
+#include <link.h>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
@@ -67,3 +70,21 @@ public:
 private:
     pid_t m_server = 0;
 };
+
+// Mesa's driver holds some allocations only from its own globals; unloaded
+// when the X connection closes at exit, they would read as leaks. A handle
+// of ours keeps every loaded driver in place. Called once the suite has drawn.
+inline void keepGlDriversLoaded()
+{
+    QList<QByteArray> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *found) {
+            const QByteArray name(info->dlpi_name);
+            if (name.endsWith("_dri.so"))
+                static_cast<QList<QByteArray> *>(found)->append(name);
+            return 0;
+        },
+        &drivers);
+    for (const QByteArray &driver : std::as_const(drivers))
+        dlopen(driver.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}

@@ -21,8 +21,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <dlfcn.h>
-#include <link.h>
 
 namespace {
 
@@ -36,24 +34,6 @@ bool near(QColor got, QColor want)
     return std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
                      std::abs(got.blue() - want.blue())})
            <= 3;
-}
-
-// Mesa's driver holds some allocations only from its own globals; unloaded
-// when the X connection closes at exit, they would read as leaks. A handle
-// of ours keeps every loaded driver in place.
-void keepGlDriversLoaded()
-{
-    QList<QByteArray> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *found) {
-            const QByteArray name(info->dlpi_name);
-            if (name.endsWith("_dri.so"))
-                static_cast<QList<QByteArray> *>(found)->append(name);
-            return 0;
-        },
-        &drivers);
-    for (const QByteArray &driver : std::as_const(drivers))
-        dlopen(driver.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 } // namespace
