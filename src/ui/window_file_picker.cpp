@@ -3,6 +3,7 @@
 #include "window_dialog_host.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -129,8 +130,11 @@ QCoro::Task<QStringList> WindowFilePicker::openFiles(OpenFilesRequest request)
 {
     auto state = std::make_unique<FilePickerDialogState>(request.multiple ? FilePickerDialogState::Mode::OpenFiles
                                                                           : FilePickerDialogState::Mode::OpenFile,
-                                                         request.title, request.nameFilters, QString(), QString());
-    co_return co_await show(std::move(state));
+                                                         request.title, request.nameFilters, m_openFolder, QString());
+    const QStringList chosen = co_await show(std::move(state));
+    if (!chosen.isEmpty())
+        m_openFolder = QFileInfo(chosen.constLast()).absolutePath();
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QString>> WindowFilePicker::saveFile(SaveFileRequest request)

@@ -91,4 +91,6 @@ private:
     QCoro::Task<QStringList> show(std::unique_ptr<FilePickerDialogState> state);
 
     WindowDialogHost *m_host;
+    // Where the last file was opened from: the next open dialog starts there.
+    QString m_openFolder;
 };

@@ -102,6 +102,15 @@ private slots:
         const QStringList result = awaitTask(std::move(chosen));
         QCOMPARE(result, accept ? QStringList{first} : QStringList());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
+
+        // The next one starts where the file was taken from.
+        QCoro::Task<QStringList> again = picker.openFiles({QStringLiteral("选择图片"), filters, false});
+        QVERIFY(fileDialog());
+        QTRY_VERIFY(fileDialog()->property("visible").toBool());
+        QCOMPARE(fileDialog()->property("currentFolder").toUrl(),
+                 QUrl::fromLocalFile(accept ? m_dir.path() : QDir::homePath()));
+        QVERIFY(QMetaObject::invokeMethod(fileDialog(), "reject"));
+        QCOMPARE(awaitTask(std::move(again)), QStringList());
     }
 
     // Qt's own dialog takes one file only: several are chosen in the client's
@@ -177,6 +186,18 @@ private slots:
                                                folder.filePath(QStringLiteral("a.png"))})
                                 : QStringList());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
+
+        // The next one opens in the folder the files came from.
+        QCoro::Task<QStringList> again =
+            picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
+        QObject *next = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
+        QVERIFY(next);
+        QTRY_VERIFY(next->property("opened").toBool());
+        root = next->property("contentItem").value<QQuickItem *>()->parentItem();
+        QCOMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"))->property("text").toString(),
+                 accept ? folder.path() : QDir::homePath());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(awaitTask(std::move(again)), QStringList());
     }
 
     // A double click on a folder opens that folder alone (its second click
