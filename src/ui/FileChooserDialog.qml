@@ -9,7 +9,9 @@ import Marlow
 // or Ctrl+L), up and home, the type filter, the folder's list with a check
 // on each file chosen, and how many are chosen. A click on a folder goes in,
 // on a file chooses it or leaves it; Space or Enter does the same on the
-// current row, Backspace goes up. Escape or "取消" closes it without a choice.
+// current row, Backspace goes up. Shift and a click choose the files from the
+// current row to the one clicked, Ctrl+A every file shown. Escape or "取消"
+// closes it without a choice.
 Dialog {
     id: dialog
     objectName: "fileChooserDialog"
@@ -180,6 +182,9 @@ Dialog {
                                    : currentIndex + pageRows
                         currentIndex = Math.max(0, Math.min(last, next))
                         event.accepted = true
+                    } else if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier)) {
+                        dialog.chooser.chooseRange(0, count - 1)
+                        event.accepted = true
                     } else if (event.key === Qt.Key_Backspace
                                || (event.key === Qt.Key_Up && (event.modifiers & Qt.AltModifier))) {
                         goUp()
@@ -210,13 +215,28 @@ Dialog {
                     }
                     // qmllint enable type
                     onClicked: {
-                        if (justEntered())
+                        if (justEntered() || rangeTapped)
                             return
                         entries.currentIndex = index
                         entries.forceActiveFocus()
                         if (isFolder)
                             entries.enteredAt = Date.now()
                         dialog.chooser.activate(index)
+                    }
+                    // With Shift: the files from the current row to this one. The
+                    // handler has the release before the row, whose click of the
+                    // same release then does nothing.
+                    property bool rangeTapped: false
+                    TapHandler {
+                        acceptedModifiers: Qt.ShiftModifier
+                        onTapped: {
+                            const from = entries.currentIndex
+                            entries.currentIndex = entry.index
+                            entries.forceActiveFocus()
+                            dialog.chooser.chooseRange(from < 0 ? entry.index : from, entry.index)
+                            entry.rangeTapped = true
+                            Qt.callLater(() => entry.rangeTapped = false)
+                        }
                     }
                     // On a file: chosen, and the dialog opens what is chosen.
                     onDoubleClicked: {

@@ -101,6 +101,25 @@ void FileChooserModel::choose(int row)
         activate(row);
 }
 
+void FileChooserModel::chooseRange(int from, int to)
+{
+    const int first = std::max(0, std::min(from, to));
+    const int last = std::min(int(m_entries.size()) - 1, std::max(from, to));
+    bool changed = false;
+    for (int row = first; row <= last; ++row) {
+        const QFileInfo &entry = m_entries.at(row);
+        if (entry.isDir() || m_chosen.contains(entry.absoluteFilePath()))
+            continue;
+        m_chosen.append(entry.absoluteFilePath());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    setProblem({});
+    emit dataChanged(index(first), index(last), {ChosenRole});
+    emit chosenChanged();
+}
+
 int FileChooserModel::goUp()
 {
     const QString left = m_folder;

@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE void activate(int row);
     // A file's row chosen whether it was or not (a double click opens it).
     Q_INVOKABLE void choose(int row);
+    // Every file from one row to another, both included, chosen in the
+    // order of the list (a Shift click, Ctrl+A); folders are passed over.
+    Q_INVOKABLE void chooseRange(int from, int to);
     // Gives the row of the folder left, where the keyboard's place goes.
     Q_INVOKABLE int goUp();
     Q_INVOKABLE void goHome();

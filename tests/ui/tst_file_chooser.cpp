@@ -123,6 +123,55 @@ private slots:
         QCOMPARE(model.folder(), QDir::cleanPath(m_dir.path()));
     }
 
+    // A Shift click or Ctrl+A: the files of the rows between, in the list's
+    // order, the ones already chosen kept where they were; folders passed over.
+    void aRangeChoosesTheFilesBetween_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("chosen");
+        const QStringList all{QStringLiteral("photo2.png"), QStringLiteral("photo10.png"),
+                              QStringLiteral("SUNSET.JPG")};
+        QTest::newRow("downwards") << QString() << "photo2.png"
+                                   << "SUNSET.JPG" << all;
+        QTest::newRow("upwards") << QString() << "SUNSET.JPG"
+                                 << "photo2.png" << all;
+        QTest::newRow("from a folder, one chosen before")
+            << "SUNSET.JPG"
+            << "相册"
+            << "photo10.png"
+            << QStringList{QStringLiteral("SUNSET.JPG"), QStringLiteral("photo2.png"), QStringLiteral("photo10.png")};
+        QTest::newRow("folders only") << QString() << "相册"
+                                      << "b-notes" << QStringList();
+        QTest::newRow("one row") << QString() << "photo10.png"
+                                 << "photo10.png" << QStringList{QStringLiteral("photo10.png")};
+    }
+
+    void aRangeChoosesTheFilesBetween()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, chosen);
+        FileChooserModel model(m_filters, m_dir.path());
+        if (!before.isEmpty())
+            model.activate(rowOf(model, before));
+        QSignalSpy changed(&model, &FileChooserModel::chosenChanged);
+        model.chooseRange(rowOf(model, from), rowOf(model, to));
+        QStringList paths;
+        for (const QString &name : std::as_const(chosen))
+            paths << path(name);
+        QCOMPARE(model.chosenPaths(), paths);
+        QCOMPARE(changed.count(), paths.size() > (before.isEmpty() ? 0 : 1) ? 1 : 0);
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.data(model.index(row), FileChooserModel::ChosenRole).toBool(),
+                     paths.contains(model.data(model.index(row), FileChooserModel::PathRole).toString()));
+        // Out of the list at both ends: the whole list.
+        model.chooseRange(-5, 99);
+        QCOMPARE(model.chosenCount(), 3);
+    }
+
     void goingUpStopsAtTheRoot()
     {
         FileChooserModel model(m_filters, QStringLiteral("/"));

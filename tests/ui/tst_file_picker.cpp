@@ -249,6 +249,57 @@ private slots:
         QCOMPARE(awaitTask(std::move(chosen)), QStringList{folder.filePath(QStringLiteral("inner/first.png"))});
     }
 
+    // Shift and a click choose the files from the current row to the one
+    // clicked; Ctrl+A every file shown. The order is the list's.
+    void aRangeOfFilesByShiftClickAndCtrlA()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("sub")));
+        for (const char *name : {"a.png", "b.png", "c.png", "d.png"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        WindowFilePicker picker(&m_host);
+        QCoro::Task<QStringList> chosen =
+            picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
+        QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *root = dialog->property("contentItem").value<QQuickItem *>()->parentItem();
+        auto *list = QmlTestSupport::findItem(root, QStringLiteral("fileChooserList"));
+        auto *location = QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"));
+        auto *count = QmlTestSupport::findItem(root, QStringLiteral("fileChooserCount"));
+        location->forceActiveFocus();
+        location->setProperty("text", folder.path());
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(list->property("count").toInt(), 5);
+        const auto rowNamed = [&](const QString &name) -> QQuickItem * {
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+                if (row->isVisible() && QmlTestSupport::accessibleName(row) == name)
+                    return row;
+            return nullptr;
+        };
+        QTRY_VERIFY(rowNamed(QStringLiteral("d.png")));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          QmlTestSupport::centreOf(rowNamed(QStringLiteral("d.png"))));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::ShiftModifier,
+                          QmlTestSupport::centreOf(rowNamed(QStringLiteral("b.png"))));
+        QTRY_COMPARE(count->property("text").toString(), QStringLiteral("已选择 3 个文件"));
+        // The Shift click moved the current row: Space leaves "b.png" again.
+        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QCOMPARE(count->property("text").toString(), QStringLiteral("已选择 2 个文件"));
+
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(count->property("text").toString(), QStringLiteral("已选择 4 个文件"));
+        QCOMPARE(location->property("text").toString(), folder.path()); // the folder "sub" not gone into
+        QMetaObject::invokeMethod(dialog, "accept");
+        QCOMPARE(awaitTask(std::move(chosen)),
+                 (QStringList{folder.filePath(QStringLiteral("d.png")), folder.filePath(QStringLiteral("c.png")),
+                              folder.filePath(QStringLiteral("a.png")), folder.filePath(QStringLiteral("b.png"))}));
+    }
+
     void savingSuggestsTheFolderAndName()
     {
         WindowFilePicker picker(&m_host);
