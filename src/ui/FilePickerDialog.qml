@@ -81,6 +81,22 @@ Item {
         // qmllint enable type property
         onAccepted: root.end([selectedFile])
         onRejected: root.end([])
+
+        // A save dialog keeps the name it was given or last took as the user
+        // goes from folder to folder, and can save there at once.
+        property string keptName: ""
+        readonly property bool saving: fileMode === FileDialog.SaveFile
+        onSelectedFileChanged: {
+            if (!saving || !root.picker)
+                return
+            const name = root.picker.fileNameOf(selectedFile, currentFolder)
+            if (name !== "")
+                keptName = name
+        }
+        onCurrentFolderChanged: {
+            if (saving && visible && root.picker)
+                root.picker.keepSaveName(root.Window.window, keptName)
+        }
     }
 
     FileChooserDialog {

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QQuickWindow>
 
 namespace {
 
@@ -82,6 +84,42 @@ QString FilePickerDialogState::failureText() const
     case Mode::OpenFiles: break;
     }
     return QStringLiteral("无法打开所选文件");
+}
+
+QString FilePickerDialogState::fileNameOf(const QUrl &chosen, const QUrl &folder) const
+{
+    const std::optional<QString> path = localPathOf(chosen, folder);
+    if (!path || QFileInfo(*path).isDir())
+        return {};
+    return QFileInfo(*path).fileName();
+}
+
+void FilePickerDialogState::keepSaveName(QQuickWindow *window, const QString &name) const
+{
+    if (!window || name.isEmpty() || m_mode != Mode::SaveFile)
+        return;
+    // On the next turn: after the dialog's own change of the name that comes
+    // with a new folder, and once its location bar is shut (while that shows,
+    // "保存" stays disabled).
+    const QPointer<QQuickWindow> shown(window);
+    QMetaObject::invokeMethod(
+        const_cast<FilePickerDialogState *>(this),
+        [this, shown, name] {
+            if (!shown)
+                return;
+            // The dialog itself (Qt's FileDialogImpl) is a child of the window;
+            // its "selectedFile" is what the name field and "保存" follow.
+            const QList<QObject *> children = shown->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+            for (QObject *dialog : children) {
+                if (!dialog->inherits("QQuickFileDialogImpl") || !dialog->property("visible").toBool())
+                    continue;
+                const QUrl folder = dialog->property("currentFolder").toUrl();
+                if (!folder.isLocalFile() || !fileNameOf(dialog->property("selectedFile").toUrl(), folder).isEmpty())
+                    continue;
+                dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name)));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void FilePickerDialogState::accept(const QList<QUrl> &chosen, const QUrl &folder)

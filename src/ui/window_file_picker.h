@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+class QQuickWindow;
 class WindowDialogHost;
 
 // One file or folder dialog: what it asks for, and the paths chosen. Its
@@ -65,6 +66,14 @@ public:
     static std::optional<QString> localPathOf(const QUrl &chosen, const QUrl &folder);
     // What the picker says when it cannot make a path of the answer.
     QString failureText() const;
+    // The save dialog keeps its name from folder to folder: Qt 6.4's own
+    // empties it on every change of folder, and its "保存" then stays
+    // disabled until a name is typed again and Enter pressed. The name of a
+    // file the dialog holds (none for a folder)...
+    Q_INVOKABLE QString fileNameOf(const QUrl &chosen, const QUrl &folder) const;
+    // ...and that name given back to the save dialog `window` shows, in the
+    // folder it shows now, unless a file is already chosen there.
+    Q_INVOKABLE void keepSaveName(QQuickWindow *window, const QString &name) const;
 
 private:
     Mode m_mode;

@@ -317,6 +317,53 @@ private slots:
         QCOMPARE(awaitTask(std::move(chosen)), std::optional<QString>(m_dir.filePath(QStringLiteral("报告 2024.pdf"))));
     }
 
+    // A name typed after going to another folder by the location bar
+    // (Ctrl+L): "保存" can be pressed at once and saves there under that name.
+    void savingInAFolderTypedAndANameTyped()
+    {
+        const QString other = m_dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(other));
+        QFile(QDir(other).filePath(QStringLiteral("old.txt"))).open(QIODevice::WriteOnly);
+        WindowFilePicker picker(&m_host);
+        QCoro::Task<std::optional<QString>> chosen =
+            picker.saveFile({QStringLiteral("另存为"), m_dir.path(), QStringLiteral("日落.png")});
+        QObject *dialog = fileDialog();
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        auto *name = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("fileNameTextField"));
+        QVERIFY(name);
+        QQuickItem *save = nullptr;
+        const std::function<void(QQuickItem *)> findSave = [&](QQuickItem *item) {
+            if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == QStringLiteral("保存"))
+                save = item;
+            for (QQuickItem *child : item->childItems())
+                findSave(child);
+        };
+        findSave(m_window->contentItem());
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+
+        QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
+        QQuickItem *location = m_window->activeFocusItem();
+        QVERIFY(location && location != name && location->inherits("QQuickTextInput"));
+        location->setProperty("text", other);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(other));
+        // The name stays, and can be saved there as it is.
+        QTRY_COMPARE(name->property("text").toString(), QStringLiteral("日落.png"));
+        QTRY_VERIFY(save->isEnabled());
+
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(name));
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArrayView("copy.png"))
+            QTest::keyClick(m_window.get(), key);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("copy.png"));
+        QTRY_VERIFY(save->isEnabled());
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(save));
+        QCOMPARE(awaitTask(std::move(chosen)),
+                 std::optional<QString>(QDir(other).filePath(QStringLiteral("copy.png"))));
+    }
+
     void choosingAFolder()
     {
         WindowFilePicker picker(&m_host);
