@@ -85,19 +85,22 @@ Page {
         title: "图片信息"
         onClosed: pager.forceActiveFocus()
 
-        ColumnLayout {
+        // A positioner, not a layout: its rows are made anew for each picture,
+        // also while the sheet is closed, and Qt 6.4's layouts keep rows gone
+        // meanwhile and crash at the next change of width.
+        Column {
             width: parent ? parent.width : 0
             spacing: 12
+            topPadding: 16
+            bottomPadding: 20
 
-            Item { Layout.preferredHeight: 4 }
             Repeater {
                 model: viewerState.infoRows
                 delegate: RowLayout {
                     id: infoRow
                     required property var modelData
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
+                    x: 16
+                    width: parent ? parent.width - 32 : 0
                     spacing: 8
                     Label {
                         Layout.preferredWidth: 80
@@ -114,7 +117,6 @@ Page {
                     }
                 }
             }
-            Item { Layout.preferredHeight: 8 }
         }
     }
 }

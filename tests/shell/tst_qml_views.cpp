@@ -615,6 +615,52 @@ private slots:
                  qPrintable(QStringLiteral("the close button stands at x %1 of %2").arg(centre).arg(window.width())));
     }
 
+    // The file manager's gallery, paged on to another picture and then given
+    // another size (the window resized): it lays itself out again. The rows
+    // of its closed "信息" sheet, made anew for each picture, crashed Qt 6.4's
+    // layout at the next change of width.
+    void theGalleryTakesANewSizeAfterPaging()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        QQuickWindow window;
+        window.resize(420, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QVariantList images{QVariantMap{{QStringLiteral("id"), 1},
+                                              {QStringLiteral("original_name"), QStringLiteral("日落.png")},
+                                              {QStringLiteral("file_path"), QStringLiteral("uploads/a.png")},
+                                              {QStringLiteral("description"), QStringLiteral("海边")}},
+                                  QVariantMap{{QStringLiteral("id"), 2},
+                                              {QStringLiteral("original_name"), QStringLiteral("b.png")},
+                                              {QStringLiteral("file_path"), QStringLiteral("uploads/b.png")}}};
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/files/ImageViewerPage.qml")));
+        std::unique_ptr<QObject> made(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&m_offline->state)},
+                                                   {QStringLiteral("images"), images}}));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto *page = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY(page);
+        page->setParentItem(window.contentItem());
+        page->setSize(window.size());
+        QObject *state = nullptr;
+        for (QObject *object : madeObjects(made.get()))
+            if (object->inherits("ImageViewerPageState"))
+                state = object;
+        QVERIFY(state);
+        QTRY_COMPARE(state->property("counterText").toString(), QStringLiteral("1 / 2"));
+        for (const QSize size : {QSize(500, 900), QSize(420, 560)}) {
+            QVERIFY(state->setProperty("currentIndex", state->property("currentIndex").toInt() == 0 ? 1 : 0));
+            QTest::qWait(400); // the pager's move to it
+            window.resize(size);
+            page->setSize(size);
+            QTRY_COMPARE(window.contentItem()->size(), QSizeF(size));
+            QVERIFY(drawnAgain(&window));
+        }
+        // The picture shown stays through the resizes.
+        QCOMPARE(state->property("counterText").toString(), QStringLiteral("1 / 2"));
+    }
+
     // The chat background's tiles: the one whose colour is the stored one,
     // and only that one, is marked.
     void theChosenBackgroundTileIsMarked()
