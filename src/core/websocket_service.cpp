@@ -103,6 +103,10 @@ void WebSocketService::connectTo(const QString &userId, const QString &token)
     m_connecting = true;
     m_userId = userId;
     m_token = token;
+    // A connection asked for again (the next sign-in after a sign-out) is kept
+    // up as the first one was; only a disconnect that no connect follows, the
+    // client's end, leaves a dropped connection closed.
+    m_reconnectAllowed = true;
     // This connection supersedes a retry that was still waiting.
     m_reconnectTimer.reset();
     print(QStringLiteral("🔌 正在连接 WebSocket: ") + (m_url ? m_url->toString() : QString()));

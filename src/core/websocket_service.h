@@ -57,7 +57,7 @@ public:
     // Opens a connection signed in as the user; an open one is replaced.
     void connectTo(const QString &userId, const QString &token);
     // Closes the connection (status 1001) and turns automatic reconnection
-    // off for the rest of the run; a later connectTo still connects.
+    // off until a later connectTo, which connects and keeps its connection up.
     void disconnect();
 
     bool isAppInForeground() const { return m_inForeground; }

@@ -292,14 +292,20 @@ private slots:
         QCOMPARE(requested.size(), 1);
         QCOMPARE(m_server->peers.size(), size_t(1));
 
-        // A later connect signs in again, but its end is not followed by a retry.
+        // A later connect (the next sign-in) signs in again, and its connection
+        // is kept as the first one was: a drop is followed by a retry.
         m_service->connectTo(QStringLiteral("42"), QStringLiteral("tok"));
         QVERIFY(m_server->waitForFrames(1, 1));
         QCOMPARE(m_server->peers[1]->frames.constFirst(), kAuthFrame);
         QCOMPARE(m_timers->periodicCount(), 1);
+        QVERIFY(m_service->reconnectAllowed());
         m_server->peers[1]->socket->close();
         QTRY_COMPARE(m_timers->periodicCount(), 0);
-        QCOMPARE(m_timers->singleShotCount(), 0);
+        QCOMPARE(m_timers->singleShotCount(), 1);
+        m_timers->advance(WebSocketService::kReconnectDelayMs);
+        QCOMPARE(requested.size(), 3);
+        QVERIFY(m_server->waitForFrames(2, 1));
+        QCOMPARE(m_server->peers[2]->frames.constFirst(), kAuthFrame);
     }
 
     void aReplacedConnectionChangesNothing()
