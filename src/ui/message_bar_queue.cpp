@@ -1,5 +1,7 @@
 #include "message_bar_queue.h"
 
+#include <algorithm>
+
 MessageBarQueue::MessageBarQueue(QObject *parent)
     : MessageBarQueue(nullptr, parent)
 {}
@@ -17,6 +19,11 @@ void MessageBarQueue::setTimerFactory(std::shared_ptr<TimerFactory> timers)
 
 void MessageBarQueue::show(const QString &text, Tone tone, std::chrono::milliseconds duration)
 {
+    // A message already waiting is not queued twice (ten presses of a failing
+    // refresh would keep the bar up for ten times its duration).
+    const auto same = [&](const Message &message) { return message.text == text && message.tone == tone; };
+    if (std::any_of(m_pending.cbegin(), m_pending.cend(), same))
+        return;
     m_pending.append(Message{text, duration, tone});
     if (!m_current)
         showNext();

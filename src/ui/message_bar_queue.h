@@ -11,8 +11,9 @@
 #include <optional>
 
 // The messages of the window's bottom bar: one is shown at a time for its
-// duration, the others wait in order. It belongs to the window, so a message
-// outlives the page that sent it.
+// duration, the others wait in order; the same text in the same tone waits
+// once only. It belongs to the window, so a message outlives the page that
+// sent it.
 class MessageBarQueue : public QObject
 {
     Q_OBJECT

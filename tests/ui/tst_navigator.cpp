@@ -168,6 +168,31 @@ private slots:
         QCOMPARE(timers->singleShotCount(), 0);
         QCOMPARE(changes.size(), 4);
     }
+
+    // The same failure again and again (a refresh pressed ten times while the
+    // server is away) waits once only: queued ten times, the bar would show
+    // it for ten times as long. It still follows the one showing.
+    void aRepeatedMessageWaitsOnceOnly()
+    {
+        const auto timers = std::make_shared<FakeTimerFactory>();
+        MessageBarQueue queue(timers);
+        const QString failed = QStringLiteral("加载失败: 网络错误");
+        for (int press = 0; press < 10; ++press)
+            queue.show(failed, MessageBarQueue::Tone::Error, 100ms);
+        queue.show(QStringLiteral("已删除"), MessageBarQueue::Tone::Success, 100ms);
+        queue.show(QStringLiteral("已删除"), MessageBarQueue::Tone::Success, 100ms);
+        // The same text in another tone is another message.
+        queue.show(failed, MessageBarQueue::Tone::Normal, 100ms);
+        QCOMPARE(queue.text(), failed);
+        QCOMPARE(texts(queue.pending()), (QStringList{failed, QStringLiteral("已删除"), failed}));
+
+        timers->advance(200);
+        QCOMPARE(queue.text(), QStringLiteral("已删除"));
+        timers->advance(100);
+        QCOMPARE(queue.tone(), MessageBarQueue::Tone::Normal);
+        timers->advance(100);
+        QVERIFY(!queue.showing());
+    }
 };
 
 QTEST_MAIN(TestNavigator)
