@@ -141,6 +141,9 @@ Page {
                 onEditRequested: (category) => chatState.categoryLists.edit(category)
             }
 
+            // The newest message stays in view when the window is resized.
+            EndInView { list: messageList }
+
             TapHandler {
                 onTapped: page.forceActiveFocus()
             }

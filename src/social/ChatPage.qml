@@ -230,6 +230,9 @@ Page {
                     onDownloadClicked: chatState.downloadFile(index)
                 }
 
+                // The newest message stays in view when the window is resized.
+                EndInView { list: messageList }
+
                 NumberAnimation {
                     id: scrollAnimation
                     target: messageList

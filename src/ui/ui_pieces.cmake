@@ -32,6 +32,7 @@ qt_target_qml_sources(marlow_qml QML_FILES
   ui/DatePickerDialog.qml
   ui/DayTimeRows.qml
   ui/DiagonalGradient.qml
+  ui/EndInView.qml
   ui/FocusRing.qml
   ui/FormTextField.qml
   ui/ImagePager.qml
