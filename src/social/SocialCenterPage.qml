@@ -56,6 +56,10 @@ Page {
             id: friends
             appState: page.appState
         }
+        Connections {
+            target: friends.friendsState
+            function onRequestsChanged() { centreState.takeFriendRequestCount(friends.friendsState.requestCount) }
+        }
         GuestbookPage {
             id: wall
             appState: page.appState

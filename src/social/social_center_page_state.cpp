@@ -120,6 +120,14 @@ void SocialCenterPageState::selectTab(int index)
         runDetached(loadBadgeCounts(), QStringLiteral("SocialCenterPage.loadBadgeCounts"));
 }
 
+void SocialCenterPageState::takeFriendRequestCount(int count)
+{
+    if (count < 0 || count == m_friendRequestCount)
+        return;
+    m_friendRequestCount = count;
+    emit badgesChanged();
+}
+
 void SocialCenterPageState::handleGuestbookViewed()
 {
     if (m_guestbookUnreadCount == 0)

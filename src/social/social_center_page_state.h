@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE void goBack();
     // The wall was marked viewed: its badge goes.
     Q_INVOKABLE void handleGuestbookViewed();
+    // The friends tab loaded its requests again (after one was accepted or
+    // turned down): the badge counts what it shows.
+    Q_INVOKABLE void takeFriendRequestCount(int count);
 
     void classBegin() override {}
     void componentComplete() override;

@@ -13,6 +13,7 @@
 #include "social/chat_page_state.h"
 #include "social/friends_page_state.h"
 #include "social/guestbook_dialogs.h"
+#include "social/social_center_page_state.h"
 #include "social/social_page_environment.h"
 #include "social/sticky_note_composer.h"
 #include "social_fakes.h"
@@ -366,6 +367,27 @@ private slots:
         QCOMPARE(toggled, (QList<std::pair<qint64, bool>>{{9, true}}));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         awaitTask(std::move(selecting));
+    }
+
+    // The friends tab's badge follows the tab's own list of requests: a
+    // request accepted (the list loaded again without it) leaves no badge.
+    void theFriendsBadgeFollowsTheRequestsShown()
+    {
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/list"), 200, R"({"friends":[]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/requests"), 200,
+                        R"({"requests":[{"id":31,"username":"王五"}]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/messages/conversations"), 200, R"({"conversations":[]})");
+        show(R"(SocialCenterPage { anchors.fill: parent; appState: parent.Window.window.appState })");
+        auto *centre = m_window->findChild<SocialCenterPageState *>();
+        auto *friends = m_window->findChild<FriendsPageState *>();
+        QVERIFY(centre && friends);
+        QTRY_COMPARE(centre->friendsBadge(), QStringLiteral("1"));
+        QTRY_COMPARE(friends->requestCount(), 1);
+
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/requests"), 200, R"({"requests":[]})");
+        friends->reload();
+        QTRY_COMPARE(friends->requestCount(), 0);
+        QCOMPARE(centre->friendsBadge(), QString());
     }
 
     void theFriendsListFindsAUserToAsk()
