@@ -16,6 +16,9 @@ Page {
     property double ownerId: 0
     readonly property alias composer: composer
 
+    // Opened to write a note: the keys go into its text at once.
+    StackView.onActivated: noteText.forceActiveFocus()
+
     PostStickyNotePageState {
         id: composer
         ownerId: page.ownerId

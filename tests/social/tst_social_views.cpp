@@ -300,6 +300,19 @@ private slots:
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
+    // Opened, the composer takes the keys in its text field: typing writes the note.
+    void theComposerOpensWithTheKeysInItsText()
+    {
+        show(R"(StackView { anchors.fill: parent; initialItem: composerPage
+    Component { id: composerPage
+        PostStickyNotePage { appState: ApplicationWindow.window.appState; ownerId: 3 } } })");
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = item(QStringLiteral("noteTextField"))) != nullptr);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_A);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("a"));
+    }
+
     // At its limit the note's field takes no more keys, wherever they go,
     // and keeps what was typed.
     void theNoteKeepsItsTextAtTheLimit()
