@@ -6,7 +6,7 @@ import QtQuick
 QtObject {
     id: keeper
 
-    required property ListView list
+    property ListView list
     // Whether the newest message was in view at the last move of the list.
     property bool atEnd: true
 
