@@ -103,9 +103,15 @@ void RealInputFixture::clickOn(const QString &role, const QString &name)
 
 std::optional<AtSpiClient::Node> RealInputFixture::waitForRest(const QString &role, const QString &name)
 {
+    return waitForRest([&](const QList<AtSpiClient::Node> &nodes) { return AtSpiClient::find(nodes, role, name); });
+}
+
+std::optional<AtSpiClient::Node> RealInputFixture::waitForRest(const NodeFinder &find)
+{
     // A control still moving (a list scrolling to a new answer, a page
-    // sliding in) is clicked where it comes to rest, not where it was first
-    // seen: on a loaded machine the first sighting can be frames old.
+    // sliding in, a new window the window manager is placing) is clicked
+    // where it comes to rest, not where it was first seen: on a loaded
+    // machine the first sighting can be frames old.
     constexpr qint64 kStillMs = 150;
     std::optional<AtSpiClient::Node> found;
     QRect last;
@@ -113,7 +119,7 @@ std::optional<AtSpiClient::Node> RealInputFixture::waitForRest(const QString &ro
     const bool rests = QTest::qWaitFor(
         [&] {
             m_nodes = m_a11y->snapshot(QStringLiteral("marlow"));
-            found = AtSpiClient::find(m_nodes, role, name);
+            found = find(m_nodes);
             if (!found || found->extents.isEmpty()) {
                 last = QRect();
                 return false;
@@ -297,8 +303,9 @@ std::optional<AtSpiClient::Node> RealInputFixture::field(const QString &label, i
 
 void RealInputFixture::clickInto(const QString &name)
 {
-    const auto field = this->field(name);
-    QVERIFY2(field, qPrintable(QStringLiteral("no field '%1' on screen:\n%2").arg(name, describe())));
+    const auto field =
+        waitForRest([&](const QList<AtSpiClient::Node> &nodes) { return AtSpiClient::findField(nodes, name); });
+    QVERIFY2(field, qPrintable(QStringLiteral("no field '%1' at rest on screen:\n%2").arg(name, describe())));
     QVERIFY(m_x.click(centre(*field)));
     const auto focused = waitUntil(name, [](const auto &node) { return node.focused; });
     QVERIFY2(focused, qPrintable(QStringLiteral("a click into '%1' did not focus it").arg(name)));

@@ -94,6 +94,9 @@ public:
     void saveScreenshot(const QString &name);
 
 private:
+    // The node `find` picks out, once it has held still a moment.
+    using NodeFinder = std::function<std::optional<AtSpiClient::Node>(const QList<AtSpiClient::Node> &)>;
+    std::optional<AtSpiClient::Node> waitForRest(const NodeFinder &find);
     void startClient();
     void start(const QString &program, const QStringList &arguments);
 
