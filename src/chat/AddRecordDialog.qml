@@ -133,6 +133,7 @@ Dialog {
                 SelectionMenu {}
 
                 ToolButton {
+                    FocusRing { round: true }
                     id: micButton
                     objectName: "addRecordMicButton"
                     anchors.right: parent.right

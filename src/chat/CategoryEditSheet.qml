@@ -400,6 +400,7 @@ BottomSheet {
                                     onClicked: root.sheet.toggleStatus(row.itemId)
                                 }
                                 ToolButton {
+                                    FocusRing { round: true }
                                     objectName: "itemReminderButton"
                                     Layout.alignment: Qt.AlignHCenter
                                     implicitWidth: 32

@@ -192,6 +192,7 @@ Item {
                     }
                     Item { implicitWidth: 8 }
                     ToolButton {
+                        FocusRing { round: true }
                         objectName: "categoryItemAlarm"
                         Layout.alignment: Qt.AlignTop
                         implicitWidth: 28

@@ -93,6 +93,7 @@ Dialog {
                         }
                     }
                     ToolButton {
+                        FocusRing { round: true }
                         objectName: "chatReminderDelete"
                         Accessible.name: "删除"
                         contentItem: ChatIcon {

@@ -63,6 +63,7 @@ Dialog {
                         font.pixelSize: 15
                     }
                     ToolButton {
+                        FocusRing { round: true }
                         objectName: "deleteCategoryButton"
                         Accessible.name: "删除 " + entry.modelData
                         contentItem: ChatIcon {

@@ -55,6 +55,7 @@ Page {
         Material.foreground: "white"
 
         ToolButton {
+            FocusRing { round: true; border.color: "white" }
             id: menuButton
             objectName: "drawerButton"
             anchors.left: parent.left
@@ -79,6 +80,7 @@ Page {
             }
         }
         ToolButton {
+            FocusRing { round: true; border.color: "white" }
             objectName: "newConversationButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -252,6 +254,7 @@ Page {
                 spacing: 4
 
                 ToolButton {
+                    FocusRing { round: true }
                     objectName: "attachButton"
                     Layout.alignment: Qt.AlignBottom
                     Accessible.name: "添加"
@@ -296,6 +299,7 @@ Page {
                         SelectionMenu {}
 
                         ToolButton {
+                            FocusRing { round: true }
                             id: micButton
                             objectName: "micButton"
                             anchors.right: parent.right

@@ -32,6 +32,7 @@ Page {
             spacing: 0
 
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: fileState.selectionMode ? "leaveSelectionButton" : "backButton"
                 Accessible.name: fileState.selectionMode ? "取消选择" : "返回"
                 contentItem: MaterialIcon {
@@ -49,6 +50,7 @@ Page {
                 elide: Text.ElideRight
             }
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "selectModeButton"
                 visible: !fileState.selectionMode
                 Accessible.name: "选择文件"
@@ -56,6 +58,7 @@ Page {
                 onClicked: fileState.setSelectionMode(true)
             }
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "refreshButton"
                 visible: !fileState.selectionMode
                 Accessible.name: "刷新"
@@ -63,6 +66,7 @@ Page {
                 onClicked: fileState.reload()
             }
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "downloadSelectedButton"
                 visible: fileState.selectionMode && fileState.selectedCount > 0
                 Accessible.name: "下载选中文件"
@@ -70,6 +74,7 @@ Page {
                 onClicked: fileState.downloadSelected()
             }
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "selectAllButton"
                 visible: fileState.selectionMode
                 Accessible.name: "全选/取消全选"
@@ -346,6 +351,7 @@ Page {
                             visible: !fileState.selectionMode
                             spacing: 0
                             ToolButton {
+                                FocusRing { round: true }
                                 objectName: "shareButton_" + row.index
                                 Layout.preferredHeight: 40
                                 enabled: row.hasId
@@ -356,6 +362,7 @@ Page {
                                 onClicked: fileState.shareToFriend(row.index)
                             }
                             ToolButton {
+                                FocusRing { round: true }
                                 objectName: "downloadButton_" + row.index
                                 Layout.preferredHeight: 40
                                 enabled: row.hasId
@@ -364,6 +371,7 @@ Page {
                                 onClicked: fileState.downloadFile(row.index)
                             }
                             ToolButton {
+                                FocusRing { round: true }
                                 objectName: "deleteButton_" + row.index
                                 Layout.preferredHeight: 40
                                 enabled: row.hasId

@@ -39,6 +39,7 @@ Page {
         Layout.fillWidth: true
         implicitHeight: button.implicitHeight
         ToolButton {
+            FocusRing { round: true; border.color: "white" }
             id: button
             anchors.centerIn: parent
             Accessible.name: text

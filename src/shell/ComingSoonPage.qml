@@ -20,6 +20,7 @@ Page {
         Material.elevation: 0
 
         ToolButton {
+            FocusRing { round: true }
             objectName: "drawerButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter

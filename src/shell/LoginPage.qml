@@ -113,6 +113,7 @@ Page {
                         echoMode: loginState.passwordHidden ? TextInput.Password : TextInput.Normal
                         onTextChanged: loginState.password = text
                         trailing: ToolButton {
+                            FocusRing { round: true }
                             objectName: "password_visibility_button"
                             // A Tab stop of its own; a click leaves the focus in the field.
                             focusPolicy: Qt.TabFocus

@@ -21,6 +21,7 @@ ToolBar {
         spacing: 0
 
         ToolButton {
+            FocusRing { round: true; border.color: "white" }
             objectName: "backButton"
             Accessible.name: "返回"
             contentItem: MaterialIcon {

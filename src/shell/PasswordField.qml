@@ -13,6 +13,7 @@ FormTextField {
     echoMode: hidden ? TextInput.Password : TextInput.Normal
     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
     trailing: ToolButton {
+        FocusRing { round: true }
         // A Tab stop of its own; a click leaves the focus in the field.
         focusPolicy: Qt.TabFocus
         Accessible.name: field.hidden ? "显示密码" : "隐藏密码"

@@ -25,6 +25,7 @@ Page {
         onBackRequested: profile.goBack()
         actions: [
             ToolButton {
+                FocusRing { round: true }
                 objectName: "saveProfileButton"
                 visible: !profile.busy
                 text: "保存"

@@ -28,6 +28,7 @@ Page {
         Row {
             anchors.verticalCenter: parent.verticalCenter
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "backButton"
                 Accessible.name: "返回"
                 contentItem: MaterialIcon {

@@ -27,6 +27,7 @@ Page {
         implicitHeight: 33
         background: Item {}
         ToolButton {
+            FocusRing { round: true }
             objectName: "drawerButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter

@@ -20,6 +20,7 @@ ZoomableImageDialog {
     onClosed: if (dialog) dialog.dismiss()
 
     ToolButton {
+        FocusRing { round: true; border.color: "white" }
         objectName: "imageDownloadButton"
         text: "下载"
         Accessible.name: text

@@ -47,6 +47,7 @@ Page {
             spacing: 8
 
             ToolButton {
+                FocusRing { round: true }
                 objectName: "backButton"
                 Accessible.name: "返回"
                 contentItem: MaterialIcon { name: "arrow_back"; color: Theme.nearBlack; size: 24 }
@@ -80,6 +81,7 @@ Page {
                 }
             }
             ToolButton {
+                FocusRing { round: true }
                 id: moreButton
                 objectName: "moreButton"
                 Accessible.name: "更多"
@@ -283,6 +285,7 @@ Page {
                 spacing: 6
 
                 ToolButton {
+                    FocusRing { round: true }
                     objectName: "attachButton"
                     Layout.alignment: Qt.AlignBottom
                     Accessible.name: "添加"
@@ -335,6 +338,7 @@ Page {
                         SelectionMenu {}
 
                         ToolButton {
+                            FocusRing { round: true }
                             id: micButton
                             objectName: "micButton"
                             anchors.right: parent.right

@@ -96,6 +96,7 @@ BottomSheet {
                         }
                     }
                     ToolButton {
+                        FocusRing { round: true }
                         objectName: "acceptRequestButton"
                         Accessible.name: "接受 " + row.modelData.name
                         enabled: sheet.canAnswer
@@ -103,6 +104,7 @@ BottomSheet {
                         onClicked: if (sheet.dialog) sheet.dialog.accept(row.modelData.id)
                     }
                     ToolButton {
+                        FocusRing { round: true }
                         objectName: "rejectRequestButton"
                         Accessible.name: "拒绝 " + row.modelData.name
                         enabled: sheet.canAnswer

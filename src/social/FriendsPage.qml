@@ -188,6 +188,7 @@ Item {
                             text: card.badgeText
                         }
                         ToolButton {
+                            FocusRing { round: true }
                             id: cardMenuButton
                             objectName: "friendMenuButton"
                             Accessible.name: card.name + " 的操作"

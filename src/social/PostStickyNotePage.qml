@@ -33,6 +33,7 @@ Page {
             anchors.fill: parent
             spacing: 0
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "backButton"
                 Accessible.name: "返回"
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
@@ -47,6 +48,7 @@ Page {
                 font.bold: true
             }
             ToolButton {
+                FocusRing { round: true; border.color: "white" }
                 objectName: "publishButton"
                 visible: !composer.posting
                 enabled: composer.canPost

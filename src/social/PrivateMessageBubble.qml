@@ -231,6 +231,7 @@ Item {
                         }
                     }
                     ToolButton {
+                        FocusRing { round: true; border.color: row.mine ? "white" : Theme.brand }
                         objectName: "downloadButton"
                         Accessible.name: "下载 " + row.attachmentName
                         contentItem: MaterialIcon {

@@ -31,6 +31,7 @@ Page {
         }
 
         ToolButton {
+            FocusRing { round: true; border.color: "white" }
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter

@@ -102,6 +102,7 @@ Item {
                     font.pixelSize: 20
                 }
                 ToolButton {
+                    FocusRing { round: true }
                     id: menuButton
                     objectName: "noteMenuButton"
                     implicitWidth: 36

@@ -186,6 +186,7 @@ Popup {
                 }
 
                 ToolButton {
+                    FocusRing { round: true }
                     objectName: "sheetCloseButton"
                     visible: sheet.closeButtonVisible
                     enabled: !sheet.busy

@@ -73,6 +73,7 @@ Dialog {
                 font.weight: Font.Medium
             }
             ToolButton {
+                FocusRing { round: true }
                 objectName: "previousMonthButton"
                 enabled: dialog.picker !== null && dialog.picker.canShowPreviousMonth
                 focusPolicy: Qt.NoFocus
@@ -81,6 +82,7 @@ Dialog {
                 onClicked: dialog.picker.showPreviousMonth()
             }
             ToolButton {
+                FocusRing { round: true }
                 objectName: "nextMonthButton"
                 enabled: dialog.picker !== null && dialog.picker.canShowNextMonth
                 focusPolicy: Qt.NoFocus

@@ -60,6 +60,7 @@ Dialog {
     }
 
     component IconButton: ToolButton {
+        FocusRing { round: true }
         id: iconButton
         property string iconName
         // A click leaves the keys where they were (the list, most often).

@@ -2,18 +2,23 @@ import QtQuick
 import QtQuick.Templates as T
 import Marlow
 
-// Where the keyboard's focus is, for a control with a background of its own
-// (the style's own backgrounds show it themselves): a ring just outside the
-// background it is put in, while the control has the focus from a key.
+// Where the keyboard's focus is, while the control has it from a key: a ring
+// just outside the background it is put in, or, put straight in a tool button
+// with `round`, a circle inside it (the style's own sign for a focused tool
+// button is the grey it shows on hover too, and hardly shows on the bars).
 Rectangle {
-    property T.Control control: null
+    property T.Control control: parent as T.Control
+    property bool round: false
     // The rounded background it is put in, whose corners it follows.
     readonly property Rectangle shape: parent as Rectangle
 
     objectName: "focusRing"
-    anchors.fill: parent
+    anchors.fill: round ? undefined : parent
     anchors.margins: -3
-    radius: shape ? shape.radius + 3 : 3
+    anchors.centerIn: round ? parent : undefined
+    width: round ? Math.min(parent.width, parent.height) - 4 : undefined
+    height: round ? width : undefined
+    radius: round ? width / 2 : (shape ? shape.radius + 3 : 3)
     color: "transparent"
     border.width: 2
     border.color: Theme.brand

@@ -100,6 +100,7 @@ FocusScope {
     }
 
     component BarButton: ToolButton {
+        FocusRing { round: true; border.color: "white" }
         id: barButton
         property string iconName
         Accessible.name: text

@@ -31,6 +31,7 @@ Popup {
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.87) }
 
     component BarButton: ToolButton {
+        FocusRing { round: true; border.color: "white" }
         id: barButton
         property string iconName
         Accessible.name: text

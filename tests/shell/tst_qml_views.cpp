@@ -518,7 +518,9 @@ private slots:
 
     // A control the keyboard reaches whose background is the module's own
     // (not the style's, which shows the focus itself) draws a FocusRing in
-    // it: without one, Tab lands where nobody can see.
+    // it: without one, Tab lands where nobody can see. A tool button with
+    // the style's background holds a ring of its own that follows it: the
+    // style shows its focus only as the grey of a hover, lost on the bars.
     void ownBackgroundsShowTheFocus_data() { views_data(); }
     void ownBackgroundsShowTheFocus()
     {
@@ -530,8 +532,12 @@ private slots:
             if (!object->inherits("QQuickAbstractButton") || !takesTab(object))
                 return false;
             auto *background = object->property("background").value<QQuickItem *>();
-            return background && declaredByModule(background)
-                   && !background->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+            if (background && declaredByModule(background))
+                return !background->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+            if (!object->inherits("QQuickToolButton"))
+                return false;
+            auto *ring = object->findChild<QQuickItem *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
+            return !ring || ring->property("control").value<QObject *>() != object;
         });
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus ring:\n") + unseen.join(QLatin1Char('\n'))));
     }
