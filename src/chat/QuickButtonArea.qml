@@ -23,6 +23,8 @@ ListView {
     Accessible.role: Accessible.ToolBar
     Accessible.name: "快捷按键"
 
+    SidewaysWheel { flickable: row }
+
     delegate: AbstractButton {
         id: button
         required property string modelData

@@ -191,6 +191,7 @@ Page {
                 }
 
                 ListView {
+                    id: categoryChips
                     objectName: "categoryChips"
                     Layout.fillWidth: true
                     Layout.leftMargin: 12
@@ -199,6 +200,9 @@ Page {
                     spacing: 8
                     clip: true
                     model: fileState.categories
+
+                    SidewaysWheel { flickable: categoryChips }
+
                     delegate: Button {
                         id: chip
                         required property string modelData

@@ -542,6 +542,29 @@ private slots:
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus ring:\n") + unseen.join(QLatin1Char('\n'))));
     }
 
+    // A row that scrolls sideways (a pager aside, which turns a picture at
+    // a time) holds the shared piece that lets the mouse's vertical wheel
+    // move it: a mouse has no other wheel to reach its hidden end with.
+    void sidewaysRowsTakeTheWheel_data() { views_data(); }
+    void sidewaysRowsTakeTheWheel()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, false);
+        QVERIFY(view);
+        const QStringList unmoved = describeMade(view.get(), [](QObject *object) {
+            if (!object->inherits("QQuickListView") || object->property("orientation").toInt() != Qt::Horizontal
+                || object->property("snapMode").toInt() != 0)
+                return false;
+            const auto wheels = object->findChildren<QObject *>(QStringLiteral("sidewaysWheel"));
+            return std::none_of(wheels.begin(), wheels.end(), [object](const QObject *wheel) {
+                return wheel->property("flickable").value<QObject *>() == object;
+            });
+        });
+        QVERIFY2(unmoved.isEmpty(),
+                 qPrintable(QStringLiteral("no wheel for the row:\n") + unmoved.join(QLatin1Char('\n'))));
+    }
+
     // The user guide holds nothing but text, so its scrolling area itself
     // takes the keyboard: Tab goes there from the back arrow and shows the
     // focus, and the keys scroll a step, a page or to an end, never past one.
