@@ -14,7 +14,9 @@ if [ "${1:-}" != "--inside" ]; then
     shift
   fi
   scratch=$(mktemp -d /tmp/marlow-session.XXXXXX)
-  trap 'rm -rf "$scratch"' EXIT
+  # The session's own processes have ended by now; a folder that still
+  # cannot go is left behind rather than failing a run that passed.
+  trap 'for _ in 1 2 3; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.2; done' EXIT
   mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/run"
   chmod 700 "$scratch/run"
   export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
@@ -126,4 +128,32 @@ if [ "$MARLOW_REQUIRE_DESKTOP" = yes ]; then
   wait "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
   [ "$managed" = yes ] || fail "the window manager (openbox) did not take the X display $check_display"
 fi
+
+# What the command leaves running in the session (the daemonized keyring,
+# anything put in the background) ends with it, as at a logout: left, it
+# writes into the scratch folder while that is removed, and piles up.
+end_leftovers() {
+  local keep=" $$ $PPID " pid pids=()
+  for pid in $(pgrep -u "$(id -u)" || true); do
+    [[ $keep == *" $pid "* ]] && continue
+    # The bus daemon is ended by dbus-run-session, which waits for it.
+    [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = "$PPID" ] && continue
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+      pids+=("$pid")
+    fi
+  done
+  [ "${#pids[@]}" -gt 0 ] || return 0
+  kill "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 20); do
+    local running=()
+    for pid in "${pids[@]}"; do
+      if kill -0 "$pid" 2>/dev/null; then running+=("$pid"); fi
+    done
+    [ "${#running[@]}" -gt 0 ] || return 0
+    pids=("${running[@]}")
+    sleep 0.1
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
+}
+trap end_leftovers EXIT
 "$@"
