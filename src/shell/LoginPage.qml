@@ -12,6 +12,9 @@ Page {
 
     property TesselAppState appState: null
 
+    // A desktop user types the name at once; nothing else on the page asks for keys first.
+    StackView.onActivated: usernameField.forceActiveFocus()
+
     LoginPageState {
         id: loginState
         appState: page.appState

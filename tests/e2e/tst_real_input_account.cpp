@@ -101,6 +101,38 @@ private slots:
         QCOMPARE(login.size(), 1);
         QCOMPARE(login.constFirst().body, QStringLiteral(R"({"username":"小明","password":"pw1"})").toUtf8());
     }
+
+    // The sign-in page opens with the keys in the user name, so a keyboard
+    // user signs in without reaching for the mouse: type, Tab, type, Tab on
+    // to "登录" and Return.
+    void aKeyboardUserSignsInWithoutAClick()
+    {
+        QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
+        QVERIFY2(m_ui.waitUntil(QStringLiteral("用户名"), [](const auto &node) { return node.focused; }),
+                 qPrintable(QStringLiteral("the user name does not have the keys:\n") + m_ui.describe()));
+        QVERIFY(m_ui.x().type(QStringLiteral("小明")));
+        QVERIFY(m_ui.waitUntil(QStringLiteral("用户名"),
+                               [](const auto &node) { return node.text == QStringLiteral("小明"); }));
+        QVERIFY(m_ui.x().key(QStringLiteral("Tab")));
+        QVERIFY(m_ui.x().type(QStringLiteral("pw1")));
+        const auto signInFocused = [&] {
+            return m_ui.waitForNode(
+                [](const AtSpiClient::Node &node) {
+                    return node.role == QStringLiteral("push button") && node.name == QStringLiteral("登录")
+                           && node.focused;
+                },
+                300);
+        };
+        for (int tabs = 0; tabs < 3 && !signInFocused(); ++tabs)
+            QVERIFY(m_ui.x().key(QStringLiteral("Tab")));
+        QVERIFY2(signInFocused(), qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("Return")));
+
+        QVERIFY(m_ui.server().waitForRequests(1, RealInputFixture::kReactMs));
+        const QList<RecordedRequest> login = m_ui.server().requests(QStringLiteral("/ai/api/auth/login"));
+        QCOMPARE(login.size(), 1);
+        QCOMPARE(login.constFirst().body, QStringLiteral(R"({"username":"小明","password":"pw1"})").toUtf8());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRealInputAccount)
