@@ -461,8 +461,8 @@ private slots:
     // the Flickable. A mouse area carries the name itself or leaves it to the
     // item it fills. A read-only text field or area is read, not operated
     // (assistive technology reads its text), and so are the handlers on it
-    // (its copy menu); gestures (drag, pinch, wheel) act on an item reached
-    // otherwise.
+    // (its copy menu); gestures (drag, pinch, wheel, a mouse area that takes
+    // no button) act on an item reached otherwise.
     void controlsHaveNames_data() { views_data(); }
     void controlsHaveNames()
     {
@@ -484,7 +484,8 @@ private slots:
                 QQuickItem *target = object->property("parent").value<QQuickItem *>();
                 if (target && !readOnlyText(target))
                     named << flickableOf(target);
-            } else if (object->inherits("QQuickMouseArea")) {
+            } else if (object->inherits("QQuickMouseArea")
+                       && object->property("acceptedButtons").toInt() != Qt::NoButton) {
                 auto *area = qobject_cast<QQuickItem *>(object);
                 named << area << area->parentItem();
             }
