@@ -22,7 +22,11 @@ Dialog {
         function onCloseRequested() { searchDialog.close() }
     }
     onClosed: if (dialog) dialog.dismiss()
-    onOpened: keywordField.forceActiveFocus()
+    // The last keyword comes back chosen whole, so typing starts a new one.
+    onOpened: {
+        keywordField.forceActiveFocus()
+        keywordField.selectAll()
+    }
 
     TextField {
         id: keywordField

@@ -442,6 +442,15 @@ private slots:
         QCOMPARE(server().requests(QStringLiteral("/ai/api/social/friends/request")).constFirst().body,
                  QStringLiteral(R"({"friend_id":9,"remark":"我是小李"})").toUtf8());
         QTRY_VERIFY(!item(QStringLiteral("searchResultList")));
+
+        // Opened again, the dialog shows the last name chosen whole: what is
+        // typed next is a new search, not the old name with more after it.
+        click(QStringLiteral("addFriendButton"));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = item(QStringLiteral("searchField"))) && field->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("小明"));
+        type(QStringLiteral("searchField"), QStringLiteral("小红"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("小红"));
         QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
     }
 };
