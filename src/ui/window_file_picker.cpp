@@ -148,6 +148,12 @@ void FilePickerDialogState::acceptChosen()
         finish(QVariant(paths));
 }
 
+std::shared_ptr<OpenFolderMemory> OpenFolderMemory::forRun()
+{
+    static const auto memory = std::make_shared<OpenFolderMemory>();
+    return memory;
+}
+
 QCoro::Task<QStringList> WindowFilePicker::show(std::unique_ptr<FilePickerDialogState> state)
 {
     if (!m_host || !m_host->canOpen())
@@ -166,12 +172,14 @@ QCoro::Task<QStringList> WindowFilePicker::show(std::unique_ptr<FilePickerDialog
 
 QCoro::Task<QStringList> WindowFilePicker::openFiles(OpenFilesRequest request)
 {
-    auto state = std::make_unique<FilePickerDialogState>(request.multiple ? FilePickerDialogState::Mode::OpenFiles
-                                                                          : FilePickerDialogState::Mode::OpenFile,
-                                                         request.title, request.nameFilters, m_openFolder, QString());
+    auto state = std::make_unique<FilePickerDialogState>(
+        request.multiple ? FilePickerDialogState::Mode::OpenFiles : FilePickerDialogState::Mode::OpenFile,
+        request.title, request.nameFilters, m_openFolder->folder, QString());
+    // Held by the task: the picker may go with its page while the dialog is open.
+    const std::shared_ptr<OpenFolderMemory> memory = m_openFolder;
     const QStringList chosen = co_await show(std::move(state));
     if (!chosen.isEmpty())
-        m_openFolder = QFileInfo(chosen.constLast()).absolutePath();
+        memory->folder = QFileInfo(chosen.constLast()).absolutePath();
     co_return chosen;
 }
 

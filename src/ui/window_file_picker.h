@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 
 class QQuickWindow;
@@ -84,12 +85,24 @@ private:
     FileChooserModel *m_chooser = nullptr;
 };
 
+// Where the next open dialog starts: the folder the last file was opened
+// from, in every picker that holds it. The run's one is shared by every
+// page's picker, as a desktop's file dialogs remember for the application.
+struct OpenFolderMemory
+{
+    QString folder;
+
+    static std::shared_ptr<OpenFolderMemory> forRun();
+};
+
 // The desktop's file dialogs (QtQuick.Dialogs), shown in the window of `host`.
 class WindowFilePicker final : public FilePicker
 {
 public:
-    explicit WindowFilePicker(WindowDialogHost *host)
+    explicit WindowFilePicker(WindowDialogHost *host,
+                              std::shared_ptr<OpenFolderMemory> openFolder = OpenFolderMemory::forRun())
         : m_host(host)
+        , m_openFolder(std::move(openFolder))
     {}
 
     QCoro::Task<QStringList> openFiles(OpenFilesRequest request) override;
@@ -100,6 +113,5 @@ private:
     QCoro::Task<QStringList> show(std::unique_ptr<FilePickerDialogState> state);
 
     WindowDialogHost *m_host;
-    // Where the last file was opened from: the next open dialog starts there.
-    QString m_openFolder;
+    std::shared_ptr<OpenFolderMemory> m_openFolder;
 };

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,7 +79,7 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(QStringList, filters);
         QFETCH(QStringList, offered);
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen = picker.openFiles({QStringLiteral("选择图片"), filters, false});
         QCOMPARE(m_dialogs.size(), 1);
         QObject *dialog = fileDialog();
@@ -113,6 +114,33 @@ private slots:
         QCOMPARE(awaitTask(std::move(again)), QStringList());
     }
 
+    // A page made later (the file manager opened again, another page's
+    // picture) starts its open dialog where the last file of the run came
+    // from, not at home again.
+    void aLaterPageStartsWhereTheLastFileCameFrom()
+    {
+        // The run's memory outlives this test: it is left as it was found.
+        const auto restore = qScopeGuard([] { OpenFolderMemory::forRun()->folder.clear(); });
+        const QString taken = m_dir.filePath(QStringLiteral("照片.png"));
+        {
+            WindowFilePicker first(&m_host);
+            QCoro::Task<QStringList> chosen = first.openFiles({QStringLiteral("选择图片"), {}, false});
+            QTRY_VERIFY(fileDialog() && fileDialog()->property("visible").toBool());
+            QVERIFY(QMetaObject::invokeMethod(
+                m_dialogs.last(), "end",
+                Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(taken)}))));
+            QCOMPARE(awaitTask(std::move(chosen)), QStringList{taken});
+        }
+        QTRY_VERIFY(m_dialogs.last().isNull());
+
+        WindowFilePicker later(&m_host);
+        QCoro::Task<QStringList> again = later.openFiles({QStringLiteral("选择文件"), {}, false});
+        QTRY_VERIFY(fileDialog() && fileDialog()->property("visible").toBool());
+        QCOMPARE(fileDialog()->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir.path()));
+        QVERIFY(QMetaObject::invokeMethod(fileDialog(), "reject"));
+        QCOMPARE(awaitTask(std::move(again)), QStringList());
+    }
+
     // Qt's own dialog takes one file only: several are chosen in the client's
     // own dialog, by clicks on its rows, and come back in the order clicked.
     void choosingSeveralFiles_data()
@@ -131,7 +159,7 @@ private slots:
             QFile file(folder.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
         QCOMPARE(m_dialogs.size(), 1);
@@ -212,7 +240,7 @@ private slots:
             QFile file(folder.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
         QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
@@ -260,7 +288,7 @@ private slots:
             QFile file(folder.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
         QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
@@ -302,7 +330,7 @@ private slots:
 
     void savingSuggestsTheFolderAndName()
     {
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<std::optional<QString>> chosen =
             picker.saveFile({QStringLiteral("另存为"), m_dir.path(), QStringLiteral("报告 2024.pdf")});
         QObject *dialog = fileDialog();
@@ -324,7 +352,7 @@ private slots:
         const QString other = m_dir.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(other));
         QFile(QDir(other).filePath(QStringLiteral("old.txt"))).open(QIODevice::WriteOnly);
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<std::optional<QString>> chosen =
             picker.saveFile({QStringLiteral("另存为"), m_dir.path(), QStringLiteral("日落.png")});
         QObject *dialog = fileDialog();
@@ -366,7 +394,7 @@ private slots:
 
     void choosingAFolder()
     {
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<std::optional<QString>> chosen =
             picker.chooseFolder({QStringLiteral("保存到文件夹"), m_dir.path()});
         QObject *dialog = folderDialog();
@@ -461,7 +489,7 @@ private slots:
         QFETCH(QString, expected);
         const QString start = m_dir.filePath(QStringLiteral("start"));
         QVERIFY(QDir().mkpath(start));
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         std::optional<QCoro::Task<QStringList>> opening;
         std::optional<QCoro::Task<std::optional<QString>>> choosing;
         switch (FilePickerDialogState::Mode(mode)) {
@@ -511,7 +539,7 @@ private slots:
         const QString start = m_dir.filePath(QStringLiteral("shown"));
         QVERIFY(QDir().mkpath(start + QStringLiteral("/a sub")));
         QVERIFY(QDir().mkpath(start + QStringLiteral("/b sub")));
-        WindowFilePicker picker(&m_host);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<std::optional<QString>> chosen = picker.chooseFolder({QStringLiteral("保存到文件夹"), start});
         QObject *dialog = folderDialog();
         QTRY_VERIFY(dialog->property("visible").toBool());
