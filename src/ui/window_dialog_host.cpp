@@ -98,12 +98,31 @@ ClosingDialog::ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *
     : QObject(dialog)
     , m_state(state)
     , m_window(window)
+    , m_opener(window ? window->activeFocusItem() : nullptr)
+    , m_openerRinged(m_opener && m_opener->property("visualFocus").toBool())
 {}
+
+void ClosingDialog::giveFocusBack()
+{
+    if (!m_window || !m_opener || m_opener->window() != m_window || !m_opener->isVisible() || !m_opener->isEnabled())
+        return;
+    // Only where nothing else took the keys meanwhile (a page opened by the
+    // answer, a dialog still open above).
+    QQuickItem *focused = m_window->activeFocusItem();
+    if (focused && focused != m_opener && focused != m_window->contentItem())
+        return;
+    const Qt::FocusReason reason = m_openerRinged ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    if (focused != m_opener)
+        m_opener->forceActiveFocus(reason);
+    else if (m_openerRinged && m_opener->metaObject()->indexOfProperty("focusReason") >= 0)
+        m_opener->setProperty("focusReason", int(reason));
+}
 
 void ClosingDialog::viewClosed()
 {
     if (m_window)
         DialogStack::of(m_window)->remove(parent());
+    giveFocusBack();
     // The view's own handler has already dismissed it: a busy state holds
     // that dismissal until its call ends, and its answer ends the state.
     DialogState *state = m_state.data();

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QUrl>
@@ -84,6 +85,8 @@ private:
 
 // One open dialog's end: deletes the closed view and, when its state is
 // still busy, keeps the state until it is answered. A child of the view.
+// The item that had the keys when the dialog was asked for has them again,
+// ringed as it was (Qt gives them back, if at all, as from no key).
 class ClosingDialog final : public QObject
 {
     Q_OBJECT
@@ -94,6 +97,10 @@ public slots:
     void viewClosed();
 
 private:
+    void giveFocusBack();
+
     QPointer<DialogState> m_state;
     QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_opener;
+    bool m_openerRinged = false;
 };

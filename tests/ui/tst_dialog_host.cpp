@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -172,6 +173,48 @@ private slots:
         QVERIFY(waiter->ended);
         QVERIFY(!waiter->result.has_value());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
+    }
+
+    // The control a dialog was opened from has the keys again once it
+    // closes, and shows it as it did: a keyboard user who opened it with
+    // Space, closed it with Escape or by its answer, still sees where they
+    // are; a control clicked shows no ring it did not show before.
+    void theOpenerHasTheFocusBackAsItShowedIt_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("reached by Tab, Escape") << int(Qt::TabFocusReason) << "escape";
+        QTest::newRow("reached by Tab, answered") << int(Qt::BacktabFocusReason) << "answer";
+        QTest::newRow("clicked, Escape") << int(Qt::MouseFocusReason) << "escape";
+    }
+
+    void theOpenerHasTheFocusBackAsItShowedIt()
+    {
+        QFETCH(int, reason);
+        QFETCH(QString, how);
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick.Controls\nButton { text: \"打开\" }", QUrl());
+        std::unique_ptr<QQuickItem> opener(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY(opener);
+        opener->setParentItem(m_window->contentItem());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        opener->forceActiveFocus(static_cast<Qt::FocusReason>(reason));
+        const bool ringBefore = opener->property("visualFocus").toBool();
+        QCOMPARE(ringBefore, reason != Qt::MouseFocusReason);
+
+        QPointer<ProbeState> state;
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting = waitFor(openProbe(&state), waiter);
+        QTRY_VERIFY(m_dialogs.at(0)->property("opened").toBool());
+        QVERIFY(!opener->hasActiveFocus());
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        else
+            state->choose(QStringLiteral("好"));
+        awaitTask(std::move(waiting));
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+        QTRY_VERIFY(opener->hasActiveFocus());
+        QCOMPARE(opener->property("visualFocus").toBool(), ringBefore);
     }
 
     // A dialog whose call runs is closed by nothing but that call's end:
