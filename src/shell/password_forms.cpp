@@ -131,11 +131,21 @@ QCoro::Task<> RegisterPageState::registerAccount()
     setBusy(true);
     QPointer<RegisterPageState> self(this);
     ApiService *service = api();
+    // The root's pieces carry a sign-in the reply made: the page may be gone by then,
+    // and a stored token under the sign-in page would sign the user in only at the next start.
+    QPointer<Navigator> stack = navigator();
+    QPointer<MessageBarQueue> bar = environment() ? environment()->messageBar() : nullptr;
     try {
         const User user = co_await service->registerWithVerification(m_email.trimmed(), m_password,
                                                                      m_username.trimmed(), m_code.trimmed());
-        if (!self)
+        if (!self) {
+            if (service->token() && stack) {
+                if (bar)
+                    bar->show(QStringLiteral("注册成功！"));
+                stack->clearAndPush(PageRoutes::mainPage(user));
+            }
             co_return;
+        }
         setBusy(false);
         showMessage(QStringLiteral("注册成功！"));
         if (service->token()) {

@@ -171,6 +171,45 @@ private slots:
         QVERIFY(!m_fx->fx.api->token());
     }
 
+    void registrationLeftBeforeItsAnswer_data()
+    {
+        // The user goes back while the server registers; the account is made either way.
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("routes");
+        QTest::newRow("signed in: the main page, as after staying")
+            << QByteArray(R"({"success":true,"token":"tok","user_id":9,"username":"li wei"})")
+            << QStringLiteral("注册成功！") << QStringList{QStringLiteral("MainPage")};
+        QTest::newRow("nobody signed in: the sign-in page stays")
+            << QByteArray(R"({"success":true,"user_id":9,"username":"li wei"})") << QString()
+            << QStringList{QStringLiteral("LoginPage")};
+    }
+
+    void registrationLeftBeforeItsAnswer()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, routes);
+        ScriptedResponse slow = ScriptedResponse::json(200, reply);
+        slow.delayMs = 200;
+        m_fx->fx.route("POST", kRegister, slow);
+        m_fx->app->navigator()->push(PageRoutes::registerPage());
+        auto page = makeRegister();
+        page->setTexts(QStringLiteral("li wei"), QStringLiteral("li@example.com"), QStringLiteral("123456"),
+                       QStringLiteral("secret"), QStringLiteral("secret"));
+        QCoro::Task<> running = page->registerAccount();
+        QTRY_COMPARE(m_fx->requestCount(kRegister), 1);
+        m_fx->app->navigator()->pop();
+        page.reset();
+        awaitTask(std::move(running), 5000);
+        QCOMPARE(m_fx->shownMessage(), shown);
+        QCOMPARE(m_fx->routes(), routes);
+        if (routes.first() == QLatin1String("MainPage")) {
+            const User user = m_fx->app->navigator()->top()->properties.value(QStringLiteral("user")).value<User>();
+            QCOMPARE(user.id, std::optional<qint64>(9));
+        }
+    }
+
     void registrationRefusals_data()
     {
         QTest::addColumn<QString>("password");
