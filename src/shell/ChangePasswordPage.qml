@@ -12,6 +12,9 @@ Page {
 
     property PageEnvironment appState: null
 
+    // The keys go to the first field, as on the sign-in page.
+    StackView.onActivated: oldPasswordField.forceActiveFocus()
+
     ChangePasswordPageState {
         id: form
         environment: page.appState
@@ -40,6 +43,7 @@ Page {
             spacing: Theme.spacing
 
             PasswordField {
+                id: oldPasswordField
                 objectName: "old_password_field"
                 Layout.fillWidth: true
                 label: "旧密码"

@@ -50,6 +50,8 @@ Dialog {
             objectName: "delete_confirm_field"
             Layout.fillWidth: true
             label: "输入 DELETE 确认"
+            // A desktop keyboard ignores the hint; the word shows as it is sent.
+            font.capitalization: Font.AllUppercase
             inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
             onTextChanged: if (deleteDialog.dialog) deleteDialog.dialog.confirmation = text
         }

@@ -12,6 +12,9 @@ Page {
 
     property PageEnvironment appState: null
 
+    // The keys go to the first field, as on the sign-in page.
+    StackView.onActivated: usernameField.forceActiveFocus()
+
     RegisterPageState {
         id: form
         environment: page.appState
@@ -87,6 +90,7 @@ Page {
                     font.pixelSize: 14
                 }
                 FormTextField {
+                    id: usernameField
                     objectName: "username_field"
                     Layout.fillWidth: true
                     label: "用户名 *"

@@ -12,6 +12,9 @@ Page {
 
     property PageEnvironment appState: null
 
+    // The keys go to the first field, as on the sign-in page.
+    StackView.onActivated: emailField.forceActiveFocus()
+
     ResetPasswordPageState {
         id: form
         environment: page.appState
@@ -67,6 +70,7 @@ Page {
                     color: Theme.placeholderText
                 }
                 FormTextField {
+                    id: emailField
                     objectName: "email_field"
                     Layout.fillWidth: true
                     label: "绑定邮箱"

@@ -603,6 +603,29 @@ private slots:
                 QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
     }
 
+    // The word that confirms an account's deletion is sent upper-cased, so
+    // it shows upper-cased as it is typed: a desktop keyboard takes no hint.
+    void theDeletionWordShowsAsItIsSent()
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(500, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QObject> dialog =
+            create(engine, QStringLiteral("qrc:/qt/qml/Marlow/shell/DeleteAccountDialog.qml"), false);
+        QVERIFY(dialog);
+        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *word = QmlTestSupport::findItem(window.contentItem(), QStringLiteral("delete_confirm_field"));
+        QVERIFY(word);
+        word->setProperty("text", QStringLiteral("DELETE"));
+        const qreal upper = word->property("contentWidth").toReal();
+        word->setProperty("text", QStringLiteral("delete"));
+        QCOMPARE(word->property("contentWidth").toReal(), upper);
+    }
+
     // The guestbook's picture viewer closes from the top right; the file
     // manager's gallery, which shares its pager, from the top left.
     void thePictureViewersCloseFromTheirSide_data()
@@ -839,9 +862,10 @@ Window {
         QCOMPARE(QmlTestSupport::accessibleName(window->activeFocusItem()), QStringLiteral("后"));
     }
 
-    void guideTakesTheKeysWhenItOpens()
+    // A stack in a shown window of 420 by 760 with the view pushed on it, as
+    // the window opens its pages; none, with the reason logged, when it fails.
+    std::unique_ptr<QObject> openOnStack(QQmlEngine &engine, QQuickWindow &window, const QString &view)
     {
-        QQmlEngine engine;
         QmlTestSupport::addModuleImportPath(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\n"
@@ -849,16 +873,57 @@ Window {
                           QUrl());
         std::unique_ptr<QObject> made(component.create());
         auto *stack = qobject_cast<QQuickItem *>(made.get());
-        QVERIFY2(stack, qPrintable(component.errorString()));
-        QQuickWindow window;
+        if (!stack) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
         window.resize(420, 760);
         stack->setParentItem(window.contentItem());
         stack->setSize(window.size());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(QMetaObject::invokeMethod(stack, "open",
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Marlow/shell/UserGuidePage.qml")),
-                                          Q_ARG(QVariant, QVariant::fromValue<QObject *>(&m_offline->state))));
+        if (!QTest::qWaitForWindowExposed(&window)
+            || !QMetaObject::invokeMethod(stack, "open", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Marlow/") + view),
+                                          Q_ARG(QVariant, QVariant::fromValue<QObject *>(&m_offline->state))))
+            return nullptr;
+        return made;
+    }
+
+    // A page that asks for typing first has the keys in its first field as
+    // soon as it is opened: a keyboard user types with no click first.
+    void formPagesTakeTheKeysWhenTheyOpen_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("sign-in") << QStringLiteral("shell/LoginPage.qml") << QStringLiteral("username_field");
+        QTest::newRow("registration") << QStringLiteral("shell/RegisterPage.qml") << QStringLiteral("username_field");
+        QTest::newRow("password reset") << QStringLiteral("shell/ResetPasswordPage.qml")
+                                        << QStringLiteral("email_field");
+        QTest::newRow("password change") << QStringLiteral("shell/ChangePasswordPage.qml")
+                                         << QStringLiteral("old_password_field");
+    }
+
+    void formPagesTakeTheKeysWhenTheyOpen()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, field);
+        QQmlEngine engine;
+        QQuickWindow window;
+        std::unique_ptr<QObject> stack = openOnStack(engine, window, view);
+        QVERIFY(stack);
+        QTRY_VERIFY(stack->property("currentItem").value<QObject *>());
+        QTRY_VERIFY2(window.activeFocusItem() && window.activeFocusItem()->objectName() == field,
+                     qPrintable(QStringLiteral("the focus is on %1")
+                                    .arg(window.activeFocusItem() ? describe(window.activeFocusItem())
+                                                                  : QStringLiteral("nothing"))));
+    }
+
+    void guideTakesTheKeysWhenItOpens()
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        std::unique_ptr<QObject> made = openOnStack(engine, window, QStringLiteral("shell/UserGuidePage.qml"));
+        QVERIFY(made);
+        QQuickItem *stack = qobject_cast<QQuickItem *>(made.get());
         QQuickItem *scroller = nullptr;
         QTRY_VERIFY((scroller = madeItem(stack->property("currentItem").value<QObject *>(), "QQuickFlickable")));
         QVERIFY2(drawnAgain(&window), "the page was never drawn");
