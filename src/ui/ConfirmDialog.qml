@@ -5,7 +5,8 @@ import Marlow
 
 // A two-button question over the window: "取消" and the confirming button
 // (red for what cannot be undone, or a warning's own colour). A click outside
-// or Escape cancels. A notice shows the confirming button alone.
+// or Escape cancels. A notice shows the confirming button alone. Enter or
+// Space presses the button that has the keys.
 Dialog {
     id: confirmDialog
     objectName: "confirmDialog"
@@ -24,6 +25,9 @@ Dialog {
         function onCloseRequested() { confirmDialog.close() }
     }
     onClosed: if (dialog) dialog.dismiss()
+    // The keys start on the answer a slip of Enter may give: "取消" before
+    // what cannot be undone, the confirming button otherwise.
+    onOpened: (dialog && dialog.cancellable && dialog.destructive ? cancelButton : confirmButton).forceActiveFocus()
 
     header: Label {
         objectName: "confirmTitle"
@@ -49,14 +53,18 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            id: cancelButton
             objectName: "confirmCancelButton"
             text: "取消"
             visible: !confirmDialog.dialog || confirmDialog.dialog.cancellable
             flat: true
             Accessible.name: text
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: confirmDialog.close()
         }
         Button {
+            id: confirmButton
             objectName: "confirmButton"
             text: confirmDialog.dialog ? confirmDialog.dialog.confirmText : "确定"
             readonly property bool red: confirmDialog.dialog !== null && confirmDialog.dialog.destructive
@@ -71,6 +79,8 @@ Dialog {
             // the light theme; the dark theme's is light.
             Material.theme: flat ? confirmDialog.Material.theme : Material.Dark
             Accessible.name: text
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: if (confirmDialog.dialog) confirmDialog.dialog.confirm()
         }
     }

@@ -573,6 +573,45 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(item(how.toLatin1().constData()), "clicked"));
         QCOMPARE(awaitTask(std::move(answer)), yes);
     }
+
+    // A keyboard user answers with no click: the keys start on the safe
+    // answer before what cannot be undone, on the only one in a notice.
+    void theQuestionAnswersByKeys_data()
+    {
+        QTest::addColumn<bool>("cancellable");
+        QTest::addColumn<bool>("destructive");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("yes");
+        const QList<int> enter{Qt::Key_Return};
+        QTest::newRow("a deletion: Enter at once keeps") << true << true << enter << false;
+        QTest::newRow("a deletion: Tab, then Enter deletes")
+            << true << true << QList<int>{Qt::Key_Tab, Qt::Key_Return} << true;
+        QTest::newRow("a deletion: Tab, then Space deletes")
+            << true << true << QList<int>{Qt::Key_Tab, Qt::Key_Space} << true;
+        QTest::newRow("a question: Enter at once confirms") << true << false << enter << true;
+        QTest::newRow("a notice: Enter at once") << false << false << enter << true;
+        QTest::newRow("a notice: keypad Enter") << false << false << QList<int>{Qt::Key_Enter} << true;
+    }
+
+    void theQuestionAnswersByKeys()
+    {
+        QFETCH(bool, cancellable);
+        QFETCH(bool, destructive);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, yes);
+        WindowConfirmOpener opener;
+        opener.setWindow(m_window.get());
+        opener.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
+        ConfirmRequest question{QStringLiteral("保存成功"), QStringLiteral("已保存"), QStringLiteral("确定"),
+                                destructive};
+        question.cancellable = cancellable;
+        QCoro::Task<bool> answer = opener.openConfirm(std::move(question));
+        QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
+        for (const int key : keys)
+            QTest::keyClick(m_window.get(), Qt::Key(key));
+        QTRY_VERIFY(m_dialogs.last().isNull());
+        QCOMPARE(awaitTask(std::move(answer)), yes);
+    }
 };
 
 QTEST_MAIN(TestShareSheet)
