@@ -8,8 +8,9 @@ import Marlow
 
 // The time wheel: a sheet 320 high with "取消", "选择时间" and "确定" above
 // an hour wheel (00-23) and a minute wheel (00-59). Up and Down turn the
-// focused wheel, Tab moves between them, the mouse wheel turns the wheel
-// under the pointer; closing it any other way is "取消".
+// focused wheel, Tab moves between them, Enter on a wheel is "确定", the
+// mouse wheel turns the wheel under the pointer; closing it any other way is
+// "取消".
 BottomSheet {
     id: sheet
     objectName: "timeWheelSheet"
@@ -47,6 +48,8 @@ BottomSheet {
         onCurrentIndexChanged: if (currentIndex !== value) moved(currentIndex)
         Keys.onUpPressed: stepped(-1)
         Keys.onDownPressed: stepped(1)
+        Keys.onReturnPressed: if (sheet.wheel) sheet.wheel.confirm()
+        Keys.onEnterPressed: if (sheet.wheel) sheet.wheel.confirm()
         Accessible.role: Accessible.SpinBox
         Accessible.name: label
         Accessible.description: valueText

@@ -289,13 +289,18 @@ private slots:
 
     void timeWheelViewByKeyboard_data()
     {
+        QTest::addColumn<QString>("how"); // a button clicked, or a key on the minute wheel
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("确定") << true;
-        QTest::newRow("取消") << false;
+        QTest::newRow("确定") << "timeWheelConfirm" << true;
+        QTest::newRow("取消") << "timeWheelCancel" << false;
+        QTest::newRow("Enter") << "Return" << true;
+        QTest::newRow("keypad Enter") << "Enter" << true;
+        QTest::newRow("Escape") << "Escape" << false;
     }
 
     void timeWheelViewByKeyboard()
     {
+        QFETCH(QString, how);
         QFETCH(bool, confirm);
         auto outcome = std::make_shared<Outcome<QTime>>();
         QQuickItem *body = openTimeWheel(outcome);
@@ -317,7 +322,12 @@ private slots:
         QTRY_COMPARE(minutes->property("currentIndex").toInt(), 3);
         screenshot(QStringLiteral("time_wheel"));
 
-        click(findItem(body, confirm ? QStringLiteral("timeWheelConfirm") : QStringLiteral("timeWheelCancel")));
+        if (how.startsWith(QLatin1String("timeWheel")))
+            click(findItem(body, how));
+        else
+            QTest::keyClick(m_window.get(), how == QLatin1String("Return")  ? Qt::Key_Return
+                                            : how == QLatin1String("Enter") ? Qt::Key_Enter
+                                                                            : Qt::Key_Escape);
         QTRY_VERIFY(outcome->ended);
         QCOMPARE(outcome->value, confirm ? std::optional<QTime>(QTime(9, 3)) : std::nullopt);
         QTRY_VERIFY(m_dialog.isNull());
