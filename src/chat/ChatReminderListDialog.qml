@@ -69,6 +69,7 @@ Dialog {
                     radius: 8
                     color: card.down ? Qt.darker(dialog.Material.dialogColor, 1.1) : dialog.Material.dialogColor
                     border.color: Theme.divider
+                    FocusRing { control: card }
                 }
                 contentItem: RowLayout {
                     spacing: 8

@@ -294,6 +294,43 @@ private slots:
         awaitTask(std::move(flow), 5000);
     }
 
+    // A keyboard user sees which reminder of "全部提醒" Space would open:
+    // the card that Tab reaches shows its ring, and only that one.
+    void theListsCardShowsTheKeyboardsFocus()
+    {
+        WindowChatReminderDialogs dialogs(&m_host);
+        const QJsonObject first{{QStringLiteral("id"), 5},
+                                {QStringLiteral("content"), QStringLiteral("交周报")},
+                                {QStringLiteral("remind_time"), QStringLiteral("2099-03-07 08:05")},
+                                {QStringLiteral("repeat_type"), QStringLiteral("once")}};
+        QJsonObject second = first;
+        second.insert(QStringLiteral("id"), 6);
+        QCoro::Task<std::optional<QVariant>> shown = dialogs.openList(
+            std::make_unique<ChatReminderListState>(QList<QJsonObject>{first, second}, ChatReminderListSetup{}));
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        QTRY_VERIFY(m_dialogs.first()->property("opened").toBool());
+        QQuickItem *list = inDialog(QStringLiteral("chatReminderList"));
+        QVERIFY(list);
+        const auto ringsShown = [list] {
+            int shown = 0;
+            for (QQuickItem *ring : QmlTestSupport::findItems(list, QStringLiteral("focusRing")))
+                shown += ring->isVisible() ? 1 : 0;
+            return shown;
+        };
+        QCOMPARE(ringsShown(), 0);
+        const auto onACard = [this] {
+            QQuickItem *focused = m_window->activeFocusItem();
+            return focused && focused->inherits("QQuickItemDelegate");
+        };
+        // "关闭" comes first, then the first card.
+        for (int tab = 0; tab < 4 && !onACard(); ++tab)
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QVERIFY(onACard());
+        QCOMPARE(ringsShown(), 1);
+        QVERIFY(QMetaObject::invokeMethod(m_dialogs.first(), "close"));
+        awaitTask(std::move(shown), 5000);
+    }
+
     void aBannerWithItsPreviewKeepsTheWindowUsable()
     {
         QQuickItem *pageField = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("pageField"));

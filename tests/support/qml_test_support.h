@@ -131,6 +131,19 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// Every item at or below `root` with that object name, a list's delegates included.
+inline QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->objectName() == name)
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        found << findItems(child, name);
+    return found;
+}
+
 // The name assistive technology reads for the item.
 inline QString accessibleName(QQuickItem *item)
 {
