@@ -1,5 +1,7 @@
 #include "window_dialog_host.h"
 
+#include <QCoreApplication>
+#include <QHoverEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -94,13 +96,42 @@ void DialogStack::restack()
     }
 }
 
+namespace {
+
+// The controls of the tree that show the pointer over them.
+void collectHovered(QQuickItem *item, QList<QPointer<QQuickItem>> &hovered)
+{
+    if (item->inherits("QQuickControl") && item->property("hovered").toBool())
+        hovered.append(item);
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collectHovered(child, hovered);
+}
+
+} // namespace
+
 ClosingDialog::ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *window)
     : QObject(dialog)
     , m_state(state)
     , m_window(window)
     , m_opener(window ? window->activeFocusItem() : nullptr)
     , m_openerRinged(m_opener && m_opener->property("visualFocus").toBool())
-{}
+{
+    if (window && window->contentItem())
+        collectHovered(window->contentItem(), m_hovered);
+}
+
+void ClosingDialog::unhoverOpeners()
+{
+    // The window tells a control the pointer is on it again at its next move.
+    for (const QPointer<QQuickItem> &control : std::as_const(m_hovered)) {
+        if (!control || !control->property("hovered").toBool())
+            continue;
+        QHoverEvent left(QEvent::HoverLeave, QPointF(), QPointF(), QPointF());
+        QCoreApplication::sendEvent(control, &left);
+    }
+    m_hovered.clear();
+}
 
 void ClosingDialog::giveFocusBack()
 {
@@ -123,6 +154,7 @@ void ClosingDialog::viewClosed()
     if (m_window)
         DialogStack::of(m_window)->remove(parent());
     giveFocusBack();
+    unhoverOpeners();
     // The view's own handler has already dismissed it: a busy state holds
     // that dismissal until its call ends, and its answer ends the state.
     DialogState *state = m_state.data();

@@ -86,7 +86,10 @@ private:
 // One open dialog's end: deletes the closed view and, when its state is
 // still busy, keeps the state until it is answered. A child of the view.
 // The item that had the keys when the dialog was asked for has them again,
-// ringed as it was (Qt gives them back, if at all, as from no key).
+// ringed as it was (Qt gives them back, if at all, as from no key). The
+// controls under the pointer then (the row clicked) are told it left them:
+// Qt 6.4 does not, when a second dialog opens over the first, and the row
+// stays grey as if hovered until the pointer crosses it again.
 class ClosingDialog final : public QObject
 {
     Q_OBJECT
@@ -98,9 +101,11 @@ public slots:
 
 private:
     void giveFocusBack();
+    void unhoverOpeners();
 
     QPointer<DialogState> m_state;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_opener;
     bool m_openerRinged = false;
+    QList<QPointer<QQuickItem>> m_hovered;
 };

@@ -217,6 +217,47 @@ private slots:
         QCOMPARE(opener->property("visualFocus").toBool(), ringBefore);
     }
 
+    // The row clicked to open a dialog from another lost its pointer to
+    // the new one's overlay; Qt 6.4 never told it, so it stayed grey as if
+    // hovered, after the dialog, until the pointer crossed it again.
+    void theOpenerIsNotLeftHovered_data()
+    {
+        QTest::addColumn<bool>("pointerBack"); // the pointer on the opener again when the dialog goes
+        QTest::newRow("pointer elsewhere") << false;
+        QTest::newRow("pointer back on the opener") << true;
+    }
+
+    void theOpenerIsNotLeftHovered()
+    {
+        QFETCH(bool, pointerBack);
+        auto first = std::make_shared<Waiter>();
+        QCoro::Task<> firstOpen =
+            waitFor(m_host.open(kProbeView, QStringLiteral("dialogState"), std::make_unique<ProbeState>(),
+                                {{QStringLiteral("withRow"), true}}),
+                    first);
+        QTRY_VERIFY(!m_dialogs.isEmpty() && m_dialogs.at(0)->property("opened").toBool());
+        QQuickItem *row = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("probeRow"));
+        QVERIFY(row);
+        const QPoint on = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        const QPoint off = on - QPoint(0, int(row->height()));
+        QTest::mouseMove(m_window.get(), off);
+        QTest::mouseMove(m_window.get(), on);
+        QTRY_VERIFY(row->property("hovered").toBool());
+
+        auto second = std::make_shared<Waiter>();
+        QCoro::Task<> secondOpen = waitFor(openProbe(), second);
+        QTRY_VERIFY(m_dialogs.size() == 2 && m_dialogs.at(1)->property("opened").toBool());
+        QTest::mouseMove(m_window.get(), QPoint(20, 20));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        awaitTask(std::move(secondOpen));
+        QTRY_VERIFY(m_dialogs.at(1).isNull());
+        QTest::mouseMove(m_window.get(), pointerBack ? on : off);
+        QTest::mouseMove(m_window.get(), (pointerBack ? on : off) + QPoint(5, 0));
+        QTRY_COMPARE(row->property("hovered").toBool(), pointerBack);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        awaitTask(std::move(firstOpen));
+    }
+
     // A dialog whose call runs is closed by nothing but that call's end:
     // should its view go meanwhile, the state stays (the window holds it)
     // and the call's answer still reaches the waiter.

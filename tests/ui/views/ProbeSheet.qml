@@ -10,6 +10,8 @@ BottomSheet {
 
     property DialogState dialogState: null
     property string caption
+    // A row to open another dialog from, as a reminder's dialog has.
+    property bool withRow: false
 
     title: caption
 
@@ -19,11 +21,22 @@ BottomSheet {
     }
     onClosed: if (dialogState) dialogState.dismiss()
 
-    Label {
+    Column {
         anchors.left: parent.left
         anchors.right: parent.right
-        text: probe.caption
-        textFormat: Text.PlainText
-        padding: 16
+        Label {
+            width: parent.width
+            text: probe.caption
+            textFormat: Text.PlainText
+            padding: 16
+        }
+        ItemDelegate {
+            objectName: "probeRow"
+            visible: probe.withRow
+            width: parent.width
+            height: 50
+            hoverEnabled: true
+            text: "时间"
+        }
     }
 }
