@@ -124,23 +124,29 @@ QCoro::Task<ShareOutcome> DialogShareSheet::shareFiles(QStringList paths, QStrin
     }
     case ShareChoice::SaveAs: {
         SaveFileRequest save{QStringLiteral("另存为"), startFolder, names.constFirst()};
-        QCoro::Task<std::optional<QString>> asking = chosenPlace(parts.files->saveFile(std::move(save)));
-        const std::optional<QString> target = co_await std::move(asking);
-        if (!target)
-            co_return ShareOutcome::Dismissed;
-        // A folder is no place to save a file under (and no file to replace).
-        if (QFileInfo(*target).isDir())
-            throw ShareError(QStringLiteral("无法保存文件: ") + QFileInfo(*target).fileName());
-        if (QFileInfo(*target).absoluteFilePath() == QFileInfo(paths.constFirst()).absoluteFilePath())
-            co_return ShareOutcome::Saved;
-        if (QFileInfo::exists(*target)) {
+        std::optional<QString> target;
+        for (;;) {
+            QCoro::Task<std::optional<QString>> asking = chosenPlace(parts.files->saveFile(save));
+            target = co_await std::move(asking);
+            if (!target)
+                co_return ShareOutcome::Dismissed;
+            // A folder is no place to save a file under (and no file to replace).
+            if (QFileInfo(*target).isDir())
+                throw ShareError(QStringLiteral("无法保存文件: ") + QFileInfo(*target).fileName());
+            if (QFileInfo(*target).absoluteFilePath() == QFileInfo(paths.constFirst()).absoluteFilePath())
+                co_return ShareOutcome::Saved;
+            if (!QFileInfo::exists(*target))
+                break;
             const QString name = QFileInfo(*target).fileName();
             ConfirmRequest question{QStringLiteral("替换文件"),
                                     QStringLiteral("“") + name + QStringLiteral("”已存在，要替换它吗？"),
                                     QStringLiteral("替换"), true};
             const bool replace = co_await parts.confirm->openConfirm(std::move(question));
-            if (!replace)
-                co_return ShareOutcome::Dismissed;
+            if (replace)
+                break;
+            // Not replaced: the dialog again, where the user was and with the name typed, for another one.
+            save.folder = QFileInfo(*target).absolutePath();
+            save.fileName = name;
         }
         QPointer<TransferProgressState> bar =
             openCopyProgress(parts.progress, totalSize(paths), QFileInfo(*target).fileName());

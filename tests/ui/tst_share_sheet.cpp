@@ -209,22 +209,36 @@ private slots:
     void replacingAFileIsAskedFirst_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::newRow("replaced") << true;
-        QTest::newRow("kept") << false;
+        QTest::addColumn<QString>("then"); // kept: the name given next, empty for none
+        QTest::newRow("replaced") << true << QString();
+        QTest::newRow("kept, and the dialog closed") << false << QString();
+        QTest::newRow("kept, and another name") << false << QStringLiteral("report (新).pdf");
     }
 
+    // Keeping the file asks for the place again, where the user was.
     void replacingAFileIsAskedFirst()
     {
         QFETCH(bool, replace);
+        QFETCH(QString, then);
         const QString source = transferFile(QStringLiteral("report.pdf"), "new");
         const QString target = QDir(m_downloads).filePath(QStringLiteral("report.pdf"));
+        const QString other = then.isEmpty() ? QString() : QDir(m_downloads).filePath(then);
         QVERIFY(write(target, "old"));
         m_choices->answers << ShareChoice::SaveAs;
         m_files->saveAnswers << target;
+        if (!replace)
+            m_files->saveAnswers << (other.isEmpty() ? std::nullopt : std::optional<QString>(other));
         m_confirm->answers << replace;
         const ShareOutcome outcome = awaitTask(sheet()->shareFiles({source}, QStringLiteral("保存文件: report.pdf")));
-        QCOMPARE(outcome, replace ? ShareOutcome::Saved : ShareOutcome::Dismissed);
+        QCOMPARE(outcome, replace || !other.isEmpty() ? ShareOutcome::Saved : ShareOutcome::Dismissed);
         QCOMPARE(contentOf(target), replace ? QByteArray("new") : QByteArray("old"));
+        if (!other.isEmpty())
+            QCOMPARE(contentOf(other), QByteArray("new"));
+        QCOMPARE(m_files->saveRequests.size(), replace ? 1 : 2);
+        if (!replace) {
+            QCOMPARE(m_files->saveRequests.at(1).folder, QFileInfo(target).absolutePath());
+            QCOMPARE(m_files->saveRequests.at(1).fileName, QStringLiteral("report.pdf"));
+        }
         QCOMPARE(m_confirm->requests.size(), 1);
         QCOMPARE(m_confirm->requests.at(0).text, QStringLiteral("“report.pdf”已存在，要替换它吗？"));
         QCOMPARE(m_confirm->requests.at(0).confirmText, QStringLiteral("替换"));
