@@ -42,7 +42,32 @@ Popup {
         target: popup.banner
         function onCloseRequested() { popup.close() }
     }
-    onClosed: if (banner) banner.dismiss()
+    onClosed: {
+        if (banner)
+            banner.dismiss()
+        giveKeysBack()
+    }
+
+    // The banner comes without taking the keys, and Tab stays on the page:
+    // F6 moves them to the banner (Tab then goes between its card and
+    // "关闭"), Escape or the banner's end gives them back.
+    property Item keysFrom: null
+    function takeKeys() {
+        const window = ApplicationWindow.window
+        keysFrom = window ? window.activeFocusItem : null
+        cardButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function giveKeysBack() {
+        const from = keysFrom
+        keysFrom = null
+        if (from && from.visible && from.enabled)
+            from.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Shortcut {
+        sequence: "F6"
+        enabled: popup.opened && !cardButton.activeFocus
+        onActivated: popup.takeKeys()
+    }
 
     component Card: Rectangle {
         id: card
@@ -190,13 +215,22 @@ Popup {
             meta: popup.banner ? popup.banner.meta : ""
 
             // A tap on the card, outside the close button.
-            MouseArea {
+            AbstractButton {
+                id: cardButton
                 anchors.fill: parent
+                focusPolicy: Qt.TabFocus
+                background: null
+                contentItem: null
                 Accessible.role: Accessible.Button
                 Accessible.name: "提醒 " + primaryCard.text
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Keys.onEscapePressed: popup.giveKeysBack()
                 onClicked: popup.banner.open()
             }
+            FocusRing { control: cardButton }
             RoundButton {
+                id: closeButton
                 objectName: "bannerClose"
                 anchors.right: parent.right
                 anchors.top: parent.top
@@ -204,11 +238,13 @@ Popup {
                 width: 28
                 height: 28
                 padding: 0
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 Accessible.name: "关闭"
+                Keys.onEscapePressed: popup.giveKeysBack()
                 background: Rectangle {
                     radius: 14
                     color: Qt.rgba(1, 1, 1, 0.12)
+                    FocusRing { control: closeButton }
                 }
                 contentItem: MaterialIcon {
                     name: "close"

@@ -365,6 +365,65 @@ private slots:
         QMetaObject::invokeMethod(close, "clicked");
         QTRY_VERIFY(!banner);
     }
+
+    // The banner takes no keys as it comes (typing goes on in the page),
+    // and Tab cannot leave the page for it; F6 moves the keys to its card,
+    // Tab then to its "关闭", each showing its ring, and Space or Enter does
+    // what a click does. Escape gives the keys back to the page.
+    void aKeyboardReachesTheBanner_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("answer"); // empty: none, "-": still open
+        QTest::newRow("card, Space") << "bannerCard" << int(Qt::Key_Space) << "open";
+        QTest::newRow("card, Enter") << "bannerCard" << int(Qt::Key_Return) << "open";
+        QTest::newRow("关闭, Space") << "bannerClose" << int(Qt::Key_Space) << "";
+        QTest::newRow("card, Escape") << "bannerCard" << int(Qt::Key_Escape) << "-";
+        QTest::newRow("关闭, Escape") << "bannerClose" << int(Qt::Key_Escape) << "-";
+    }
+
+    void aKeyboardReachesTheBanner()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        QFETCH(QString, answer);
+        QQuickItem *pageField = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("pageField"));
+        QVERIFY(pageField);
+        pageField->forceActiveFocus();
+        WindowReminderBannerOpener banners(&m_host);
+        const QJsonObject active{{QStringLiteral("id"), 1}, {QStringLiteral("content"), QStringLiteral("给花浇水")}};
+        auto state = std::make_unique<ReminderBannerState>(active, QJsonObject());
+        QPointer<ReminderBannerState> banner = state.get();
+        QCoro::Task<std::optional<QVariant>> shown = banners.openBanner(std::move(state));
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        QTRY_VERIFY(m_dialogs.first()->property("opened").toBool());
+        QVERIFY(pageField->hasActiveFocus());
+        QQuickItem *wanted = inDialog(target);
+        QVERIFY(wanted);
+        const auto reached = [this, wanted] {
+            for (QQuickItem *item = m_window->activeFocusItem(); item; item = item->parentItem()) {
+                if (item == wanted)
+                    return true;
+            }
+            return false;
+        };
+        QTest::keyClick(m_window.get(), Qt::Key_F6);
+        if (target == QLatin1String("bannerClose"))
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QVERIFY(reached());
+        const QList<QQuickItem *> rings = QmlTestSupport::findItems(wanted, QStringLiteral("focusRing"));
+        QVERIFY(std::any_of(rings.begin(), rings.end(), [](QQuickItem *ring) { return ring->isVisible(); }));
+        QTest::keyClick(m_window.get(), Qt::Key(key));
+        if (answer == QLatin1String("-")) {
+            QVERIFY(pageField->hasActiveFocus());
+            QVERIFY(m_dialogs.first()->property("opened").toBool());
+            QVERIFY(banner);
+            banner->dismiss();
+        }
+        const std::optional<QVariant> given = awaitTask(std::move(shown), 5000);
+        QCOMPARE(given.value_or(QVariant()).toString(), answer == QLatin1String("-") ? QString() : answer);
+        QTRY_VERIFY(pageField->hasActiveFocus());
+    }
 };
 
 QTEST_MAIN(TestChatReminderViews)
