@@ -12,6 +12,8 @@ Dialog {
     objectName: "confirmDialog"
 
     property ConfirmDialogState dialog: null
+    // Set by the dialog host: asked for by a keyboard user, whose keys show their ring.
+    property bool askedByKeys: false
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -27,7 +29,8 @@ Dialog {
     onClosed: if (dialog) dialog.dismiss()
     // The keys start on the answer a slip of Enter may give: "取消" before
     // what cannot be undone, the confirming button otherwise.
-    onOpened: (dialog && dialog.cancellable && dialog.destructive ? cancelButton : confirmButton).forceActiveFocus()
+    onOpened: (dialog && dialog.cancellable && dialog.destructive ? cancelButton : confirmButton)
+              .forceActiveFocus(askedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
 
     header: Label {
         objectName: "confirmTitle"

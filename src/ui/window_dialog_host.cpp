@@ -46,6 +46,9 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     owned->setParent(dialog);
     dialog->setParent(m_window);
     auto *closing = new ClosingDialog(dialog, owned, m_window);
+    // A view that starts the keys on one of its controls rings it for a keyboard user.
+    if (meta->indexOfProperty("askedByKeys") >= 0)
+        dialog->setProperty("askedByKeys", closing->openerRinged());
     QObject::connect(dialog, SIGNAL(closed()), closing, SLOT(viewClosed()));
     if (m_observer)
         m_observer(dialog);
@@ -138,9 +141,15 @@ void ClosingDialog::giveFocusBack()
     if (!m_window || !m_opener || m_opener->window() != m_window || !m_opener->isVisible() || !m_opener->isEnabled())
         return;
     // Only where nothing else took the keys meanwhile (a page opened by the
-    // answer, a dialog still open above).
+    // answer, a dialog still open above): Qt leaves them on no item, on the
+    // window's content (an ApplicationWindow's own), or on a scope the
+    // opener lies in.
     QQuickItem *focused = m_window->activeFocusItem();
-    if (focused && focused != m_opener && focused != m_window->contentItem())
+    bool nowhere = !focused || focused == m_opener || focused == m_window->contentItem()
+                   || focused == m_window->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *scope = m_opener->parentItem(); scope && !nowhere; scope = scope->parentItem())
+        nowhere = scope == focused;
+    if (!nowhere)
         return;
     const Qt::FocusReason reason = m_openerRinged ? Qt::TabFocusReason : Qt::OtherFocusReason;
     if (focused != m_opener)

@@ -95,6 +95,8 @@ class ClosingDialog final : public QObject
     Q_OBJECT
 public:
     ClosingDialog(QObject *dialog, DialogState *state, QQuickWindow *window);
+    // Whether the keys were on a ring when the dialog was asked for: a keyboard user's.
+    bool openerRinged() const { return m_openerRinged; }
 
 public slots:
     void viewClosed();

@@ -616,15 +616,27 @@ private slots:
         WindowConfirmOpener opener;
         opener.setWindow(m_window.get());
         opener.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
+        // Asked from a button the keyboard reached, which has the keys back after.
+        QQmlComponent button(m_engine.get());
+        button.setData("import QtQuick.Controls\nButton { text: \"删除\" }", QUrl());
+        std::unique_ptr<QQuickItem> asker(qobject_cast<QQuickItem *>(button.create()));
+        QVERIFY(asker);
+        asker->setParentItem(m_window->contentItem());
+        asker->forceActiveFocus(Qt::TabFocusReason);
         ConfirmRequest question{QStringLiteral("保存成功"), QStringLiteral("已保存"), QStringLiteral("确定"),
                                 destructive};
         question.cancellable = cancellable;
         QCoro::Task<bool> answer = opener.openConfirm(std::move(question));
         QTRY_VERIFY(m_dialogs.last()->property("opened").toBool());
+        QQuickItem *focused = m_window->activeFocusItem();
+        QVERIFY(focused && focused != asker.get());
+        QVERIFY2(focused->property("visualFocus").toBool(), "the keys are where nobody sees them");
         for (const int key : keys)
             QTest::keyClick(m_window.get(), Qt::Key(key));
         QTRY_VERIFY(m_dialogs.last().isNull());
         QCOMPARE(awaitTask(std::move(answer)), yes);
+        QTRY_VERIFY(asker->hasActiveFocus());
+        QVERIFY(asker->property("visualFocus").toBool());
     }
 };
 
