@@ -116,19 +116,22 @@ void ChatReminderListState::setDeleting(bool deleting)
 QCoro::Task<> ChatReminderListState::deleteAt(int row)
 {
     QPointer<ChatReminderListState> self(this);
-    if (row < 0 || row >= m_model->rowCount() || m_deleting || !m_setup.confirm || !m_setup.confirm->canOpen())
+    if (row < 0 || row >= m_model->rowCount() || m_deleting || m_asking || !m_setup.confirm
+        || !m_setup.confirm->canOpen())
         co_return;
     const QJsonObject reminder = m_model->reminders().at(row);
-    setDeleting(true);
+    // The list stays as it is while the question is asked: greyed, it would
+    // drop the keys of the delete button that asked.
+    m_asking = true;
     const ConfirmRequest question{QStringLiteral("确认删除"), QStringLiteral("确定要删除这条提醒吗？"),
                                   QStringLiteral("删除")};
     const bool confirmed = co_await m_setup.confirm->openConfirm(question);
     if (!self)
         co_return;
-    if (!confirmed) {
-        setDeleting(false);
+    m_asking = false;
+    if (!confirmed)
         co_return;
-    }
+    setDeleting(true);
     std::optional<QString> failure;
     DialogCall call(*this);
     try {

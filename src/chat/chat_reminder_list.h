@@ -87,4 +87,5 @@ private:
     QPointer<MessageBarQueue> m_messageBar;
     ChatReminderListModel *m_model;
     bool m_deleting = false;
+    bool m_asking = false; // the question before a deletion is open
 };

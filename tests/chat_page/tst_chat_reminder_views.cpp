@@ -22,6 +22,7 @@
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -327,6 +328,39 @@ private slots:
             QTest::keyClick(m_window.get(), Qt::Key_Tab);
         QVERIFY(onACard());
         QCOMPARE(ringsShown(), 1);
+        QVERIFY(QMetaObject::invokeMethod(m_dialogs.first(), "close"));
+        awaitTask(std::move(shown), 5000);
+    }
+
+    // A keyboard user who asks to delete a reminder and thinks better of
+    // it is back on its delete button, ringed: the list did not go grey
+    // (and drop the keys) for a question not yet answered.
+    void aDeletionNotConfirmedLeavesTheKeysOnItsButton()
+    {
+        WindowChatReminderDialogs dialogs(&m_host);
+        ChatReminderListSetup setup;
+        setup.confirm = std::make_shared<WindowConfirmOpener>(&m_host);
+        const QJsonObject reminder{{QStringLiteral("id"), 5},
+                                   {QStringLiteral("content"), QStringLiteral("交周报")},
+                                   {QStringLiteral("remind_time"), QStringLiteral("2099-03-07 08:05")},
+                                   {QStringLiteral("repeat_type"), QStringLiteral("once")}};
+        QCoro::Task<std::optional<QVariant>> shown =
+            dialogs.openList(std::make_unique<ChatReminderListState>(QList<QJsonObject>{reminder}, std::move(setup)));
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        QTRY_VERIFY(m_dialogs.first()->property("opened").toBool());
+        QQuickItem *remove = inDialog(QStringLiteral("chatReminderDelete"));
+        QVERIFY(remove);
+        for (int tab = 0; tab < 5 && !remove->hasActiveFocus(); ++tab)
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QVERIFY(remove->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_COMPARE(m_dialogs.size(), 2);
+        QPointer<QObject> question = m_dialogs.at(1);
+        QTRY_VERIFY(question->property("opened").toBool());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!question);
+        QTRY_VERIFY(remove->hasActiveFocus());
+        QVERIFY(remove->property("visualFocus").toBool());
         QVERIFY(QMetaObject::invokeMethod(m_dialogs.first(), "close"));
         awaitTask(std::move(shown), 5000);
     }
