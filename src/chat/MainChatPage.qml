@@ -336,8 +336,8 @@ Page {
                                 GradientStop { position: 1; color: chatState.sendGradientEnd }
                             }
                             opacity: sendButton.down ? 0.8 : 1
+                            FocusRing { control: sendButton }
                         }
-                        FocusRing { control: sendButton }
                     }
                     contentItem: ChatIcon { name: "send"; color: "white"; size: 20 }
                     onClicked: chatState.send()

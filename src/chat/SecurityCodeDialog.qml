@@ -104,6 +104,8 @@ Dialog {
             onClicked: dialog.close()
         }
         Button {
+            id: securityConfirmButton
+            FocusRing { target: securityConfirmButton.background }
             objectName: "securityConfirmButton"
             readonly property string label: dialog.dialogState ? dialog.dialogState.confirmText : "验证"
             text: dialog.submitting ? "" : label

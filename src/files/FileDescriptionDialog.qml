@@ -64,6 +64,8 @@ Dialog {
                 onClicked: if (descriptionDialog.dialog) descriptionDialog.dialog.skip()
             }
             Button {
+                id: confirmDescriptionButton
+                FocusRing { target: confirmDescriptionButton.background }
                 objectName: "confirmDescriptionButton"
                 text: "确认"
                 highlighted: true

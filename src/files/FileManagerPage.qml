@@ -181,6 +181,8 @@ Page {
                         }
                     }
                     Button {
+                        id: uploadButton
+                        FocusRing { target: uploadButton.background }
                         objectName: "uploadButton"
                         text: "上传"
                         Accessible.name: text

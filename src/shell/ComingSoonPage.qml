@@ -58,6 +58,8 @@ Page {
     }
 
     RoundButton {
+        id: addButton
+        FocusRing { target: addButton.background }
         objectName: "addButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -67,6 +67,8 @@ Dialog {
             onClicked: deleteDialog.close()
         }
         Button {
+            id: deleteConfirmButton
+            FocusRing { target: deleteConfirmButton.background }
             objectName: "deleteConfirmButton"
             readonly property bool running: deleteDialog.dialog !== null && deleteDialog.dialog.running
             text: running ? "处理中..." : "确认删除"

@@ -223,6 +223,8 @@ Item {
     }
 
     RoundButton {
+        id: addFriendButton
+        FocusRing { target: addFriendButton.background }
         objectName: "addFriendButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -44,6 +44,8 @@ Popup {
         bottomActions: [
             Item { Layout.fillWidth: true },
             RoundButton {
+                id: viewerDownloadButton
+                FocusRing { target: viewerDownloadButton.background }
                 objectName: "viewerDownloadButton"
                 Layout.rightMargin: 16
                 implicitWidth: 56

@@ -122,6 +122,8 @@ Item {
     }
 
     RoundButton {
+        id: postNoteButton
+        FocusRing { target: postNoteButton.background }
         objectName: "postNoteButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -83,6 +83,8 @@ Dialog {
             onClicked: reportDialog.close()
         }
         Button {
+            id: reportSubmitButton
+            FocusRing { target: reportSubmitButton.background }
             objectName: "reportSubmitButton"
             text: reportDialog.dialog ? reportDialog.dialog.submitText : "提交举报"
             highlighted: true

@@ -134,6 +134,8 @@ Dialog {
             onClicked: if (cameraDialog.dialog) cameraDialog.dialog.retake()
         }
         Button {
+            id: cameraShootButton
+            FocusRing { target: cameraShootButton.background }
             objectName: "cameraShootButton"
             text: "拍摄"
             highlighted: true
@@ -149,6 +151,8 @@ Dialog {
             }
         }
         Button {
+            id: cameraUseButton
+            FocusRing { target: cameraUseButton.background }
             objectName: "cameraUseButton"
             text: "使用照片"
             highlighted: true

@@ -299,6 +299,8 @@ Dialog {
             onClicked: dialog.reject()
         }
         Button {
+            id: fileChooserAccept
+            FocusRing { target: fileChooserAccept.background }
             objectName: "fileChooserAccept"
             Layout.rightMargin: 12
             text: dialog.acceptLabel

@@ -519,9 +519,10 @@ private slots:
 
     // A control the keyboard reaches whose background is the module's own
     // (not the style's, which shows the focus itself) draws a FocusRing in
-    // it: without one, Tab lands where nobody can see. A tool button with
-    // the style's background holds a ring of its own that follows it: the
-    // style shows its focus only as the grey of a hover, lost on the bars.
+    // it: without one, Tab lands where nobody can see. A tool, round or
+    // highlighted button with the style's background holds a ring of its
+    // own that follows it: the style shows a tool button's focus only as the
+    // grey of a hover, lost on the bars.
     void ownBackgroundsShowTheFocus_data() { views_data(); }
     void ownBackgroundsShowTheFocus()
     {
@@ -535,7 +536,10 @@ private slots:
             auto *background = object->property("background").value<QQuickItem *>();
             if (background && declaredByModule(background))
                 return !background->findChild<QQuickItem *>(QStringLiteral("focusRing"));
-            if (!object->inherits("QQuickToolButton"))
+            // A round or highlighted button of the style's shows its focus
+            // no better: the round one as a faint disc, the filled one not at all.
+            if (!object->inherits("QQuickToolButton") && !object->inherits("QQuickRoundButton")
+                && !(object->inherits("QQuickButton") && object->property("highlighted").toBool()))
                 return false;
             auto *ring = object->findChild<QQuickItem *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
             return !ring || ring->property("control").value<QObject *>() != object;
