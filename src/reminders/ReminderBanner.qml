@@ -223,8 +223,6 @@ Popup {
                 contentItem: null
                 Accessible.role: Accessible.Button
                 Accessible.name: "提醒 " + primaryCard.text
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 Keys.onEscapePressed: popup.giveKeysBack()
                 onClicked: popup.banner.open()
             }

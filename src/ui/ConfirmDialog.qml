@@ -5,8 +5,8 @@ import Marlow
 
 // A two-button question over the window: "取消" and the confirming button
 // (red for what cannot be undone, or a warning's own colour). A click outside
-// or Escape cancels. A notice shows the confirming button alone. Enter or
-// Space presses the button that has the keys.
+// or Escape cancels. A notice shows the confirming button alone. Space, or
+// Enter through the window's DesktopKeys, presses the button that has the keys.
 Dialog {
     id: confirmDialog
     objectName: "confirmDialog"
@@ -62,8 +62,6 @@ Dialog {
             visible: !confirmDialog.dialog || confirmDialog.dialog.cancellable
             flat: true
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: confirmDialog.close()
         }
         Button {
@@ -82,8 +80,6 @@ Dialog {
             // the light theme; the dark theme's is light.
             Material.theme: flat ? confirmDialog.Material.theme : Material.Dark
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: if (confirmDialog.dialog) confirmDialog.dialog.confirm()
         }
     }

@@ -16,6 +16,7 @@
 #include "reminders/reminder_banners.h"
 #include "social/friend_reminder_dialog.h"
 #include "ui/confirm_dialog.h"
+#include "ui/desktop_keys.h"
 #include "ui/message_bar_queue.h"
 #include "ui/window_dialog_host.h"
 
@@ -421,6 +422,9 @@ private slots:
         QFETCH(QString, target);
         QFETCH(int, key);
         QFETCH(QString, answer);
+        // Enter presses a focused button through the window's desktop keys, as in the client.
+        DesktopKeys desktopKeys;
+        desktopKeys.setWindow(m_window.get());
         QQuickItem *pageField = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("pageField"));
         QVERIFY(pageField);
         pageField->forceActiveFocus();

@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "qml_test_support.h"
 #include "ui/confirm_dialog.h"
+#include "ui/desktop_keys.h"
 #include "ui/share_dialog.h"
 #include "ui/window_dialog_host.h"
 #include "ui_fakes.h"
@@ -613,6 +614,9 @@ private slots:
         QFETCH(bool, destructive);
         QFETCH(QList<int>, keys);
         QFETCH(bool, yes);
+        // Enter presses a focused button through the window's desktop keys, as in the client.
+        DesktopKeys desktopKeys;
+        desktopKeys.setWindow(m_window.get());
         WindowConfirmOpener opener;
         opener.setWindow(m_window.get());
         opener.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
