@@ -33,6 +33,56 @@ private:
     QObject *fileDialog() const { return m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileDialog")); }
     QObject *folderDialog() const { return m_dialogs.last()->findChild<QObject *>(QStringLiteral("folderDialog")); }
 
+    // The client's several-files dialog and the parts the tests use.
+    struct Chooser
+    {
+        QObject *dialog = nullptr;
+        QQuickItem *root = nullptr;
+        QQuickItem *list = nullptr;
+        QQuickItem *location = nullptr;
+        QQuickItem *count = nullptr;
+
+        QQuickItem *part(const char *name) const { return QmlTestSupport::findItem(root, QString::fromLatin1(name)); }
+        // A row shown, by the name of its file.
+        QQuickItem *row(const QString &name) const
+        {
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+                if (row->isVisible() && QmlTestSupport::accessibleName(row) == name)
+                    return row;
+            return nullptr;
+        }
+    };
+
+    // The latest dialog's chooser once open; an empty one if it never opens.
+    Chooser openedChooser() const
+    {
+        Chooser chooser;
+        chooser.dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
+        if (!chooser.dialog || !QTest::qWaitFor([&] { return chooser.dialog->property("opened").toBool(); }))
+            return {};
+        chooser.root = chooser.dialog->property("contentItem").value<QQuickItem *>()->parentItem();
+        chooser.list = chooser.part("fileChooserList");
+        chooser.location = chooser.part("fileChooserLocation");
+        chooser.count = chooser.part("fileChooserCount");
+        return chooser;
+    }
+
+    // A folder typed into the location field opens.
+    void typeFolder(const Chooser &chooser, const QString &folder)
+    {
+        chooser.location->forceActiveFocus();
+        chooser.location->setProperty("text", folder);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+    }
+
+    static bool makeFiles(const QTemporaryDir &folder, std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            if (!QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly))
+                return false;
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -155,55 +205,35 @@ private slots:
         QFETCH(bool, accept);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        for (const char *name : {"a.png", "b.png", "c.png"}) {
-            QFile file(folder.filePath(QString::fromLatin1(name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(makeFiles(folder, {"a.png", "b.png", "c.png"}));
         WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
         QCOMPARE(m_dialogs.size(), 1);
         QVERIFY(!fileDialog()->property("visible").toBool());
-        QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        auto *root = dialog->property("contentItem").value<QQuickItem *>()->parentItem();
-        auto *list = QmlTestSupport::findItem(root, QStringLiteral("fileChooserList"));
-        QVERIFY(list);
-        QTRY_VERIFY(list->hasActiveFocus());
-        QCOMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserTitle"))->property("text").toString(),
-                 QStringLiteral("选择图片"));
-        QCOMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"))->property("text").toString(),
-                 QDir::homePath());
+        const Chooser chooser = openedChooser();
+        QVERIFY(chooser.list);
+        QTRY_VERIFY(chooser.list->hasActiveFocus());
+        QCOMPARE(chooser.part("fileChooserTitle")->property("text").toString(), QStringLiteral("选择图片"));
+        QCOMPARE(chooser.location->property("text").toString(), QDir::homePath());
 
-        // Typed into the location field, the folder opens.
-        auto *location = QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"));
-        location->forceActiveFocus();
-        location->setProperty("text", folder.path());
-        QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_COMPARE(list->property("count").toInt(), 3);
+        typeFolder(chooser, folder.path());
+        QTRY_COMPARE(chooser.list->property("count").toInt(), 3);
         // The list's keys: End and Home go to its ends.
-        list->forceActiveFocus();
+        chooser.list->forceActiveFocus();
         QTest::keyClick(m_window.get(), Qt::Key_End);
-        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        QCOMPARE(chooser.list->property("currentIndex").toInt(), 2);
         QTest::keyClick(m_window.get(), Qt::Key_Home);
-        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QCOMPARE(chooser.list->property("currentIndex").toInt(), 0);
 
-        auto *accept_button = QmlTestSupport::findItem(root, QStringLiteral("fileChooserAccept"));
+        auto *accept_button = chooser.part("fileChooserAccept");
         QVERIFY(!accept_button->isEnabled());
-        const auto rowNamed = [&](const QString &name) -> QQuickItem * {
-            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
-                if (QmlTestSupport::accessibleName(row) == name)
-                    return row;
-            return nullptr;
-        };
         for (const char *name : {"c.png", "a.png"}) {
-            QQuickItem *row = rowNamed(QString::fromLatin1(name));
+            QQuickItem *row = chooser.row(QString::fromLatin1(name));
             QVERIFY2(row, name);
             QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(row));
         }
-        QTRY_COMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserCount"))->property("text").toString(),
-                     QStringLiteral("已选择 2 个文件"));
+        QTRY_COMPARE(chooser.count->property("text").toString(), QStringLiteral("已选择 2 个文件"));
         QVERIFY(accept_button->isEnabled());
         if (accept)
             QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(accept_button));
@@ -218,12 +248,9 @@ private slots:
         // The next one opens in the folder the files came from.
         QCoro::Task<QStringList> again =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
-        QObject *next = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
-        QVERIFY(next);
-        QTRY_VERIFY(next->property("opened").toBool());
-        root = next->property("contentItem").value<QQuickItem *>()->parentItem();
-        QCOMPARE(QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"))->property("text").toString(),
-                 accept ? folder.path() : QDir::homePath());
+        const Chooser next = openedChooser();
+        QVERIFY(next.location);
+        QCOMPARE(next.location->property("text").toString(), accept ? folder.path() : QDir::homePath());
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QCOMPARE(awaitTask(std::move(again)), QStringList());
     }
@@ -236,41 +263,25 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("inner/deeper")));
-        for (const char *name : {"inner/first.png", "top.png"}) {
-            QFile file(folder.filePath(QString::fromLatin1(name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(makeFiles(folder, {"inner/first.png", "top.png"}));
         WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
-        QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        auto *root = dialog->property("contentItem").value<QQuickItem *>()->parentItem();
-        auto *list = QmlTestSupport::findItem(root, QStringLiteral("fileChooserList"));
-        auto *location = QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"));
-        auto *count = QmlTestSupport::findItem(root, QStringLiteral("fileChooserCount"));
-        location->forceActiveFocus();
-        location->setProperty("text", folder.path());
-        QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_COMPARE(list->property("count").toInt(), 2);
-        const auto rowNamed = [&](const QString &name) -> QQuickItem * {
-            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
-                if (row->isVisible() && QmlTestSupport::accessibleName(row) == name)
-                    return row;
-            return nullptr;
-        };
-        QTRY_VERIFY(rowNamed(QStringLiteral("inner")));
+        const Chooser chooser = openedChooser();
+        QVERIFY(chooser.list);
+        typeFolder(chooser, folder.path());
+        QTRY_COMPARE(chooser.list->property("count").toInt(), 2);
+        QTRY_VERIFY(chooser.row(QStringLiteral("inner")));
         // "inner" and, in it, "deeper" lie at the same place: the second click would open "deeper".
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, {},
-                           QmlTestSupport::centreOf(rowNamed(QStringLiteral("inner"))));
-        QTRY_COMPARE(location->property("text").toString(), folder.filePath(QStringLiteral("inner")));
+                           QmlTestSupport::centreOf(chooser.row(QStringLiteral("inner"))));
+        QTRY_COMPARE(chooser.location->property("text").toString(), folder.filePath(QStringLiteral("inner")));
         QTest::qWait(50);
-        QCOMPARE(location->property("text").toString(), folder.filePath(QStringLiteral("inner")));
-        QCOMPARE(count->property("text").toString(), QStringLiteral("未选择文件"));
+        QCOMPARE(chooser.location->property("text").toString(), folder.filePath(QStringLiteral("inner")));
+        QCOMPARE(chooser.count->property("text").toString(), QStringLiteral("未选择文件"));
 
         QQuickItem *file = nullptr;
-        QTRY_VERIFY((file = rowNamed(QStringLiteral("first.png"))) != nullptr);
+        QTRY_VERIFY((file = chooser.row(QStringLiteral("first.png"))) != nullptr);
         // Past the double-click time of the folder's opening.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(file));
@@ -284,45 +295,29 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("sub")));
-        for (const char *name : {"a.png", "b.png", "c.png", "d.png"}) {
-            QFile file(folder.filePath(QString::fromLatin1(name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(makeFiles(folder, {"a.png", "b.png", "c.png", "d.png"}));
         WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen =
             picker.openFiles({QStringLiteral("选择图片"), {QStringLiteral("图片 (*.png *.jpg)")}, true});
-        QObject *dialog = m_dialogs.last()->findChild<QObject *>(QStringLiteral("fileChooserDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        auto *root = dialog->property("contentItem").value<QQuickItem *>()->parentItem();
-        auto *list = QmlTestSupport::findItem(root, QStringLiteral("fileChooserList"));
-        auto *location = QmlTestSupport::findItem(root, QStringLiteral("fileChooserLocation"));
-        auto *count = QmlTestSupport::findItem(root, QStringLiteral("fileChooserCount"));
-        location->forceActiveFocus();
-        location->setProperty("text", folder.path());
-        QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_COMPARE(list->property("count").toInt(), 5);
-        const auto rowNamed = [&](const QString &name) -> QQuickItem * {
-            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
-                if (row->isVisible() && QmlTestSupport::accessibleName(row) == name)
-                    return row;
-            return nullptr;
-        };
-        QTRY_VERIFY(rowNamed(QStringLiteral("d.png")));
+        const Chooser chooser = openedChooser();
+        QVERIFY(chooser.list);
+        typeFolder(chooser, folder.path());
+        QTRY_COMPARE(chooser.list->property("count").toInt(), 5);
+        QTRY_VERIFY(chooser.row(QStringLiteral("d.png")));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
-                          QmlTestSupport::centreOf(rowNamed(QStringLiteral("d.png"))));
+                          QmlTestSupport::centreOf(chooser.row(QStringLiteral("d.png"))));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::ShiftModifier,
-                          QmlTestSupport::centreOf(rowNamed(QStringLiteral("b.png"))));
-        QTRY_COMPARE(count->property("text").toString(), QStringLiteral("已选择 3 个文件"));
+                          QmlTestSupport::centreOf(chooser.row(QStringLiteral("b.png"))));
+        QTRY_COMPARE(chooser.count->property("text").toString(), QStringLiteral("已选择 3 个文件"));
         // The Shift click moved the current row: Space leaves "b.png" again.
-        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        QCOMPARE(chooser.list->property("currentIndex").toInt(), 2);
         QTest::keyClick(m_window.get(), Qt::Key_Space);
-        QCOMPARE(count->property("text").toString(), QStringLiteral("已选择 2 个文件"));
+        QCOMPARE(chooser.count->property("text").toString(), QStringLiteral("已选择 2 个文件"));
 
         QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(count->property("text").toString(), QStringLiteral("已选择 4 个文件"));
-        QCOMPARE(location->property("text").toString(), folder.path()); // the folder "sub" not gone into
-        QMetaObject::invokeMethod(dialog, "accept");
+        QCOMPARE(chooser.count->property("text").toString(), QStringLiteral("已选择 4 个文件"));
+        QCOMPARE(chooser.location->property("text").toString(), folder.path()); // the folder "sub" not gone into
+        QMetaObject::invokeMethod(chooser.dialog, "accept");
         QCOMPARE(awaitTask(std::move(chosen)),
                  (QStringList{folder.filePath(QStringLiteral("d.png")), folder.filePath(QStringLiteral("c.png")),
                               folder.filePath(QStringLiteral("a.png")), folder.filePath(QStringLiteral("b.png"))}));
