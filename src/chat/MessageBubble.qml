@@ -358,15 +358,11 @@ Item {
             Accessible.name: text
             Accessible.onPressAction: bubble.fullTextRequested(bubble.previewText)
 
-            // Where the keys are: round the link, as the controls' rings are.
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: -3
-                radius: 4
-                color: "transparent"
-                border.width: 2
-                border.color: bubble.isUser ? "white" : Theme.brand
+            // The preview is no control: it has the keys by Tab alone, and
+            // its ring goes round the link.
+            FocusRing {
                 visible: previewColumn.activeFocus
+                border.color: bubble.isUser ? "white" : Theme.brand
             }
         }
         TapHandler {

@@ -859,6 +859,8 @@ Window {
         QTest::keyClick(window.get(), Qt::Key_Tab);
         QCOMPARE(QmlTestSupport::accessibleName(window->activeFocusItem()),
                  QStringLiteral("第一行\n第二行\n第三行\n第四行"));
+        auto *ring = window->activeFocusItem()->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        QVERIFY2(ring && ring->isVisible(), "the preview with the keys shows no ring");
         QTest::keyClick(window.get(), Qt::Key_Return);
         QCOMPARE(window->property("opened").toStringList(),
                  QStringList{QStringLiteral("第一行\n第二行\n第三行\n第四行")});
