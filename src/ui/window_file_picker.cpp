@@ -94,7 +94,7 @@ QString FilePickerDialogState::fileNameOf(const QUrl &chosen, const QUrl &folder
     return QFileInfo(*path).fileName();
 }
 
-void FilePickerDialogState::keepSaveName(QQuickWindow *window, const QString &name) const
+void FilePickerDialogState::keepSaveName(QQuickWindow *window, const QString &name)
 {
     if (!window || name.isEmpty() || m_mode != Mode::SaveFile)
         return;
@@ -103,7 +103,7 @@ void FilePickerDialogState::keepSaveName(QQuickWindow *window, const QString &na
     // "保存" stays disabled).
     const QPointer<QQuickWindow> shown(window);
     QMetaObject::invokeMethod(
-        const_cast<FilePickerDialogState *>(this),
+        this,
         [this, shown, name] {
             if (!shown)
                 return;

@@ -74,7 +74,7 @@ public:
     Q_INVOKABLE QString fileNameOf(const QUrl &chosen, const QUrl &folder) const;
     // ...and that name given back to the save dialog `window` shows, in the
     // folder it shows now, unless a file is already chosen there.
-    Q_INVOKABLE void keepSaveName(QQuickWindow *window, const QString &name) const;
+    Q_INVOKABLE void keepSaveName(QQuickWindow *window, const QString &name);
 
 private:
     Mode m_mode;
