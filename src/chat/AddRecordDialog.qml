@@ -133,8 +133,8 @@ Dialog {
                 SelectionMenu {}
 
                 ToolButton {
-                    FocusRing { round: true }
                     id: micButton
+                    FocusRing { round: true }
                     objectName: "addRecordMicButton"
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom

@@ -55,8 +55,8 @@ Page {
         Material.foreground: "white"
 
         ToolButton {
-            FocusRing { round: true; border.color: "white" }
             id: menuButton
+            FocusRing { round: true; border.color: "white" }
             objectName: "drawerButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
@@ -299,8 +299,8 @@ Page {
                         SelectionMenu {}
 
                         ToolButton {
-                            FocusRing { round: true }
                             id: micButton
+                            FocusRing { round: true }
                             objectName: "micButton"
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom

@@ -39,8 +39,8 @@ Page {
         Layout.fillWidth: true
         implicitHeight: button.implicitHeight
         ToolButton {
-            FocusRing { round: true; border.color: "white" }
             id: button
+            FocusRing { round: true; border.color: "white" }
             anchors.centerIn: parent
             Accessible.name: text
             ToolTip.visible: hovered

@@ -81,8 +81,8 @@ Page {
                 }
             }
             ToolButton {
-                FocusRing { round: true }
                 id: moreButton
+                FocusRing { round: true }
                 objectName: "moreButton"
                 Accessible.name: "更多"
                 contentItem: MaterialIcon { name: "more_vert"; color: Theme.nearBlack; size: 24 }
@@ -338,8 +338,8 @@ Page {
                         SelectionMenu {}
 
                         ToolButton {
-                            FocusRing { round: true }
                             id: micButton
+                            FocusRing { round: true }
                             objectName: "micButton"
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom

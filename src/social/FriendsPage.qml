@@ -188,8 +188,8 @@ Item {
                             text: card.badgeText
                         }
                         ToolButton {
-                            FocusRing { round: true }
                             id: cardMenuButton
+                            FocusRing { round: true }
                             objectName: "friendMenuButton"
                             Accessible.name: card.name + " 的操作"
                             contentItem: MaterialIcon { name: "more_vert"; color: Theme.placeholderText; size: 22 }

@@ -102,8 +102,8 @@ Item {
                     font.pixelSize: 20
                 }
                 ToolButton {
-                    FocusRing { round: true }
                     id: menuButton
+                    FocusRing { round: true }
                     objectName: "noteMenuButton"
                     implicitWidth: 36
                     implicitHeight: 36

@@ -60,8 +60,8 @@ Dialog {
     }
 
     component IconButton: ToolButton {
-        FocusRing { round: true }
         id: iconButton
+        FocusRing { round: true }
         property string iconName
         // A click leaves the keys where they were (the list, most often).
         focusPolicy: Qt.TabFocus

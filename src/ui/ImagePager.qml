@@ -100,8 +100,8 @@ FocusScope {
     }
 
     component BarButton: ToolButton {
-        FocusRing { round: true; border.color: "white" }
         id: barButton
+        FocusRing { round: true; border.color: "white" }
         property string iconName
         Accessible.name: text
         ToolTip.visible: hovered

@@ -31,8 +31,8 @@ Popup {
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.87) }
 
     component BarButton: ToolButton {
-        FocusRing { round: true; border.color: "white" }
         id: barButton
+        FocusRing { round: true; border.color: "white" }
         property string iconName
         Accessible.name: text
         contentItem: MaterialIcon {
