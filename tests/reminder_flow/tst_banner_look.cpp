@@ -3,7 +3,7 @@
 // the blur and the shadow are shader effects, which the software renderer
 // the offscreen platform defaults to leaves out.
 
-#include "own_display.h"
+#include "drawing_suite.h"
 #include "qml_test_support.h"
 #include "reminders/reminder_banners.h"
 #include "ui/window_dialog_host.h"
@@ -99,21 +99,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    OwnDisplay display;
-    if (const std::optional<QByteArray> name = display.start()) {
-        qputenv("DISPLAY", *name);
-        s_ownDisplay = true;
-    }
-    // Not the software renderer the offscreen platform otherwise picks.
-    QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    int result = 1;
-    {
-        QGuiApplication app(argc, argv);
-        TestBannerLook test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return runDrawingSuite<TestBannerLook>(argc, argv, s_ownDisplay);
 }
 
 #include "tst_banner_look.moc"

@@ -5,9 +5,9 @@
 // OpenGL on a display of the test's own: the circle's clip is a shader effect,
 // which the software renderer the offscreen platform defaults to leaves out.
 
+#include "drawing_suite.h"
 #include "fake_timer_factory.h"
 #include "offline_app_state.h"
-#include "own_display.h"
 #include "qml_test_support.h"
 #include "shell/main_page_state.h"
 #include "test_http_server.h"
@@ -193,21 +193,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    OwnDisplay display;
-    if (const std::optional<QByteArray> name = display.start()) {
-        qputenv("DISPLAY", *name);
-        s_ownDisplay = true;
-    }
-    // Not the software renderer the offscreen platform otherwise picks.
-    QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    int result = 1;
-    {
-        QGuiApplication app(argc, argv);
-        TestPersonAvatar test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return runDrawingSuite<TestPersonAvatar>(argc, argv, s_ownDisplay);
 }
 
 #include "tst_person_avatar.moc"
