@@ -1,7 +1,7 @@
 // The calls of the guestbook wall: a wall's notes, posting a note or a
 // reply, deleting, reacting, marking the wall viewed, the unread count in
 // its two forms, and the wall's configuration. Notes and the configuration
-// go to the caller unchanged.
+// go to the caller unchanged, with the key order of the tables shown in order.
 
 #include "api_call_group.h"
 #include "api_service.h"
@@ -34,18 +34,54 @@ OrderedJson idList(const QList<qint64> &ids)
 
 const char *const kUnreadPath = "/api/social/guestbook/unread-count";
 
+// The keys of an object member, in the order they were written.
+QStringList memberKeys(const OrderedJson::Object &members, const QString &key)
+{
+    QStringList keys;
+    for (const auto &[name, value] : members) {
+        if (name != key)
+            continue;
+        if (const OrderedJson::Object *object = value.object()) {
+            for (const auto &member : *object)
+                keys.append(member.first);
+        }
+        break;
+    }
+    return keys;
+}
+
+// The items of an array member, as written.
+const OrderedJson::Array *memberItems(const OrderedJson::Object &members, const QString &key)
+{
+    for (const auto &[name, value] : members) {
+        if (name == key)
+            return value.array();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Rows and bodies are named before each co_await: g++ 12 mishandles braced
 // temporaries that live across a suspension.
 
-QCoro::Task<QList<QJsonObject>> ApiService::getGuestbookV2(qint64 ownerId)
+QCoro::Task<QList<GuestbookNote>> ApiService::getGuestbookV2(qint64 ownerId)
 {
     CallRow row = readRow("/api/social/guestbook/list-v2", QStringLiteral("获取便签列表失败"));
     row.path += QStringLiteral("?limit=50&offset=0&owner_id=") + QString::number(ownerId);
     const QString prefix = row.wrapPrefix;
-    const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return replyObjectListOf(reply, QStringLiteral("messages"), prefix);
+    const InOrderReply reply = co_await callRaisingInOrder(std::move(row));
+    const QString messagesKey = QStringLiteral("messages");
+    const QList<QJsonObject> values = replyObjectListOf(reply.value, messagesKey, prefix);
+    const OrderedJson::Array *written = memberItems(reply.members, messagesKey);
+    QList<GuestbookNote> notes;
+    notes.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const OrderedJson::Object *note =
+            written && qsizetype(written->size()) == values.size() ? written->at(size_t(i)).object() : nullptr;
+        notes.append({values.at(i), note ? memberKeys(*note, QStringLiteral("reactions")) : QStringList()});
+    }
+    co_return notes;
 }
 
 QCoro::Task<QJsonObject> ApiService::postGuestbookV2(QString content, qint64 ownerId, GuestbookPost post)
@@ -130,10 +166,12 @@ QCoro::Task<std::optional<qint64>> ApiService::guestbookUnreadCountIfKnown()
     co_return jsonread::lenientInt(reply->value(QStringLiteral("unread_count"))).value_or(0);
 }
 
-QCoro::Task<QJsonObject> ApiService::getGuestbookConfig()
+QCoro::Task<GuestbookConfig> ApiService::getGuestbookConfig()
 {
     CallRow row = readRow("/api/social/guestbook/config", QStringLiteral("获取配置失败"));
     const QString prefix = row.wrapPrefix;
-    const QJsonValue reply = co_await callRaising(std::move(row));
-    co_return replyObjectOf(reply, prefix);
+    const InOrderReply reply = co_await callRaisingInOrder(std::move(row));
+    co_return GuestbookConfig{replyObjectOf(reply.value, prefix),
+                              memberKeys(reply.members, QStringLiteral("mood_tags")),
+                              memberKeys(reply.members, QStringLiteral("reaction_types"))};
 }

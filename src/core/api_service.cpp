@@ -2,6 +2,7 @@
 
 #include "json_read.h"
 #include "log_service.h"
+#include "ordered_json_reader.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/preference_store.h"
@@ -498,6 +499,21 @@ QCoro::Task<QJsonValue> ApiService::callRaising(CallRow row, std::optional<Order
     const QString prefix = row.wrapPrefix;
     try {
         co_return co_await runChecked(std::move(row), std::move(body));
+    } catch (const ApiError &error) {
+        throwWrapped(prefix, error);
+    }
+}
+
+QCoro::Task<ApiService::InOrderReply> ApiService::callRaisingInOrder(CallRow row)
+{
+    const QString prefix = row.wrapPrefix;
+    try {
+        const HttpResponse response = co_await send(row.method, row.path, row.auth, std::nullopt);
+        QJsonValue value = checkedReply(row, response);
+        // Qt has read the text by now, so the order-keeping reader can too.
+        std::optional<OrderedJson::Object> members =
+            OrderedJsonReader::parseObject(row.decodesByCharset ? decodeByCharset(response).toUtf8() : response.body);
+        co_return InOrderReply{std::move(value), members ? std::move(*members) : OrderedJson::Object()};
     } catch (const ApiError &error) {
         throwWrapped(prefix, error);
     }

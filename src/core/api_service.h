@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api_error.h"
+#include "guestbook_reply.h"
 #include "ordered_json.h"
 #include "server_address.h"
 #include "user.h"
@@ -255,8 +256,9 @@ public:
     // End of file and image calls
 
     // Guestbook calls (api_guestbook_calls.cpp). Notes and the configuration
-    // go to the caller unchanged; ids go out as decimal numbers.
-    QCoro::Task<QList<QJsonObject>> getGuestbookV2(qint64 ownerId); // the first 50 notes of that wall
+    // go to the caller unchanged, with the key order of the tables shown in
+    // order (guestbook_reply.h); ids go out as decimal numbers.
+    QCoro::Task<QList<GuestbookNote>> getGuestbookV2(qint64 ownerId); // the first 50 notes of that wall
     // The optional keys of a new note or reply: the first five and "parent_id"
     // always go out (null when absent), the visibility keys only when given.
     struct GuestbookPost
@@ -281,7 +283,7 @@ public:
     // The count of the unread total: none when the call failed or the reply
     // says "success" false (neither is "no unread notes"); an absent count is 0.
     QCoro::Task<std::optional<qint64>> guestbookUnreadCountIfKnown();
-    QCoro::Task<QJsonObject> getGuestbookConfig();
+    QCoro::Task<GuestbookConfig> getGuestbookConfig();
     // End of guestbook calls
 
     // The shared reply mechanism.
@@ -295,6 +297,14 @@ public:
     QCoro::Task<QJsonValue> callRaising(CallRow row, std::optional<OrderedJson> body = std::nullopt);
     // The same with a streamed file upload as the body (POST).
     QCoro::Task<QJsonValue> callRaising(CallRow row, FileUpload upload);
+    // The raise style, with the reply also read in the server's key order
+    // (no members when it is not an object).
+    struct InOrderReply
+    {
+        QJsonValue value;
+        OrderedJson::Object members;
+    };
+    QCoro::Task<InOrderReply> callRaisingInOrder(CallRow row);
     // Result-map style: the reply object on success, else {"success": false, "message": text}.
     QCoro::Task<QJsonObject> callForResult(CallRow row, std::optional<OrderedJson> body = std::nullopt);
     // Default style: the parsed reply, or nothing; a caught failure prints consoleLine + description.

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSet>
 #include <QVariant>
 
 namespace jsonread {
@@ -102,6 +103,24 @@ std::optional<qint64> lenientInt(const QJsonValue &value)
     if (!ok)
         return std::nullopt;
     return parsed;
+}
+
+QStringList keysInOrder(const QJsonObject &object, const QStringList &order)
+{
+    QStringList keys;
+    keys.reserve(object.size());
+    QSet<QString> taken;
+    for (const QString &key : order) {
+        if (object.contains(key) && !taken.contains(key)) {
+            taken.insert(key);
+            keys.append(key);
+        }
+    }
+    for (auto it = object.constBegin(); it != object.constEnd() && keys.size() < object.size(); ++it) {
+        if (!taken.contains(it.key()))
+            keys.append(it.key());
+    }
+    return keys;
 }
 
 } // namespace jsonread

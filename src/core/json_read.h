@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Strict readers of server replies. A key that is missing or null is absent;
@@ -30,5 +31,9 @@ QString valueText(const QJsonValue &value);
 // The lenient id rule: an integer as it comes, a text parsed as a decimal
 // integer; anything else, or a failed parse, is absent.
 std::optional<qint64> lenientInt(const QJsonValue &value);
+
+// The object's keys in `order` where it holds them, each once, then the rest
+// in the object's own order: a table shown in the order the server wrote it.
+QStringList keysInOrder(const QJsonObject &object, const QStringList &order);
 
 } // namespace jsonread

@@ -52,6 +52,9 @@ public:
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
     bool isObject() const { return std::holds_alternative<Object>(m_value); }
+    // The members or items, or null when this is not an object or an array.
+    const Object *object() const { return std::get_if<Object>(&m_value); }
+    const Array *array() const { return std::get_if<Array>(&m_value); }
 
     // Appends a key (objects only); a key already present is replaced in place.
     OrderedJson &insert(const QString &key, OrderedJson value);

@@ -8,6 +8,7 @@ target_sources(marlow_core PRIVATE
   core/log_service.h core/log_service.cpp
   core/notification_service.h core/notification_service.cpp
   core/ordered_json.h core/ordered_json.cpp
+  core/ordered_json_reader.h core/ordered_json_reader.cpp
   core/server_address.h core/server_address.cpp
   core/user.h core/user.cpp
   core/websocket_service.h core/websocket_service.cpp

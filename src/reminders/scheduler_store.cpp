@@ -1,6 +1,6 @@
 #include "scheduler_store.h"
 
-#include "ordered_json_reader.h"
+#include "core/ordered_json_reader.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -3,6 +3,7 @@
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
+#include "core/json_read.h"
 #include "core/log_service.h"
 #include "guestbook_dialogs.h"
 #include "guestbook_rules.h"
@@ -27,7 +28,7 @@ void GuestbookNoteModel::setContext(Context context)
         emit dataChanged(index(0), index(int(m_notes.size()) - 1));
 }
 
-void GuestbookNoteModel::setNotes(QList<QJsonObject> notes)
+void GuestbookNoteModel::setNotes(QList<GuestbookNote> notes)
 {
     beginResetModel();
     m_notes = std::move(notes);
@@ -44,7 +45,7 @@ QVariant GuestbookNoteModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QJsonObject &note = m_notes.at(index.row());
+    const QJsonObject &note = m_notes.at(index.row()).values;
     const QDateTime now = m_context.clock ? m_context.clock->now() : QDateTime::currentDateTime();
     switch (role) {
     case NoteIdRole: return social::idOf(note, QStringLiteral("id")).value_or(0);
@@ -53,7 +54,7 @@ QVariant GuestbookNoteModel::data(const QModelIndex &index, int role) const
     case ContentRole: return social::optionalText(note, QStringLiteral("content")).value_or(QString());
     case ColorRole: return guestbook::noteColor(note);
     case RotationRole: return guestbook::rotationOf(note.value(QStringLiteral("rotation")));
-    case MoodEmojiRole: return guestbook::moodEmoji(m_context.config, note.value(QStringLiteral("mood_tag")));
+    case MoodEmojiRole: return guestbook::moodEmoji(m_context.config.values, note.value(QStringLiteral("mood_tag")));
     case MenuActionRole: return guestbook::noteMenuAction(note, m_context.userId);
     case MenuLabelRole: return guestbook::noteMenuLabel(guestbook::noteMenuAction(note, m_context.userId));
     case ImageUrlsRole: {
@@ -70,10 +71,10 @@ QVariant GuestbookNoteModel::data(const QModelIndex &index, int role) const
     case ReactionsRole: {
         QVariantList chips;
         const QJsonObject reactions = note.value(QStringLiteral("reactions")).toObject();
-        for (auto it = reactions.constBegin(); it != reactions.constEnd(); ++it) {
-            const std::optional<qint64> count = social::idOf(it.value().toObject(), QStringLiteral("count"));
-            chips.append(QVariantMap{{QStringLiteral("type"), it.key()},
-                                     {QStringLiteral("emoji"), guestbook::reactionEmoji(m_context.config, it.key())},
+        for (const QString &type : jsonread::keysInOrder(reactions, m_notes.at(index.row()).reactionOrder)) {
+            const std::optional<qint64> count = social::idOf(reactions.value(type).toObject(), QStringLiteral("count"));
+            chips.append(QVariantMap{{QStringLiteral("type"), type},
+                                     {QStringLiteral("emoji"), guestbook::reactionEmoji(m_context.config.values, type)},
                                      {QStringLiteral("count"), count.value_or(0)}});
         }
         return chips;
@@ -215,10 +216,10 @@ QCoro::Task<> GuestbookPageState::loadConfig()
     QPointer<GuestbookPageState> self(this);
     ApiService *api = m_setup.api;
     try {
-        const QJsonObject config = co_await api->getGuestbookConfig();
+        GuestbookConfig config = co_await api->getGuestbookConfig();
         if (!self)
             co_return;
-        m_config = config;
+        m_config = std::move(config);
         updateContext();
     } catch (const std::exception &error) {
         if (self)
@@ -239,10 +240,10 @@ QCoro::Task<> GuestbookPageState::loadMessages()
     ApiService *api = m_setup.api;
     std::optional<QString> failure;
     try {
-        const QList<QJsonObject> notes = co_await api->getGuestbookV2(*m_userId);
+        QList<GuestbookNote> notes = co_await api->getGuestbookV2(*m_userId);
         if (!self)
             co_return;
-        m_notes->setNotes(notes);
+        m_notes->setNotes(std::move(notes));
         setLoading(false);
     } catch (const std::exception &error) {
         failure = describeFailure(error);
@@ -309,7 +310,7 @@ std::optional<QJsonObject> GuestbookPageState::noteAt(int row) const
 {
     if (!isStarted() || row < 0 || row >= m_notes->notes().size())
         return std::nullopt;
-    return m_notes->notes().at(row);
+    return m_notes->notes().at(row).values;
 }
 
 void GuestbookPageState::showReplyDialog(int row)
@@ -373,7 +374,8 @@ QCoro::Task<> GuestbookPageState::runReactionPicker(qint64 noteId)
     const std::shared_ptr<GuestbookDialogs> dialogs = m_setup.social->guestbook;
     if (!dialogs)
         co_return;
-    const std::optional<QString> type = co_await dialogs->openReactionPicker(guestbook::reactionTypes(m_config));
+    const std::optional<QString> type =
+        co_await dialogs->openReactionPicker(guestbook::reactionTypes(m_config.values, m_config.reactionOrder));
     if (!self || !type)
         co_return;
     co_await react(noteId, *type);

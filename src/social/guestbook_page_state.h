@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/guestbook_reply.h"
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
 
@@ -48,14 +49,14 @@ public:
         const ApiService *api = nullptr;
         const Clock *clock = nullptr;
         QTimeZone zone = QTimeZone::systemTimeZone();
-        QJsonObject config;
+        GuestbookConfig config;
         std::optional<qint64> userId;
     };
 
     explicit GuestbookNoteModel(QObject *parent = nullptr);
     void setContext(Context context);
-    void setNotes(QList<QJsonObject> notes);
-    const QList<QJsonObject> &notes() const { return m_notes; }
+    void setNotes(QList<GuestbookNote> notes);
+    const QList<GuestbookNote> &notes() const { return m_notes; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -66,7 +67,7 @@ signals:
 
 private:
     Context m_context;
-    QList<QJsonObject> m_notes;
+    QList<GuestbookNote> m_notes;
 };
 
 // The guestbook wall: the user's profile, the configuration and the notes
@@ -152,7 +153,7 @@ private:
     bool m_profileFailed = false;
     bool m_viewed = false;
     GuestbookNoteModel *m_notes;
-    QJsonObject m_config;
+    GuestbookConfig m_config;
     std::optional<qint64> m_userId;
     std::optional<QString> m_themeKey;
 };

@@ -1,6 +1,7 @@
 #include "guestbook_rules.h"
 
 #include "core/iso_date_time.h"
+#include "core/json_read.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -84,12 +85,14 @@ QString reactionEmoji(const QJsonObject &config, const QString &type)
     return emoji.isString() ? emoji.toString() : type;
 }
 
-QList<QPair<QString, QString>> reactionTypes(const QJsonObject &config)
+QList<QPair<QString, QString>> reactionTypes(const QJsonObject &config, const QStringList &order)
 {
     QList<QPair<QString, QString>> types;
     const QJsonObject table = config.value(QStringLiteral("reaction_types")).toObject();
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
-        types.append({it.key(), it.value().isString() ? it.value().toString() : it.key()});
+    for (const QString &key : jsonread::keysInOrder(table, order)) {
+        const QJsonValue emoji = table.value(key);
+        types.append({key, emoji.isString() ? emoji.toString() : key});
+    }
     return types;
 }
 

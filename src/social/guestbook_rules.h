@@ -37,8 +37,9 @@ double rotationOf(const QJsonValue &value);
 QString moodEmoji(const QJsonObject &config, const QJsonValue &moodTag);
 // The reaction type's emoji from "reaction_types", else the type itself.
 QString reactionEmoji(const QJsonObject &config, const QString &type);
-// The configuration's (key, emoji) pairs of "reaction_types", in its order.
-QList<QPair<QString, QString>> reactionTypes(const QJsonObject &config);
+// The configuration's (key, emoji) pairs of "reaction_types", in `order`
+// (the keys as the server wrote them), then any others.
+QList<QPair<QString, QString>> reactionTypes(const QJsonObject &config, const QStringList &order = {});
 
 // A note's picture paths: "images" when it is a non-empty list, else "image_path".
 QStringList imagePaths(const QJsonObject &note);

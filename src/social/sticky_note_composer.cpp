@@ -3,6 +3,7 @@
 #include "core/api_error.h"
 #include "core/api_service.h"
 #include "core/async.h"
+#include "core/json_read.h"
 #include "core/log_service.h"
 #include "guestbook_rules.h"
 #include "platform/image_picker.h"
@@ -191,11 +192,11 @@ void PostStickyNotePageState::setText(const QString &text)
 QVariantList PostStickyNotePageState::moodTags() const
 {
     QVariantList moods;
-    const QJsonObject tags = m_config.value(QStringLiteral("mood_tags")).toObject();
-    for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
-        const QJsonObject entry = it.value().toObject();
+    const QJsonObject tags = m_config.values.value(QStringLiteral("mood_tags")).toObject();
+    for (const QString &key : jsonread::keysInOrder(tags, m_config.moodOrder)) {
+        const QJsonObject entry = tags.value(key).toObject();
         moods.append(QVariantMap{
-            {QStringLiteral("key"), it.key()},
+            {QStringLiteral("key"), key},
             {QStringLiteral("emoji"), social::optionalText(entry, QStringLiteral("emoji")).value_or(QString())},
             {QStringLiteral("label"), social::optionalText(entry, QStringLiteral("label")).value_or(QString())}});
     }
@@ -204,7 +205,7 @@ QVariantList PostStickyNotePageState::moodTags() const
 
 QStringList PostStickyNotePageState::bgColors() const
 {
-    return guestbook::readableColors(m_config);
+    return guestbook::readableColors(m_config.values);
 }
 
 QString PostStickyNotePageState::specificDescription() const
@@ -239,7 +240,7 @@ QCoro::Task<> PostStickyNotePageState::loadConfig()
     QPointer<PostStickyNotePageState> self(this);
     ApiService *api = m_setup.page.api;
     std::optional<QString> failure;
-    QJsonObject config;
+    GuestbookConfig config;
     try {
         config = co_await api->getGuestbookConfig();
     } catch (const std::exception &error) {
@@ -248,7 +249,7 @@ QCoro::Task<> PostStickyNotePageState::loadConfig()
     if (!self)
         co_return;
     if (!failure)
-        m_config = config;
+        m_config = std::move(config);
     m_configLoading = false;
     emit configChanged();
     if (failure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/friend_choice.h"
+#include "core/guestbook_reply.h"
 #include "social_page_setup.h"
 #include "ui/dialog_state.h"
 #include "ui/page_environment.h"
@@ -205,7 +206,7 @@ private:
     Setup m_setup;
     qint64 m_ownerId = 0;
     QString m_text;
-    QJsonObject m_config;
+    GuestbookConfig m_config;
     bool m_configLoading = true;
     std::optional<QString> m_mood;
     QString m_color;

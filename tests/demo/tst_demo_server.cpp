@@ -895,16 +895,21 @@ private slots:
         const User user = signInAsDemo();
         const qint64 me = user.id.value_or(0);
         QCOMPARE(awaitTask(api->getGuestbookUnreadCount()), 2);
-        const QJsonObject config = awaitTask(api->getGuestbookConfig());
+        const QJsonObject config = awaitTask(api->getGuestbookConfig()).values;
         QVERIFY(config.value(QStringLiteral("reaction_types")).toObject().contains(QStringLiteral("like")));
-        QList<QJsonObject> notes = awaitTask(api->getGuestbookV2(me));
+        QList<GuestbookNote> notes = awaitTask(api->getGuestbookV2(me));
         QVERIFY(notes.size() >= 4);
         QList<int> pictureCounts;
-        for (const QJsonObject &note : notes)
-            pictureCounts << int(note.value(QStringLiteral("images")).toArray().size());
+        for (const GuestbookNote &note : notes)
+            pictureCounts << int(note.values.value(QStringLiteral("images")).toArray().size());
         QVERIFY(pictureCounts.contains(1) && pictureCounts.contains(2) && pictureCounts.contains(3));
-        const QString picture =
-            notes.constFirst().value(QStringLiteral("images")).toArray().at(0).toObject().value("file_path").toString();
+        const QString picture = notes.constFirst()
+                                    .values.value(QStringLiteral("images"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject()
+                                    .value("file_path")
+                                    .toString();
         // Addressed as the wall addresses it: base, "/", the path; no token.
         const HttpResponse served = awaitTask(api->send("GET", QStringLiteral("/") + picture, false, std::nullopt));
         QVERIFY(!QImage::fromData(served.body).isNull());
@@ -923,7 +928,7 @@ private slots:
         post.visibility = QStringLiteral("all_friends");
         awaitTask(api->postGuestbookV2(QStringLiteral("新便签"), me, post));
         notes = awaitTask(api->getGuestbookV2(me));
-        const QJsonObject newest = notes.constFirst();
+        const QJsonObject newest = notes.constFirst().values;
         QCOMPARE(newest.value(QStringLiteral("content")).toString(), QStringLiteral("新便签"));
         const QString posted =
             newest.value(QStringLiteral("images")).toArray().at(0).toObject().value("file_path").toString();
@@ -936,9 +941,9 @@ private slots:
         awaitTask(api->postGuestbookV2(QStringLiteral("回复"), me, reply));
         awaitTask(api->addGuestbookReaction(id, QStringLiteral("like")));
         notes = awaitTask(api->getGuestbookV2(me));
-        QCOMPARE(notes.constFirst().value(QStringLiteral("replies")).toArray().size(), 1);
+        QCOMPARE(notes.constFirst().values.value(QStringLiteral("replies")).toArray().size(), 1);
         QCOMPARE(notes.constFirst()
-                     .value(QStringLiteral("reactions"))
+                     .values.value(QStringLiteral("reactions"))
                      .toObject()
                      .value("like")
                      .toObject()
@@ -946,7 +951,7 @@ private slots:
                      .toInt(),
                  1);
         awaitTask(api->deleteGuestbook(id));
-        QVERIFY(awaitTask(api->getGuestbookV2(me)).constFirst().value(QStringLiteral("id")).toInteger() != id);
+        QVERIFY(awaitTask(api->getGuestbookV2(me)).constFirst().values.value(QStringLiteral("id")).toInteger() != id);
     }
 };
 

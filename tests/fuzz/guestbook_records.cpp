@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -38,9 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const FakeClock clock(1'772'683'200'000);
     GuestbookNoteModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setContext({nullptr, &clock, QTimeZone(QByteArrayLiteral("Asia/Shanghai")), config,
+    model.setContext({nullptr,
+                      &clock,
+                      QTimeZone(QByteArrayLiteral("Asia/Shanghai")),
+                      {config, {}, {}},
                       ok ? std::optional(id) : std::nullopt});
-    model.setNotes(notes);
+    // The server's key order of "reactions", given here as their keys
+    // backwards, with one key twice and one the note lacks.
+    QList<GuestbookNote> written;
+    for (const QJsonObject &note : notes) {
+        QStringList order = note.value(u"reactions").toObject().keys();
+        std::reverse(order.begin(), order.end());
+        if (!order.isEmpty())
+            order << order.constFirst();
+        order << QStringLiteral("not a reaction of it");
+        written.append({note, order});
+    }
+    model.setNotes(written);
     FUZZ_CHECK(model.rowCount() == notes.size(), QString::number(model.rowCount()));
 
     for (int row = 0; row < model.rowCount(); ++row) {

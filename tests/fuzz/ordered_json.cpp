@@ -5,8 +5,8 @@
 // and written again reads back to the same keys in the same order.
 
 #include "core/ordered_json.h"
+#include "core/ordered_json_reader.h"
 #include "fuzz_support.h"
-#include "reminders/ordered_json_reader.h"
 
 #include <QJsonObject>
 

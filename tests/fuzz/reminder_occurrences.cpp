@@ -11,8 +11,8 @@
 
 #include "reminders/reminder_occurrences.h"
 #include "core/json_read.h"
+#include "core/ordered_json_reader.h"
 #include "fuzz_support.h"
-#include "reminders/ordered_json_reader.h"
 #include "reminders/reminder_record.h"
 
 #include <QJsonArray>

@@ -5,9 +5,9 @@
 // a "reminder" event hands on its data unchanged, and nothing else does.
 
 #include "core/ordered_json.h"
+#include "core/ordered_json_reader.h"
 #include "core/websocket_service.h"
 #include "fuzz_support.h"
-#include "reminders/ordered_json_reader.h"
 
 #include <QJsonObject>
 

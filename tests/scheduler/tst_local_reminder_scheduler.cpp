@@ -8,10 +8,10 @@
 #include "console_capture.h"
 #include "core/chat_records.h"
 #include "core/notification_service.h"
+#include "core/ordered_json_reader.h"
 #include "fake_notification_center.h"
 #include "fake_timer_factory.h"
 #include "reminders/local_reminder_scheduler_service.h"
-#include "reminders/ordered_json_reader.h"
 #include "reminders/reminder_occurrences.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The order-keeping JSON reader: what it reads writes back as the same text,
 // keys in their given order, and text that is not a JSON object is refused.
 
-#include "reminders/ordered_json_reader.h"
+#include "core/ordered_json_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -44,7 +44,7 @@ private slots:
         const QByteArray get("GET");
         const QByteArray postMethod("POST");
         const QString postPath = QStringLiteral("/api/social/guestbook/post-v2");
-        QTest::newRow("list") << invoke<QList<QJsonObject>>([](ApiService &api) { return api.getGuestbookV2(7); })
+        QTest::newRow("list") << invoke<QList<GuestbookNote>>([](ApiService &api) { return api.getGuestbookV2(7); })
                               << get << "/api/social/guestbook/list-v2?limit=50&offset=0&owner_id=7" << QByteArray();
         QTest::newRow("post, content and owner only: eight keys, nulls")
             << post({}) << postMethod << postPath
@@ -88,8 +88,8 @@ private slots:
         QTest::newRow("check new") << invoke<QJsonObject>(
             [](ApiService &api) { return api.checkNewGuestbookMessages(); })
                                    << get << "/api/social/guestbook/unread-count" << QByteArray();
-        QTest::newRow("config") << invoke<QJsonObject>([](ApiService &api) { return api.getGuestbookConfig(); }) << get
-                                << "/api/social/guestbook/config" << QByteArray();
+        QTest::newRow("config") << invoke<GuestbookConfig>([](ApiService &api) { return api.getGuestbookConfig(); })
+                                << get << "/api/social/guestbook/config" << QByteArray();
     }
 
     void requestsGoOutAsDeclared()
@@ -109,11 +109,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("failure");
-        const CallInvoker list = invoke<QList<QJsonObject>>([](ApiService &api) { return api.getGuestbookV2(7); });
+        const CallInvoker list = invoke<QList<GuestbookNote>>([](ApiService &api) { return api.getGuestbookV2(7); });
         const CallInvoker del = invoke<void>([](ApiService &api) { return api.deleteGuestbook(12); });
         const CallInvoker react =
             invoke<void>([](ApiService &api) { return api.addGuestbookReaction(12, QStringLiteral("like")); });
-        const CallInvoker config = invoke<QJsonObject>([](ApiService &api) { return api.getGuestbookConfig(); });
+        const CallInvoker config = invoke<GuestbookConfig>([](ApiService &api) { return api.getGuestbookConfig(); });
         const QString listPath = QStringLiteral("/api/social/guestbook/list-v2");
         QTest::newRow("list status") << list << QByteArray("GET") << listPath << 500 << QByteArray(R"({"message":"x"})")
                                      << kWrapped + "Exception: 获取便签列表失败";
@@ -172,7 +172,7 @@ private slots:
             << post({}) << postMethod << QStringLiteral("/api/social/guestbook/post-v2")
             << QByteArray(R"({"success":false})");
         QTest::newRow("config ignores the flag")
-            << invoke<QJsonObject>([](ApiService &api) { return api.getGuestbookConfig(); }) << QByteArray("GET")
+            << invoke<GuestbookConfig>([](ApiService &api) { return api.getGuestbookConfig(); }) << QByteArray("GET")
             << QStringLiteral("/api/social/guestbook/config") << QByteArray(R"({"success":false})");
     }
 
@@ -191,11 +191,31 @@ private slots:
     {
         m_fx->route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200,
                     R"({"success":false,"messages":[{"id":1,"rotation":"2.5"},{"id":2}]})");
-        const QList<QJsonObject> notes = awaitTask(m_fx->api->getGuestbookV2(7));
+        const QList<GuestbookNote> notes = awaitTask(m_fx->api->getGuestbookV2(7));
         QCOMPARE(notes.size(), 2);
-        QCOMPARE(notes.at(0).value(QStringLiteral("rotation")).toString(), QStringLiteral("2.5"));
+        QCOMPARE(notes.at(0).values.value(QStringLiteral("rotation")).toString(), QStringLiteral("2.5"));
         m_fx->route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200, R"({"success":true})");
         QVERIFY(awaitTask(m_fx->api->getGuestbookV2(7)).isEmpty());
+    }
+
+    // Beside the values, the key order of the tables the wall shows in order.
+    void theTablesComeWithTheKeyOrderWritten()
+    {
+        m_fx->route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200,
+                    R"({"messages":[{"id":1,"reactions":{"wow":{},"like":{"count":3}}},)"
+                    R"({"id":2,"reactions":["like"]},{"id":3}]})");
+        const QList<GuestbookNote> notes = awaitTask(m_fx->api->getGuestbookV2(7));
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes.at(0).reactionOrder, (QStringList{QStringLiteral("wow"), QStringLiteral("like")}));
+        QVERIFY(notes.at(1).reactionOrder.isEmpty());
+        QVERIFY(notes.at(2).reactionOrder.isEmpty());
+
+        m_fx->route("GET", QStringLiteral("/api/social/guestbook/config"), 200,
+                    R"({"mood_tags":{"sad":{},"happy":{}},"reaction_types":{"z":"😮","a":"👍","m":"❤️"}})");
+        const GuestbookConfig config = awaitTask(m_fx->api->getGuestbookConfig());
+        QCOMPARE(config.moodOrder, (QStringList{QStringLiteral("sad"), QStringLiteral("happy")}));
+        QCOMPARE(config.reactionOrder, (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m")}));
+        QCOMPARE(config.values.value(QStringLiteral("reaction_types")).toObject().size(), 3);
     }
 
     // The badge's count needs "success" true; the main page's form hands the

@@ -526,6 +526,47 @@ private slots:
         QCOMPARE(requestsTo(kList), 2);
     }
 
+    // The server's key order is the order shown: the chips, the picker's
+    // tiles and the composer's moods, though none of them is sorted.
+    void tablesShowInTheOrderTheServerWroteThem()
+    {
+        m_fx->api.route("GET", kConfig, 200,
+                        "{\"mood_tags\":{\"sad\":{\"emoji\":\"😢\"},\"happy\":{\"emoji\":\"😊\"},"
+                        "\"angry\":{\"emoji\":\"😠\"}},"
+                        "\"reaction_types\":{\"wow\":\"😮\",\"like\":\"👍\",\"love\":\"❤️\"}}");
+        m_fx->api.route("GET", kList, 200,
+                        "{\"messages\":[{\"id\":41,\"author_id\":5,\"mood_tag\":\"happy\","
+                        "\"reactions\":{\"wow\":{\"count\":1},\"love\":{},\"like\":{\"count\":2}}}]}");
+        const auto keysOf = [](const QVariantList &entries, const QString &key) {
+            QStringList keys;
+            for (const QVariant &entry : entries)
+                keys << entry.toMap().value(key).toString();
+            return keys;
+        };
+        const QStringList written{QStringLiteral("wow"), QStringLiteral("love"), QStringLiteral("like")};
+
+        auto wall = openWall();
+        // The configuration has come once the note shows its mood.
+        QVERIFY(QTest::qWaitFor([&] {
+            return wall->notes()->rowCount() == 1
+                   && wall->notes()->index(0).data(GuestbookNoteModel::MoodEmojiRole).toString() == QStringLiteral("😊");
+        }));
+        QCOMPARE(
+            keysOf(wall->notes()->index(0).data(GuestbookNoteModel::ReactionsRole).toList(), QStringLiteral("type")),
+            written);
+        wall->showReactionPicker(0);
+        QCOMPARE(m_dialogs->pickers.openCount(), 1);
+        QStringList tiles;
+        for (const auto &[type, emoji] : m_dialogs->pickers.opened.constFirst().request)
+            tiles << type + emoji;
+        QCOMPARE(tiles, (QStringList{QStringLiteral("wow😮"), QStringLiteral("like👍"), QStringLiteral("love❤️")}));
+
+        auto composer = openComposer();
+        QVERIFY(QTest::qWaitFor([&] { return !composer->configLoading(); }));
+        QCOMPARE(keysOf(composer->moodTags(), QStringLiteral("key")),
+                 (QStringList{QStringLiteral("sad"), QStringLiteral("happy"), QStringLiteral("angry")}));
+    }
+
     void deletingAsksFirstAndReportingOpensTheReport()
     {
         m_fx->api.route(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ordered_json.h"
+#include "ordered_json.h"
 
 #include <QByteArray>
 #include <QString>
