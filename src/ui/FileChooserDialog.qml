@@ -5,13 +5,14 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Marlow
 
-// The dialog for choosing several files: the folder's location (typed into,
-// or Ctrl+L), up and home, the type filter, the folder's list with a check
-// on each file chosen, and how many are chosen. A click on a folder goes in,
-// on a file chooses it or leaves it; Space or Enter does the same on the
-// current row, Backspace goes up. Shift and a click choose the files from the
-// current row to the one clicked, Ctrl+A every file shown. Escape or "取消"
-// closes it without a choice.
+// The dialog for opening files, one or several: the folder's location (typed
+// into, or Ctrl+L), up and home, the type filter, the folder's list with a
+// check on each file chosen, and what is chosen. A click on a folder goes
+// in, on a file chooses it or leaves it (one file of a single dialog stays,
+// another replaces it); Space or Enter does the same on the current row,
+// Backspace goes up. With several, Shift and a click choose the files from
+// the current row to the one clicked, Ctrl+A every file shown. Escape or
+// "取消" closes it without a choice.
 Dialog {
     id: dialog
     objectName: "fileChooserDialog"
@@ -183,7 +184,8 @@ Dialog {
                                    : currentIndex + pageRows
                         currentIndex = Math.max(0, Math.min(last, next))
                         event.accepted = true
-                    } else if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier)) {
+                    } else if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier)
+                               && !dialog.chooser.single) {
                         dialog.chooser.chooseRange(0, count - 1)
                         event.accepted = true
                     } else if (event.key === Qt.Key_Backspace

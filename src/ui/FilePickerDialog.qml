@@ -2,18 +2,18 @@ import QtQuick
 import QtQuick.Dialogs
 import Marlow
 
-// The desktop's file or folder dialog for one FilePickerDialogState: open
-// one file, save under a name, or choose a folder; several files are chosen
-// in a dialog of our own (Qt's own file dialog takes one file only where the
-// desktop offers it no dialog). Accepting hands the chosen paths to the
-// state; cancelling dismisses it.
+// The file or folder dialog for one FilePickerDialogState: files are opened
+// in a dialog of our own, one or several (Qt 6.4's own takes one only, and
+// when the folder changes on disk its choice moves to another file); Qt's
+// dialogs save under a name and choose a folder. Accepting hands the chosen
+// paths to the state; cancelling dismisses it.
 Item {
     id: root
     objectName: "filePickerDialog"
 
     property FilePickerDialogState picker: null
     readonly property bool folderMode: picker !== null && picker.mode === FilePickerDialogState.Folder
-    readonly property bool severalMode: picker !== null && picker.chooser !== null
+    readonly property bool chooserMode: picker !== null && picker.chooser !== null
     readonly property bool opened: fileDialog.visible || folderDialog.visible || chooserDialog.visible
     property bool finished: false
 
@@ -26,7 +26,7 @@ Item {
         }
         if (picker && picker.hasSelectedFile)
             fileDialog.selectedFile = picker.selectedFile
-        if (severalMode)
+        if (chooserMode)
             chooserDialog.open()
         else if (folderMode)
             folderDialog.open()
@@ -70,8 +70,7 @@ Item {
         id: fileDialog
         objectName: "fileDialog"
         title: root.picker ? root.picker.title : ""
-        fileMode: root.picker && root.picker.mode === FilePickerDialogState.SaveFile ? FileDialog.SaveFile
-                                                                                    : FileDialog.OpenFile
+        fileMode: FileDialog.SaveFile
         nameFilters: root.picker ? root.picker.nameFilters : []
         acceptLabel: root.picker ? root.picker.acceptLabel : "打开"
         // Replacing a file is asked by the caller, the same way on every desktop.
@@ -85,16 +84,15 @@ Item {
         // A save dialog keeps the name it was given or last took as the user
         // goes from folder to folder, and can save there at once.
         property string keptName: ""
-        readonly property bool saving: fileMode === FileDialog.SaveFile
         onSelectedFileChanged: {
-            if (!saving || !root.picker)
+            if (!root.picker)
                 return
             const name = root.picker.fileNameOf(selectedFile, currentFolder)
             if (name !== "")
                 keptName = name
         }
         onCurrentFolderChanged: {
-            if (saving && visible && root.picker)
+            if (visible && root.picker)
                 root.picker.keepSaveName(root.Window.window, keptName)
         }
     }

@@ -17,10 +17,11 @@ QString readableFolderOr(const QString &folder, const QString &fallback)
 
 } // namespace
 
-FileChooserModel::FileChooserModel(QStringList filters, const QString &folder, QObject *parent)
+FileChooserModel::FileChooserModel(QStringList filters, const QString &folder, bool single, QObject *parent)
     : QAbstractListModel(parent)
     , m_filters(filters.isEmpty() ? QStringList{QStringLiteral("所有文件 (*)")} : std::move(filters))
     , m_folder(readableFolderOr(folder, QDir::homePath()))
+    , m_single(single)
 {
     reload();
 }
@@ -73,7 +74,11 @@ void FileChooserModel::setFilterIndex(int index)
 
 QString FileChooserModel::chosenText() const
 {
-    return m_chosen.isEmpty() ? QStringLiteral("未选择文件") : QStringLiteral("已选择 %1 个文件").arg(m_chosen.size());
+    if (m_chosen.isEmpty())
+        return QStringLiteral("未选择文件");
+    if (m_single)
+        return QStringLiteral("已选择“%1”").arg(QFileInfo(m_chosen.constFirst()).fileName());
+    return QStringLiteral("已选择 %1 个文件").arg(m_chosen.size());
 }
 
 void FileChooserModel::activate(int row)
@@ -87,6 +92,10 @@ void FileChooserModel::activate(int row)
     }
     setProblem({});
     const QString path = entry.absoluteFilePath();
+    if (m_single) {
+        chooseAlone(path);
+        return;
+    }
     if (!m_chosen.removeOne(path))
         m_chosen.append(path);
     const QModelIndex changed = index(row);
@@ -103,6 +112,10 @@ void FileChooserModel::choose(int row)
 
 void FileChooserModel::chooseRange(int from, int to)
 {
+    if (m_single) {
+        choose(to);
+        return;
+    }
     const int first = std::max(0, std::min(from, to));
     const int last = std::min(int(m_entries.size()) - 1, std::max(from, to));
     bool changed = false;
@@ -157,7 +170,9 @@ bool FileChooserModel::goTo(const QString &typed)
         return false;
     }
     setProblem({});
-    if (!m_chosen.contains(path)) {
+    if (m_single) {
+        chooseAlone(path);
+    } else if (!m_chosen.contains(path)) {
         m_chosen.append(path);
         emit chosenChanged();
     }
@@ -205,6 +220,16 @@ void FileChooserModel::reload()
         return collator.compare(a.fileName(), b.fileName()) < 0;
     });
     endResetModel();
+}
+
+void FileChooserModel::chooseAlone(const QString &path)
+{
+    if (m_chosen == QStringList{path})
+        return;
+    m_chosen = QStringList{path};
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1), {ChosenRole});
+    emit chosenChanged();
 }
 
 void FileChooserModel::setProblem(const QString &problem)

@@ -6,11 +6,15 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// What the several-files dialog shows and keeps: one folder's subfolders and
+// What the client's open dialog shows and keeps: one folder's subfolders and
 // the files its type filter lets through (folders first, by name as the
 // locale sorts them, hidden entries left out), and the files chosen so far,
 // in the order chosen. The choice stays as the user goes from folder to
-// folder, so files of two folders can be sent at once.
+// folder, so files of two folders can be sent at once. A `single` one keeps
+// one file: choosing another replaces it. The list is read when a folder is
+// entered, not again while it is shown, so a row clicked is the file chosen
+// even while the folder changes on disk (Qt 6.4's own dialog then moves its
+// choice to whichever file takes that row).
 class FileChooserModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,13 +27,14 @@ class FileChooserModel : public QAbstractListModel
     Q_PROPERTY(int chosenCount READ chosenCount NOTIFY chosenChanged)
     Q_PROPERTY(QString chosenText READ chosenText NOTIFY chosenChanged)
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+    Q_PROPERTY(bool single READ single CONSTANT)
 
 public:
     enum Role { NameRole = Qt::UserRole + 1, PathRole, IsFolderRole, ChosenRole, DetailRole };
 
     // `filters` as a file dialog takes them ("图片 (*.png *.jpg)"), never
     // empty; a `folder` that cannot be read starts the list at home.
-    FileChooserModel(QStringList filters, const QString &folder, QObject *parent = nullptr);
+    FileChooserModel(QStringList filters, const QString &folder, bool single = false, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -40,18 +45,21 @@ public:
     QStringList filters() const { return m_filters; }
     int filterIndex() const { return m_filterIndex; }
     void setFilterIndex(int index);
+    bool single() const { return m_single; }
     int chosenCount() const { return int(m_chosen.size()); }
-    // "已选择 2 个文件", or "未选择文件".
+    // "已选择 2 个文件" (a single one: "已选择“报告.pdf”"), or "未选择文件".
     QString chosenText() const;
     // Why the last typed location was not followed; empty once one is.
     QString problem() const { return m_problem; }
 
-    // A folder's row goes into it; a file's row is chosen, or left if it was.
+    // A folder's row goes into it; a file's row is chosen, or left if it was
+    // (a single one's stays chosen).
     Q_INVOKABLE void activate(int row);
     // A file's row chosen whether it was or not (a double click opens it).
     Q_INVOKABLE void choose(int row);
     // Every file from one row to another, both included, chosen in the
-    // order of the list (a Shift click, Ctrl+A); folders are passed over.
+    // order of the list (a Shift click, Ctrl+A); folders are passed over. A
+    // single one chooses the file of `to` alone.
     Q_INVOKABLE void chooseRange(int from, int to);
     // Gives the row of the folder left, where the keyboard's place goes.
     Q_INVOKABLE int goUp();
@@ -77,6 +85,7 @@ private:
     bool enter(const QString &folder);
     void reload();
     void setProblem(const QString &problem);
+    void chooseAlone(const QString &path);
 
     QStringList m_filters;
     int m_filterIndex = 0;
@@ -84,4 +93,5 @@ private:
     QList<QFileInfo> m_entries;
     QStringList m_chosen;
     QString m_problem;
+    bool m_single = false;
 };

@@ -28,8 +28,8 @@ FilePickerDialogState::FilePickerDialogState(Mode mode, QString title, QStringLi
     , m_folder(QUrl::fromLocalFile(startFolder(folder)))
     , m_selectedFile(fileName.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(startFolder(folder)).filePath(fileName)))
 {
-    if (m_mode == Mode::OpenFiles)
-        m_chooser = new FileChooserModel(m_nameFilters, startFolder(folder), this);
+    if (m_mode == Mode::OpenFile || m_mode == Mode::OpenFiles)
+        m_chooser = new FileChooserModel(m_nameFilters, startFolder(folder), m_mode == Mode::OpenFile, this);
 }
 
 QStringList FilePickerDialogState::nameFilters() const

@@ -50,14 +50,15 @@ public:
     QUrl selectedFile() const { return m_selectedFile; }
     bool hasFolder() const { return !m_folder.isEmpty(); }
     bool hasSelectedFile() const { return !m_selectedFile.isEmpty(); }
-    // The list of the several-files dialog (Qt's own dialog chooses one file
-    // only when the desktop offers none of its own); none in other modes.
+    // The list of the client's open dialog, for one file or several (Qt 6.4's
+    // own takes one file only, and moves its choice when the folder changes
+    // on disk); none for saving or a folder.
     FileChooserModel *chooser() const { return m_chooser; }
 
     // The dialog's choice, `folder` being the one it showed: local files or
     // one folder. An entry that names no local file fails the whole answer.
     Q_INVOKABLE void accept(const QList<QUrl> &chosen, const QUrl &folder);
-    // The several-files dialog's choice; nothing chosen is a dismissal.
+    // The open dialog's choice; nothing chosen is a dismissal.
     Q_INVOKABLE void acceptChosen();
 
     // One entry of Qt's answer as a local path. A file URL is its file; a name

@@ -123,6 +123,31 @@ private slots:
         QCOMPARE(model.folder(), QDir::cleanPath(m_dir.path()));
     }
 
+    // A single one holds one file: every way of choosing replaces it, and a
+    // file chosen again stays chosen.
+    void aSingleOneKeepsTheLastFileChosen()
+    {
+        FileChooserModel model(m_filters, m_dir.path(), true);
+        QVERIFY(model.single());
+        QSignalSpy rows(&model, &QAbstractItemModel::dataChanged);
+        model.activate(rowOf(model, QStringLiteral("photo2.png")));
+        model.activate(rowOf(model, QStringLiteral("SUNSET.JPG")));
+        model.activate(rowOf(model, QStringLiteral("SUNSET.JPG")));
+        QCOMPARE(model.chosenPaths(), QStringList{path(QStringLiteral("SUNSET.JPG"))});
+        QCOMPARE(model.chosenText(), QStringLiteral("已选择“SUNSET.JPG”"));
+        // The row left shows it is left.
+        QVERIFY(!rows.isEmpty());
+        QVERIFY(!model.data(model.index(rowOf(model, QStringLiteral("photo2.png"))), FileChooserModel::ChosenRole)
+                     .toBool());
+
+        model.chooseRange(rowOf(model, QStringLiteral("photo2.png")), rowOf(model, QStringLiteral("photo10.png")));
+        QCOMPARE(model.chosenPaths(), QStringList{path(QStringLiteral("photo10.png"))});
+        model.choose(rowOf(model, QStringLiteral("相册")));
+        QCOMPARE(model.chosenPaths(), QStringList{path(QStringLiteral("photo10.png"))});
+        QVERIFY(model.goTo(QStringLiteral("相册/海边.jpg")));
+        QCOMPARE(model.chosenPaths(), QStringList{path(QStringLiteral("相册/海边.jpg"))});
+    }
+
     // A Shift click or Ctrl+A: the files of the rows between, in the list's
     // order, the ones already chosen kept where they were; folders passed over.
     void aRangeChoosesTheFilesBetween_data()

@@ -1,5 +1,5 @@
 // The desktop's file dialogs behind the file picker: each request opens the
-// right dialog (one file, several in the client's own, save under a name, a
+// right dialog (files, one or several, in the client's own, save under a name, a
 // folder) and gives the local paths it was accepted with; a cancelled dialog
 // gives nothing, and without a window the picker fails by its message alone.
 
@@ -113,6 +113,8 @@ private slots:
         QVERIFY2(QmlTestSupport::warnings().isEmpty(), qPrintable(QmlTestSupport::warnings().join(QLatin1Char('\n'))));
     }
 
+    // One file is opened in the client's own dialog, as several are: a
+    // click chooses a file, another click another one instead.
     void openingOneFile_data()
     {
         QTest::addColumn<bool>("accept");
@@ -120,7 +122,7 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         const QStringList pictures{QStringLiteral("图片 (*.png *.jpg)")};
         QTest::newRow("accepted") << true << pictures << pictures;
-        QTest::newRow("cancelled") << false << pictures << pictures;
+        QTest::newRow("closed with Escape") << false << pictures << pictures;
         QTest::newRow("any type") << true << QStringList() << QStringList{QStringLiteral("所有文件 (*)")};
     }
 
@@ -129,39 +131,87 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(QStringList, filters);
         QFETCH(QStringList, offered);
+        QTemporaryDir folder;
+        QVERIFY(makeFiles(folder, {"a.png", "b.png"}));
         WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
         QCoro::Task<QStringList> chosen = picker.openFiles({QStringLiteral("选择图片"), filters, false});
         QCOMPARE(m_dialogs.size(), 1);
-        QObject *dialog = fileDialog();
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("title").toString(), QStringLiteral("选择图片"));
-        QCOMPARE(dialog->property("nameFilters").toStringList(), offered);
-        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("打开"));
-        QCOMPARE(dialog->property("fileMode").toInt(), 0); // OpenFile
+        QVERIFY(!fileDialog()->property("visible").toBool());
+        const Chooser chooser = openedChooser();
+        QVERIFY(chooser.list);
+        QCOMPARE(chooser.part("fileChooserTitle")->property("text").toString(), QStringLiteral("选择图片"));
+        QCOMPARE(chooser.dialog->property("chooser").value<FileChooserModel *>()->filters(), offered);
+        QCOMPARE(chooser.part("fileChooserAccept")->property("text").toString(), QStringLiteral("打开"));
         // Not wherever the client was started from.
-        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+        QCOMPARE(chooser.location->property("text").toString(), QDir::homePath());
 
-        // What the dialog hands on when accepted (its own list selects the file).
-        const QString first = m_dir.filePath(QStringLiteral("照片.png"));
+        typeFolder(chooser, folder.path());
+        QTRY_VERIFY(chooser.row(QStringLiteral("b.png")));
+        for (const char *name : {"a.png", "b.png", "b.png"})
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              QmlTestSupport::centreOf(chooser.row(QString::fromLatin1(name))));
+        QTRY_COMPARE(chooser.count->property("text").toString(), QStringLiteral("已选择“b.png”"));
+        QVERIFY(!chooser.row(QStringLiteral("a.png"))->property("chosen").toBool());
+        // Ctrl+A chooses nothing more in a dialog of one file.
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(chooser.count->property("text").toString(), QStringLiteral("已选择“b.png”"));
         if (accept)
-            QVERIFY(QMetaObject::invokeMethod(
-                m_dialogs.last(), "end",
-                Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(first)}))));
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              QmlTestSupport::centreOf(chooser.part("fileChooserAccept")));
         else
-            QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
         const QStringList result = awaitTask(std::move(chosen));
-        QCOMPARE(result, accept ? QStringList{first} : QStringList());
+        QCOMPARE(result, accept ? QStringList{folder.filePath(QStringLiteral("b.png"))} : QStringList());
         QTRY_VERIFY(m_dialogs.at(0).isNull());
 
         // The next one starts where the file was taken from.
         QCoro::Task<QStringList> again = picker.openFiles({QStringLiteral("选择图片"), filters, false});
-        QVERIFY(fileDialog());
-        QTRY_VERIFY(fileDialog()->property("visible").toBool());
-        QCOMPARE(fileDialog()->property("currentFolder").toUrl(),
-                 QUrl::fromLocalFile(accept ? m_dir.path() : QDir::homePath()));
-        QVERIFY(QMetaObject::invokeMethod(fileDialog(), "reject"));
+        const Chooser next = openedChooser();
+        QVERIFY(next.location);
+        QCOMPARE(next.location->property("text").toString(), accept ? folder.path() : QDir::homePath());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QCOMPARE(awaitTask(std::move(again)), QStringList());
+    }
+
+    // The file clicked is the file opened, though files come into its folder
+    // while the dialog is open (a download, a log being written).
+    void theFileClickedIsOpenedThoughTheFolderChanges()
+    {
+        QTemporaryDir folder;
+        QVERIFY(makeFiles(folder, {"b.txt", "d.txt", "f.txt"}));
+        auto memory = std::make_shared<OpenFolderMemory>();
+        memory->folder = folder.path();
+        WindowFilePicker picker(&m_host, memory);
+        QCoro::Task<QStringList> chosen = picker.openFiles({QStringLiteral("选择文件"), {}, false});
+        // Whichever dialog shows it: the row of "d.txt", and "打开".
+        const auto shown = [this](const std::function<bool(QQuickItem *)> &wanted) {
+            QQuickItem *found = nullptr;
+            const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+                if (item->isVisible() && wanted(item))
+                    found = item;
+                for (QQuickItem *child : item->childItems())
+                    look(child);
+            };
+            look(m_window->contentItem());
+            return found;
+        };
+        const auto isRow = [](QQuickItem *item) {
+            return item->inherits("QQuickItemDelegate")
+                   && (item->property("fileName").toString() == QStringLiteral("d.txt")
+                       || QmlTestSupport::accessibleName(item) == QStringLiteral("d.txt"));
+        };
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = shown(isRow)) != nullptr);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(row));
+        QVERIFY(makeFiles(folder, {"a.txt", "c.txt"}));
+        QTest::qWait(1500); // a file system watcher's time to tell a list of the change
+        QQuickItem *open = shown([](QQuickItem *item) {
+            return item->inherits("QQuickAbstractButton")
+                   && item->property("text").toString() == QStringLiteral("打开");
+        });
+        QVERIFY(open);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(open));
+        QCOMPARE(awaitTask(std::move(chosen)), QStringList{folder.filePath(QStringLiteral("d.txt"))});
     }
 
     // A page made later (the file manager opened again, another page's
@@ -172,27 +222,29 @@ private slots:
         // The run's memory outlives this test: it is left as it was found.
         const auto restore = qScopeGuard([] { OpenFolderMemory::forRun()->folder.clear(); });
         const QString taken = m_dir.filePath(QStringLiteral("照片.png"));
+        QVERIFY(QFile(taken).open(QIODevice::WriteOnly));
         {
             WindowFilePicker first(&m_host);
             QCoro::Task<QStringList> chosen = first.openFiles({QStringLiteral("选择图片"), {}, false});
-            QTRY_VERIFY(fileDialog() && fileDialog()->property("visible").toBool());
-            QVERIFY(QMetaObject::invokeMethod(
-                m_dialogs.last(), "end",
-                Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(taken)}))));
+            const Chooser chooser = openedChooser();
+            QVERIFY(chooser.location);
+            // A file's path typed and entered opens it.
+            typeFolder(chooser, taken);
             QCOMPARE(awaitTask(std::move(chosen)), QStringList{taken});
         }
         QTRY_VERIFY(m_dialogs.last().isNull());
 
         WindowFilePicker later(&m_host);
         QCoro::Task<QStringList> again = later.openFiles({QStringLiteral("选择文件"), {}, false});
-        QTRY_VERIFY(fileDialog() && fileDialog()->property("visible").toBool());
-        QCOMPARE(fileDialog()->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir.path()));
-        QVERIFY(QMetaObject::invokeMethod(fileDialog(), "reject"));
+        const Chooser chooser = openedChooser();
+        QVERIFY(chooser.location);
+        QCOMPARE(chooser.location->property("text").toString(), m_dir.path());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QCOMPARE(awaitTask(std::move(again)), QStringList());
     }
 
-    // Qt's own dialog takes one file only: several are chosen in the client's
-    // own dialog, by clicks on its rows, and come back in the order clicked.
+    // Several files are chosen by clicks on the rows, and come back in the
+    // order clicked.
     void choosingSeveralFiles_data()
     {
         QTest::addColumn<bool>("accept");
@@ -401,11 +453,11 @@ private slots:
         QCOMPARE(awaitTask(std::move(chosen)), std::optional<QString>(m_dir.path()));
     }
 
-    // What Qt 6.4's dialogs hand back, as seen when a user picks or types
-    // (under Xvfb, typed by xdotool): a picked file or a location-bar entry
-    // is a file URL (relative as typed); a name typed into the save dialog's
-    // name field is a URL without a scheme, parsed from the folder, "/" and
-    // the text. "<folder>" is the folder the dialog shows, "<root>" its
+    // What Qt 6.4's save and folder dialogs hand back, as seen when a user
+    // picks or types (under Xvfb, typed by xdotool): a picked file or a
+    // location-bar entry is a file URL (relative as typed); a name typed into
+    // the save dialog's name field is a URL without a scheme, parsed from the
+    // folder, "/" and the text. "<folder>" is the folder the dialog shows, "<root>" its
     // parent, "<home>" the home folder; an expected text beginning with "!"
     // is the picker's failure.
     void whatTheDialogGivesIsAPath_data()
@@ -415,7 +467,6 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected");
         const int save = int(FilePickerDialogState::Mode::SaveFile);
-        const int open = int(FilePickerDialogState::Mode::OpenFile);
         const int folder = int(FilePickerDialogState::Mode::Folder);
         QTest::newRow("save, the suggested name kept") << save << "file"
                                                        << "<folder>/report.pdf"
@@ -453,18 +504,6 @@ private slots:
         QTest::newRow("save, a web address") << save << "url"
                                              << "https://example.com/x.pdf"
                                              << "!无法保存到所选位置";
-        QTest::newRow("open, picked") << open << "file"
-                                      << "<folder>/a.txt"
-                                      << "<folder>/a.txt";
-        QTest::newRow("open, an absolute path in the location bar") << open << "file"
-                                                                    << "<root>/b.txt"
-                                                                    << "<root>/b.txt";
-        QTest::newRow("open, a relative path in the location bar") << open << "file"
-                                                                   << "sub/c.txt"
-                                                                   << "<folder>/sub/c.txt";
-        QTest::newRow("open, a resource") << open << "url"
-                                          << "qrc:/qt/qml/Marlow/x.qml"
-                                          << "!无法打开所选文件";
         QTest::newRow("folder, a subfolder picked") << folder << "file"
                                                     << "<folder>/sub"
                                                     << "<folder>/sub";
