@@ -13,6 +13,7 @@
 #include "ui/window_dialog_host.h"
 
 #include <QJsonValue>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVariantMap>
 #include <algorithm>
@@ -206,9 +207,14 @@ void ImageViewerPageState::shareCurrent()
 QCoro::Task<> ImageViewerPageState::shareImage()
 {
     ensureParts();
-    if (!m_parts.downloader || !m_parts.share || !m_parts.folder || m_records.isEmpty())
+    if (m_sharing || !m_parts.downloader || !m_parts.share || !m_parts.folder || m_records.isEmpty())
         co_return;
     QPointer<ImageViewerPageState> self(this);
+    m_sharing = true;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_sharing = false;
+    });
     const FileManagerParts parts = m_parts;
     const QJsonObject record = current();
     // Downloaded from the server's own address, whatever the pictures load from.

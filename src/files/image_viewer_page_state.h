@@ -88,7 +88,9 @@ public:
     // "关闭" and Escape: the page before.
     Q_INVOKABLE void goBack();
     // Downloads the shown picture into the transfer folder and hands it on
-    // with its description.
+    // with its description. One at a time: a share asked for while one runs
+    // does nothing (their copies may share a name, and their sheets would
+    // stand one over the other).
     QCoro::Task<> shareImage();
 
 signals:
@@ -113,4 +115,5 @@ private:
     int m_initialIndex = 0;
     int m_current = 0;
     bool m_showControls = true;
+    bool m_sharing = false;
 };

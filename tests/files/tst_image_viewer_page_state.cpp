@@ -6,9 +6,12 @@
 #include "files/file_manager_page_state.h"
 #include "files/image_viewer_page_state.h"
 #include "files_test_environment.h"
+#include "platform/downloader.h"
 #include "platform/transfer_folder.h"
 #include "ui_fakes.h"
 
+#include <QCoroSignal>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +30,25 @@ const QByteArray kFive = R"([{"id":1,"original_name":"a.png","file_path":"upload
                          R"({"id":3,"original_name":"c.png","file_path":"https://cdn.example/c.png"},)"
                          R"({"id":4,"original_name":"d.png","file_path":"uploads/d.png","description":""},)"
                          R"({"id":5,"original_name":"e.png","file_path":"uploads/e.png"}])";
+
+// A download that ends when the test lets it.
+class HeldDownloader final : public QObject, public Downloader
+{
+    Q_OBJECT
+public:
+    QCoro::Task<> download(QUrl url, QString path, TransferProgress) override
+    {
+        requests << qMakePair(url, path);
+        co_await qCoro(this, &HeldDownloader::released, std::chrono::seconds(10));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("picture") != 7)
+            throw DownloadError(QStringLiteral("无法写入文件"));
+    }
+    QList<QPair<QUrl, QString>> requests;
+
+signals:
+    void released();
+};
 
 } // namespace
 
@@ -192,6 +214,36 @@ private slots:
         QCOMPARE(m_share->shares.first().first, QStringList{m_downloader->requests.first().second});
         QCOMPARE(m_share->shares.first().second, text);
         QCOMPARE(m_env->messages(), QStringList()); // a finished share says nothing
+    }
+
+    // "分享" pressed again while a picture is still coming, on it or on
+    // another: one download and one sheet; once that share is over, the
+    // next one goes.
+    void oneShareAtATime()
+    {
+        auto held = std::make_shared<HeldDownloader>();
+        FileManagerParts parts;
+        parts.share = m_share;
+        parts.downloader = held;
+        parts.folder = std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers")));
+        m_state->setParts(std::move(parts));
+        open(kFive, 0);
+        m_state->shareCurrent();
+        QTRY_COMPARE(held->requests.size(), 1);
+        m_state->shareCurrent();
+        m_state->setCurrentIndex(3);
+        m_state->shareCurrent();
+        QTest::qWait(20);
+        QCOMPARE(held->requests.size(), 1);
+        emit held->released();
+        QTRY_COMPARE(m_share->shares.size(), 1);
+        QCOMPARE(QFileInfo(m_share->shares.constFirst().first.constFirst()).fileName(), QStringLiteral("image.jpg"));
+
+        m_state->shareCurrent();
+        QTRY_COMPARE(held->requests.size(), 2);
+        QCOMPARE(held->requests.at(1).first, QUrl(m_fx->api->buildProtectedFileUrl(QStringLiteral("uploads/d.png"))));
+        emit held->released();
+        QTRY_COMPARE(m_share->shares.size(), 2);
     }
 
     void aFailedShareSaysSo_data()
