@@ -203,6 +203,10 @@ void ChatPageState::copyToClipboard(const QString &text)
 
 void ChatPageState::onTick()
 {
+    // Without the user's id every message reads as the friend's and none is
+    // marked read: a profile that failed (the server away) is asked again.
+    if (!m_currentUserId && !m_userLoading)
+        runDetached(loadCurrentUser(), QStringLiteral("ChatPage.getCurrentUserId"));
     // A slow server would otherwise pile one load on another.
     if (m_loadsInFlight > 0)
         return;
@@ -275,16 +279,28 @@ QCoro::Task<> ChatPageState::loadCurrentUser()
 {
     QPointer<ChatPageState> self(this);
     ApiService *api = m_setup.api;
+    m_userLoading = true;
     try {
         const User user = co_await api->getUserProfile();
         if (!self)
             co_return;
+        m_userLoading = false;
+        const bool learned = !m_currentUserId && user.id;
         m_currentUserId = user.id;
         m_userTheme = user.theme;
         m_messages->setCurrentUserId(m_currentUserId);
         emit themeChanged();
         print(QStringLiteral("🎨 [ChatPage] 获取用户主题: ") + user.theme.value_or(QStringLiteral("null")));
+        // Messages shown before the id came are read now, not a reload later
+        // (a quick look would leave them unread).
+        if (learned) {
+            const QList<qint64> unread = social::unreadIncomingIds(m_messages->messages(), m_currentUserId);
+            if (!unread.isEmpty())
+                runDetached(api->markMessagesAsRead(unread), QStringLiteral("ChatPage.markMessagesAsRead"));
+        }
     } catch (const std::exception &error) {
+        if (self)
+            m_userLoading = false;
         print(QStringLiteral("获取用户ID失败: ") + describeFailure(error));
     }
 }

@@ -188,6 +188,7 @@ private:
     QString m_lastSignature;
     std::optional<QString> m_friendAvatar;
     std::optional<qint64> m_currentUserId;
+    bool m_userLoading = false;
     std::optional<QString> m_userTheme;
     int m_visibleLoads = 1; // the opening load shows the indicator from the start
     int m_loadsInFlight = 0;

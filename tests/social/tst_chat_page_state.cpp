@@ -77,8 +77,6 @@ private:
     std::unique_ptr<SocialFixture> m_fx;
     std::unique_ptr<ChatPageState> m_page;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-    // Whether the opening load ended with the profile in (the two race).
-    std::optional<bool> m_openingKnewMe;
 
     TestHttpServer &server() { return m_fx->api.server; }
     FakeTimerFactory &timers() { return *m_fx->api.timers; }
@@ -108,11 +106,6 @@ private:
         m_page = std::make_unique<ChatPageState>(setup, kFriend, QStringLiteral("小红"));
         m_tester = std::make_unique<QAbstractItemModelTester>(m_page->messages(),
                                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
-        m_openingKnewMe.reset();
-        connect(m_page.get(), &ChatPageState::isLoadingChanged, m_page.get(), [this] {
-            if (!m_openingKnewMe && !m_page->isLoading())
-                m_openingKnewMe = m_page->currentUserId().has_value();
-        });
         m_page->start();
         QVERIFY(QTest::qWaitFor([this] { return !m_page->isLoading(); }));
         if (waitForProfile)
@@ -128,9 +121,9 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return m_page->loadsInFlight() == 0; }));
     }
 
-    // What the opening load marked, for a chat that opens on unread
-    // messages: one mark if the profile came first, else none.
-    int openingMarks() const { return m_openingKnewMe.value_or(false) ? 1 : 0; }
+    // What the opening marked, for a chat that opens on unread messages:
+    // one mark, by the load if the profile came first, else by the profile.
+    int openingMarks() const { return 1; }
 
     // Lets every pending scroll attempt fall due and its frame pass.
     int scrollRequestsAfterFrames(QSignalSpy &spy)
@@ -308,6 +301,35 @@ private slots:
         tick();
         QTest::qWait(50); // a mark would be on its way once the load is over
         QVERIFY(markReadBodies().isEmpty());
+    }
+
+    // The profile failed (the server away when the chat opened): the next
+    // tick asks again, and once it comes the user's own messages are theirs
+    // and the friend's are marked read at once.
+    void aFailedProfileIsAskedAgain()
+    {
+        server().addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                          QList<ScriptedResponse>{
+                              ScriptedResponse::json(500, R"({"error":"down"})"),
+                              ScriptedResponse::json(
+                                  200, QStringLiteral(R"({"user":{"id":%1,"username":"me"}})").arg(kMe).toUtf8())});
+        routeConversation({message(1, kMe, QStringLiteral("在吗"), 0), message(2, kFriend, QStringLiteral("在"), 0)});
+        open(false);
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/user/profile")), 1);
+        QTest::qWait(50);
+        QVERIFY(!m_page->currentUserId());
+        QVERIFY(markReadBodies().isEmpty());
+        // The conversation's own load happens too; the quiet one marks nothing new.
+        m_fx->api.route("GET", kConversation, ScriptedResponse::neverAnswer());
+        timers().advance(5000);
+        QTRY_VERIFY(m_page->currentUserId() == kMe);
+        QCOMPARE(requestsTo(QStringLiteral("/api/user/profile")), 2);
+        QVERIFY(m_page->messages()->index(0).data(PrivateMessageModel::IsMeRole).toBool());
+        QVERIFY(!m_page->messages()->index(1).data(PrivateMessageModel::IsMeRole).toBool());
+        QTRY_COMPARE(markReadBodies(), QList<QByteArray>{R"({"message_ids":[2]})"});
+        timers().advance(5000);
+        QTest::qWait(50);
+        QCOMPARE(requestsTo(QStringLiteral("/api/user/profile")), 2);
     }
 
     // Two loads overlap and the older reply arrives last: it is dropped whole.
