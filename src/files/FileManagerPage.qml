@@ -54,6 +54,8 @@ Page {
                 objectName: "selectModeButton"
                 visible: !fileState.selectionMode
                 Accessible.name: "选择文件"
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
                 contentItem: MaterialIcon { name: "checklist"; color: "white" }
                 onClicked: fileState.setSelectionMode(true)
             }
@@ -62,6 +64,8 @@ Page {
                 objectName: "refreshButton"
                 visible: !fileState.selectionMode
                 Accessible.name: "刷新"
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
                 contentItem: MaterialIcon { name: "refresh"; color: "white" }
                 onClicked: fileState.reload()
             }
@@ -70,6 +74,8 @@ Page {
                 objectName: "downloadSelectedButton"
                 visible: fileState.selectionMode && fileState.selectedCount > 0
                 Accessible.name: "下载选中文件"
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
                 contentItem: MaterialIcon { name: "file_download"; color: "white" }
                 onClicked: fileState.downloadSelected()
             }
@@ -78,6 +84,8 @@ Page {
                 objectName: "selectAllButton"
                 visible: fileState.selectionMode
                 Accessible.name: "全选/取消全选"
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
                 contentItem: MaterialIcon { name: "select_all"; color: "white" }
                 onClicked: fileState.selectAll()
             }

@@ -77,7 +77,12 @@ private:
     QQuickItem *item(const QString &name) const { return QmlTestSupport::findItem(m_window->contentItem(), name); }
 
 private slots:
-    void initTestCase() { QmlTestSupport::registerModule(); }
+    void initTestCase()
+    {
+        // A desktop has a pointer that hovers; the offscreen platform says it has none.
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+        QmlTestSupport::registerModule();
+    }
 
     void init()
     {
@@ -136,6 +141,44 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_env.reset();
         m_fx.reset();
+    }
+
+    // The app bar's icons say what they do when the pointer rests on them,
+    // in both modes.
+    void theBarsIconsNameThemselvesOnHover()
+    {
+        const auto tipOver = [this](const QString &button) -> QString {
+            QQuickItem *target = item(button);
+            if (!target || !target->isVisible())
+                return QStringLiteral("<%1 not shown>").arg(button);
+            // Placed in the bar by the frame after it shows.
+            QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
+            m_window->update();
+            if (!drawn.wait(1000))
+                return QStringLiteral("<no frame>");
+            // From outside it, so that the pointer enters it.
+            QTest::mouseMove(m_window.get(), QPoint(2, m_window->height() - 2));
+            QTest::mouseMove(m_window.get(), QmlTestSupport::centreOf(target));
+            QTest::mouseMove(m_window.get(), QmlTestSupport::centreOf(target) + QPoint(1, 0));
+            if (!QTest::qWaitFor([&] { return target->property("hovered").toBool(); }))
+                return QStringLiteral("<%1 not hovered>").arg(button);
+            QString shown;
+            (void)QTest::qWaitFor([&] {
+                // The one tool tip the engine shares between all its items.
+                for (QObject *tip : m_engine->findChildren<QObject *>(Qt::FindDirectChildrenOnly)) {
+                    if (tip->inherits("QQuickToolTip") && tip->property("visible").toBool())
+                        shown = tip->property("text").toString();
+                }
+                return !shown.isEmpty();
+            });
+            return shown;
+        };
+        QCOMPARE(tipOver(QStringLiteral("selectModeButton")), QStringLiteral("选择文件"));
+        QCOMPARE(tipOver(QStringLiteral("refreshButton")), QStringLiteral("刷新"));
+        m_state->setSelectionMode(true);
+        m_state->toggleSelected(0);
+        QCOMPARE(tipOver(QStringLiteral("downloadSelectedButton")), QStringLiteral("下载选中文件"));
+        QCOMPARE(tipOver(QStringLiteral("selectAllButton")), QStringLiteral("全选/取消全选"));
     }
 
     // The statistics, search and chips are the top of the one column the
