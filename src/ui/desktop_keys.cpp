@@ -23,18 +23,32 @@ void DesktopKeys::setWindow(QQuickWindow *window)
 {
     if (window == m_window)
         return;
-    if (m_window)
+    if (m_window) {
         m_window->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
     m_window = window;
     m_pressed.clear();
-    if (window)
+    forgetDisabled();
+    m_focused = window ? window->activeFocusItem() : nullptr;
+    if (window) {
         window->installEventFilter(this);
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &DesktopKeys::focusMoved);
+    }
     emit windowChanged();
 }
 
 bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress: m_keysUsedLast = true; break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin: m_keysUsedLast = false; break;
+    default: break;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto &key = *static_cast<QKeyEvent *>(event);
     if (event->type() == QEvent::KeyRelease)
@@ -70,6 +84,55 @@ bool DesktopKeys::pressButton(QQuickItem *focused, const QKeyEvent &key)
         QCoreApplication::sendEvent(m_window, &space);
     }
     return true;
+}
+
+void DesktopKeys::focusMoved()
+{
+    QQuickItem *now = m_window ? m_window->activeFocusItem() : nullptr;
+    const QPointer<QQuickItem> was = std::exchange(m_focused, now);
+    if (m_placed && now != m_placed && now != m_disabled)
+        forgetDisabled();
+    // Qt hands the keys of a control disabled under them to its focus scope.
+    const bool droppedByDisabling =
+        was && was != now && !was->isEnabled() && was->isVisible() && (!now || now->isAncestorOf(was));
+    if (droppedByDisabling && m_keysUsedLast)
+        QMetaObject::invokeMethod(
+            this, [this, was] { passKeysOn(was); }, Qt::QueuedConnection);
+}
+
+void DesktopKeys::passKeysOn(QPointer<QQuickItem> disabled)
+{
+    // Left alone if anything took the keys meanwhile.
+    if (!disabled || !m_window || disabled->isEnabled() || !m_window->activeFocusItem()
+        || !m_window->activeFocusItem()->isAncestorOf(disabled))
+        return;
+    QQuickItem *next = disabled->nextItemInFocusChain(true);
+    if (!next || next == disabled || next->isAncestorOf(disabled))
+        return;
+    forgetDisabled();
+    m_disabled = disabled;
+    m_placed = next;
+    m_enabledAgain = connect(disabled, &QQuickItem::enabledChanged, this, &DesktopKeys::takeKeysBack);
+    next->forceActiveFocus(Qt::TabFocusReason);
+}
+
+void DesktopKeys::takeKeysBack()
+{
+    if (!m_disabled || !m_disabled->isEnabled())
+        return;
+    const QPointer<QQuickItem> disabled = m_disabled;
+    const bool waiting = m_window && m_placed && m_window->activeFocusItem() == m_placed;
+    const bool typing = m_placed && (m_placed->inherits("QQuickTextInput") || m_placed->inherits("QQuickTextEdit"));
+    forgetDisabled();
+    if (waiting && !typing && disabled->isVisible())
+        disabled->forceActiveFocus(Qt::TabFocusReason);
+}
+
+void DesktopKeys::forgetDisabled()
+{
+    disconnect(m_enabledAgain);
+    m_disabled.clear();
+    m_placed.clear();
 }
 
 bool DesktopKeys::releaseButton(const QKeyEvent &key)

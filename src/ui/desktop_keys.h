@@ -16,6 +16,12 @@ class QQuickItem;
 //   (Shift+Tab already leaves; Ctrl+Tab is left to the field.)
 // - Return or Enter presses the button that has the keyboard's focus, as
 //   Space does. Buttons that hold a checked state keep to Space.
+// - A control disabled while it has the keyboard's focus (a button pressed
+//   by keys that waits for its answer, a code button counting down) passes
+//   the keys on to the next control, as a desktop's widgets do, instead of
+//   to nowhere (the next Tab then began the page again). When it can be
+//   used again and the keys still wait where they were put, it takes them
+//   back, unless they are in a field, where the user may be typing.
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -38,8 +44,20 @@ private:
     static bool leaveTextArea(QQuickItem *focused, const QKeyEvent &key);
     bool pressButton(QQuickItem *focused, const QKeyEvent &key);
     bool releaseButton(const QKeyEvent &key);
+    void focusMoved();
+    void passKeysOn(QPointer<QQuickItem> disabled);
+    void takeKeysBack();
+    void forgetDisabled();
 
     QPointer<QQuickWindow> m_window;
     // The button Return or Enter holds down, until the key is let go.
     QPointer<QQuickItem> m_pressed;
+    // The item that had the keys, as last seen, and whether the keys or the
+    // pointer were used last (a mouse user's keys are left as Qt leaves them).
+    QPointer<QQuickItem> m_focused;
+    bool m_keysUsedLast = false;
+    // A control that lost the keys by being disabled, and where they went.
+    QPointer<QQuickItem> m_disabled;
+    QPointer<QQuickItem> m_placed;
+    QMetaObject::Connection m_enabledAgain;
 };

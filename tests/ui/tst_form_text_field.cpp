@@ -245,6 +245,81 @@ ApplicationWindow {
         QVERIFY(!target->property("checked").toBool());
     }
 
+    // A button pressed by keys that waits for its answer: the keys go on to
+    // the next control, with its ring, and come back once the button can be
+    // pressed again, unless they went into a field or were moved meanwhile.
+    // A click leaves them as Qt does: nowhere until the button is back.
+    void keysOfADisabledControlGoOnAndComeBack_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("movedMeanwhile");
+        QTest::addColumn<QString>("keysWhileWaiting");
+        QTest::addColumn<QString>("keysAfter");
+        QTest::newRow("back") << "Button" << true << false << "next"
+                              << "waiter";
+        QTest::newRow("into a field: left there") << "TextField" << true << false << "next"
+                                                  << "next";
+        QTest::newRow("moved meanwhile") << "Button" << true << true << "last"
+                                         << "last";
+        QTest::newRow("clicked: as Qt leaves them") << "Button" << false << false << "scope"
+                                                    << "waiter";
+    }
+
+    void keysOfADisabledControlGoOnAndComeBack()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, byKeys);
+        QFETCH(bool, movedMeanwhile);
+        QFETCH(QString, keysWhileWaiting);
+        QFETCH(QString, keysAfter);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Column {
+                Button { objectName: "first"; text: "一" }
+                Button {
+                    objectName: "waiter"; text: "提交"
+                    property bool busy: false
+                    enabled: !busy
+                    onClicked: busy = true
+                }
+                %1 { objectName: "next"; text: "" }
+                Button { objectName: "last"; text: "三" }
+            })")
+                                                                        .arg(next));
+        QVERIFY(window);
+        DesktopKeys keys;
+        keys.setWindow(window.get());
+        QQuickItem *waiter = findItem(window->contentItem(), QStringLiteral("waiter"));
+        QVERIFY(waiter);
+        const auto holder = [&]() -> QString {
+            QQuickItem *focused = window->activeFocusItem();
+            for (const char *name : {"first", "waiter", "next", "last"})
+                if (focused == findItem(window->contentItem(), QString::fromLatin1(name)))
+                    return QString::fromLatin1(name);
+            return QStringLiteral("scope");
+        };
+        if (byKeys) {
+            waiter->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(waiter->hasActiveFocus());
+            QTest::keyClick(window.get(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(waiter));
+        }
+        QTRY_VERIFY(waiter->property("busy").toBool());
+        QTest::qWait(20);
+        if (movedMeanwhile)
+            findItem(window->contentItem(), QStringLiteral("last"))->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(holder(), keysWhileWaiting);
+        if (keysWhileWaiting == QLatin1String("next") && next == QLatin1String("Button"))
+            QVERIFY(findItem(window->contentItem(), QStringLiteral("next"))->property("visualFocus").toBool());
+
+        waiter->setProperty("busy", false);
+        QTest::qWait(20);
+        QCOMPARE(holder(), keysAfter);
+        if (keysAfter == QLatin1String("waiter"))
+            QCOMPARE(waiter->property("visualFocus").toBool(), byKeys);
+    }
+
     // The page follows the focus the keyboard moves; a focus that moves
     // after a click (a row deleted under it, a dialog's focus handed back)
     // leaves the page where the user was.
