@@ -131,23 +131,15 @@ Page {
                 objectName: "pickLookImageButton"
                 Layout.fillWidth: true
                 text: "从相册选择图片"
+                iconName: "add_photo_alternate"
                 onClicked: look.pickImage()
             }
-            Button {
-                id: resetLookButton
+            FormButton {
                 objectName: "resetLookButton"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 50
                 text: "恢复默认头像"
-                flat: true
-                Accessible.name: text
-                Material.foreground: Theme.brand
-                background: Rectangle {
-                    radius: 12
-                    color: "transparent"
-                    border.color: Theme.brand
-                    FocusRing { control: resetLookButton }
-                }
+                iconName: "refresh"
+                outlined: true
                 onClicked: look.reset()
             }
         }

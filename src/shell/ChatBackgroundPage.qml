@@ -169,6 +169,7 @@ Page {
                 objectName: "customColorButton"
                 Layout.fillWidth: true
                 text: "自定义颜色"
+                iconName: "palette"
                 enabled: !backgroundState.busy
                 onClicked: backgroundState.openColorPicker()
             }
@@ -182,23 +183,15 @@ Page {
                 objectName: "pickImageButton"
                 Layout.fillWidth: true
                 text: "从相册选择图片"
+                iconName: "add_photo_alternate"
                 onClicked: backgroundState.pickImage()
             }
-            Button {
-                id: resetBackgroundButton
+            FormButton {
                 objectName: "resetBackgroundButton"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 50
                 text: "恢复默认背景"
-                flat: true
-                Accessible.name: text
-                Material.foreground: Theme.brand
-                background: Rectangle {
-                    radius: 12
-                    color: "transparent"
-                    border.color: Theme.brand
-                    FocusRing { control: resetBackgroundButton }
-                }
+                iconName: "refresh"
+                outlined: true
                 onClicked: backgroundState.reset()
             }
             Rectangle {

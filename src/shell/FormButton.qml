@@ -1,16 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Marlow
 
-// A form's main button: filled, white bold text, and a white ring in the
-// text's place while its request runs (it cannot be pressed meanwhile).
+// A form's main button: filled, white bold text (after an icon when it has
+// one), and a white ring in the text's place while its request runs (it
+// cannot be pressed meanwhile). An outlined one has a border and text of the
+// fill's colour instead.
 Button {
     id: button
 
     property bool busy: false
     property color fill: Theme.brand
     property int ringSize: 24
+    property string iconName: ""
+    property bool outlined: false
+    readonly property color ink: outlined ? fill : "white"
 
     implicitHeight: 50
     enabled: !busy
@@ -19,19 +25,32 @@ Button {
     bottomInset: 0
     background: Rectangle {
         radius: 12
-        color: button.fill
+        color: button.outlined ? "transparent" : button.fill
+        border.color: button.outlined ? button.fill : "transparent"
         opacity: button.down ? 0.85 : 1
         FocusRing { control: button; border.color: button.fill }
     }
     contentItem: Item {
-        Label {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        RowLayout {
+            id: content
             anchors.centerIn: parent
             visible: !button.busy
-            text: button.text
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 16
-            font.bold: true
+            spacing: 8
+            MaterialIcon {
+                visible: button.iconName !== ""
+                name: button.iconName
+                size: 20
+                color: button.ink
+            }
+            Label {
+                text: button.text
+                textFormat: Text.PlainText
+                color: button.ink
+                font.pixelSize: 16
+                font.bold: true
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent
@@ -39,7 +58,7 @@ Button {
             running: button.busy
             width: button.ringSize
             height: button.ringSize
-            Material.accent: "white"
+            Material.accent: button.ink
             Accessible.name: "处理中"
         }
     }

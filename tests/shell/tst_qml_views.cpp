@@ -923,6 +923,55 @@ Window {
                                                                   : QStringLiteral("nothing"))));
     }
 
+    // The picture pages' buttons: all as high as a form's button, each with
+    // its icon, the reset ones outlined.
+    void picturePagesButtonsShowTheirIcons_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("icon");
+        const QString background = QStringLiteral("shell/ChatBackgroundPage.qml");
+        const QString look = QStringLiteral("shell/AIAvatarPage.qml");
+        QTest::newRow("own colour") << background << "customColorButton"
+                                    << "palette";
+        QTest::newRow("background picture") << background << "pickImageButton"
+                                            << "add_photo_alternate";
+        QTest::newRow("default background") << background << "resetBackgroundButton"
+                                            << "refresh";
+        QTest::newRow("own look") << look << "pickLookImageButton"
+                                  << "add_photo_alternate";
+        QTest::newRow("default look") << look << "resetLookButton"
+                                      << "refresh";
+    }
+
+    void picturePagesButtonsShowTheirIcons()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, button);
+        QFETCH(QString, icon);
+        QQmlEngine engine;
+        QQuickWindow window;
+        std::unique_ptr<QObject> stack = openOnStack(engine, window, view);
+        QVERIFY(stack);
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = stack->property("currentItem").value<QQuickItem *>()) != nullptr);
+        QQuickItem *control = nullptr;
+        QTRY_VERIFY((control = QmlTestSupport::findItem(page, button)) != nullptr);
+        QVERIFY2(drawnAgain(&window), "the page was never drawn");
+        QCOMPARE(control->height(), 50.0);
+        // Drawn in full: the style's buttons draw theirs inset.
+        QCOMPARE(control->property("background").value<QQuickItem *>()->height(), 50.0);
+        QStringList shown;
+        const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+            if (QByteArray(item->metaObject()->className()).startsWith("MaterialIcon") && item->isVisible())
+                shown << item->property("name").toString();
+            for (QQuickItem *child : item->childItems())
+                look(child);
+        };
+        look(control);
+        QCOMPARE(shown, QStringList{icon});
+    }
+
     void guideTakesTheKeysWhenItOpens()
     {
         QQmlEngine engine;
