@@ -31,10 +31,7 @@ Button {
         FocusRing { control: button; border.color: button.fill }
     }
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
         RowLayout {
-            id: content
             anchors.centerIn: parent
             visible: !button.busy
             spacing: 8
