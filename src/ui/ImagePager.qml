@@ -89,6 +89,8 @@ FocusScope {
             width: list.width
             height: list.height
             focus: ListView.isCurrentItem
+            // The neighbours made beside it are off screen: no Tab stops.
+            activeFocusOnTab: ListView.isCurrentItem
             source: ImagePagerRules.decodes(index, pager.currentIndex, pager.count) ? modelData : ""
             decodeFactor: pager.decodeFactor
             maximumZoom: Math.max(1, coverZoom * pager.maximumCoverZoom)

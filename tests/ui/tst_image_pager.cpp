@@ -184,6 +184,24 @@ private slots:
         QVERIFY(page(3)->hasActiveFocus());
     }
 
+    // Tab goes round the bar's buttons and the shown picture alone: the
+    // neighbours made beside it are off screen.
+    void tabReachesOnlyTheShownPicture()
+    {
+        makePager(2);
+        QTRY_VERIFY(settledAt(2));
+        QVERIFY(page(1) && page(3));
+        QList<QQuickItem *> reached;
+        for (int step = 0; step < 6; ++step) {
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+            reached << m_window->activeFocusItem();
+        }
+        QVERIFY(!reached.contains(page(1)));
+        QVERIFY(!reached.contains(page(3)));
+        QVERIFY(reached.contains(page(2)));
+        QVERIFY(reached.contains(findItem(m_window->contentItem(), QStringLiteral("imagePagerCloseButton"))));
+    }
+
     void dragsPageOnlyWhileFitted()
     {
         makePager(0);
