@@ -53,6 +53,8 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
     const auto &key = *static_cast<QKeyEvent *>(event);
     if (event->type() == QEvent::KeyRelease)
         return releaseButton(key);
+    if (tabOnFromDisabled(key))
+        return true;
     QQuickItem *focused = m_window->activeFocusItem();
     if (!focused || !unmodified(key))
         return false;
@@ -90,30 +92,40 @@ void DesktopKeys::focusMoved()
 {
     QQuickItem *now = m_window ? m_window->activeFocusItem() : nullptr;
     const QPointer<QQuickItem> was = std::exchange(m_focused, now);
-    if (m_placed && now != m_placed && now != m_disabled)
+    if (m_disabled && !keysAreWhereDropped()) {
+        // Qt gives a control enabled again the keys it lost, as from no key.
+        if (now == m_disabled && now->isEnabled())
+            now->setProperty("focusReason", int(Qt::TabFocusReason));
         forgetDisabled();
+    }
     // Qt hands the keys of a control disabled under them to its focus scope.
     const bool droppedByDisabling =
         was && was != now && !was->isEnabled() && was->isVisible() && (!now || now->isAncestorOf(was));
-    if (droppedByDisabling && m_keysUsedLast)
-        QMetaObject::invokeMethod(
-            this, [this, was] { passKeysOn(was); }, Qt::QueuedConnection);
-}
-
-void DesktopKeys::passKeysOn(QPointer<QQuickItem> disabled)
-{
-    // Left alone if anything took the keys meanwhile.
-    if (!disabled || !m_window || disabled->isEnabled() || !m_window->activeFocusItem()
-        || !m_window->activeFocusItem()->isAncestorOf(disabled))
-        return;
-    QQuickItem *next = disabled->nextItemInFocusChain(true);
-    if (!next || next == disabled || next->isAncestorOf(disabled))
+    if (!droppedByDisabling || !m_keysUsedLast)
         return;
     forgetDisabled();
-    m_disabled = disabled;
-    m_placed = next;
-    m_enabledAgain = connect(disabled, &QQuickItem::enabledChanged, this, &DesktopKeys::takeKeysBack);
-    next->forceActiveFocus(Qt::TabFocusReason);
+    m_disabled = was;
+    m_droppedTo = now;
+    m_enabledAgain = connect(was, &QQuickItem::enabledChanged, this, &DesktopKeys::takeKeysBack);
+}
+
+bool DesktopKeys::keysAreWhereDropped() const
+{
+    return m_window && m_window->activeFocusItem() == m_droppedTo.data();
+}
+
+bool DesktopKeys::tabOnFromDisabled(const QKeyEvent &key)
+{
+    const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+    const bool backward = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && !forward);
+    if ((!forward && !backward) || !m_disabled || !keysAreWhereDropped())
+        return false;
+    QQuickItem *next = m_disabled->nextItemInFocusChain(forward);
+    forgetDisabled();
+    if (!next)
+        return false;
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DesktopKeys::takeKeysBack()
@@ -121,10 +133,9 @@ void DesktopKeys::takeKeysBack()
     if (!m_disabled || !m_disabled->isEnabled())
         return;
     const QPointer<QQuickItem> disabled = m_disabled;
-    const bool waiting = m_window && m_placed && m_window->activeFocusItem() == m_placed;
-    const bool typing = m_placed && (m_placed->inherits("QQuickTextInput") || m_placed->inherits("QQuickTextEdit"));
+    const bool nowhere = keysAreWhereDropped();
     forgetDisabled();
-    if (waiting && !typing && disabled->isVisible())
+    if (nowhere && disabled->isVisible())
         disabled->forceActiveFocus(Qt::TabFocusReason);
 }
 
@@ -132,7 +143,7 @@ void DesktopKeys::forgetDisabled()
 {
     disconnect(m_enabledAgain);
     m_disabled.clear();
-    m_placed.clear();
+    m_droppedTo.clear();
 }
 
 bool DesktopKeys::releaseButton(const QKeyEvent &key)

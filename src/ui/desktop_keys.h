@@ -17,11 +17,11 @@ class QQuickItem;
 // - Return or Enter presses the button that has the keyboard's focus, as
 //   Space does. Buttons that hold a checked state keep to Space.
 // - A control disabled while it has the keyboard's focus (a button pressed
-//   by keys that waits for its answer, a code button counting down) passes
-//   the keys on to the next control, as a desktop's widgets do, instead of
-//   to nowhere (the next Tab then began the page again). When it can be
-//   used again and the keys still wait where they were put, it takes them
-//   back, unless they are in a field, where the user may be typing.
+//   by keys that waits for its answer, a code button counting down) loses
+//   the keys to no control, as Qt does, so a second Return presses nothing;
+//   but Tab then goes on from it, not from the top of the page, and once it
+//   can be used again it takes the keys back, with its ring, if they are
+//   still nowhere.
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -45,7 +45,8 @@ private:
     bool pressButton(QQuickItem *focused, const QKeyEvent &key);
     bool releaseButton(const QKeyEvent &key);
     void focusMoved();
-    void passKeysOn(QPointer<QQuickItem> disabled);
+    bool tabOnFromDisabled(const QKeyEvent &key);
+    bool keysAreWhereDropped() const;
     void takeKeysBack();
     void forgetDisabled();
 
@@ -56,8 +57,9 @@ private:
     // pointer were used last (a mouse user's keys are left as Qt leaves them).
     QPointer<QQuickItem> m_focused;
     bool m_keysUsedLast = false;
-    // A control that lost the keys by being disabled, and where they went.
+    // A control that lost the keys by being disabled, and the focus scope
+    // Qt left them on (none: the window's content).
     QPointer<QQuickItem> m_disabled;
-    QPointer<QQuickItem> m_placed;
+    QPointer<QQuickItem> m_droppedTo;
     QMetaObject::Connection m_enabledAgain;
 };

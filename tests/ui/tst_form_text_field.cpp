@@ -245,47 +245,53 @@ ApplicationWindow {
         QVERIFY(!target->property("checked").toBool());
     }
 
-    // A button pressed by keys that waits for its answer: the keys go on to
-    // the next control, with its ring, and come back once the button can be
-    // pressed again, unless they went into a field or were moved meanwhile.
-    // A click leaves them as Qt does: nowhere until the button is back.
-    void keysOfADisabledControlGoOnAndComeBack_data()
+    // A button pressed by keys that waits for its answer: the keys are on no
+    // control meanwhile, so a second Return presses nothing, but Tab goes on
+    // from the button, and the button takes them back, ringed, once it can
+    // be pressed again, unless they were moved meanwhile. A click leaves
+    // them as Qt does.
+    void keysOfADisabledControl_data()
     {
-        QTest::addColumn<QString>("next");
         QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<int>("keyWhileWaiting"); // 0: none
         QTest::addColumn<bool>("movedMeanwhile");
         QTest::addColumn<QString>("keysWhileWaiting");
         QTest::addColumn<QString>("keysAfter");
-        QTest::newRow("back") << "Button" << true << false << "next"
-                              << "waiter";
-        QTest::newRow("into a field: left there") << "TextField" << true << false << "next"
-                                                  << "next";
-        QTest::newRow("moved meanwhile") << "Button" << true << true << "last"
+        QTest::newRow("back to it") << true << 0 << false << "scope"
+                                    << "waiter";
+        QTest::newRow("Return again presses nothing") << true << int(Qt::Key_Return) << false << "scope"
+                                                      << "waiter";
+        QTest::newRow("Tab goes on from it") << true << int(Qt::Key_Tab) << false << "next"
+                                             << "next";
+        QTest::newRow("Shift+Tab goes back from it") << true << int(Qt::Key_Backtab) << false << "first"
+                                                     << "first";
+        QTest::newRow("moved meanwhile") << true << 0 << true << "last"
                                          << "last";
-        QTest::newRow("clicked: as Qt leaves them") << "Button" << false << false << "scope"
-                                                    << "waiter";
+        QTest::newRow("clicked") << false << 0 << false << "scope"
+                                 << "waiter";
     }
 
-    void keysOfADisabledControlGoOnAndComeBack()
+    void keysOfADisabledControl()
     {
-        QFETCH(QString, next);
         QFETCH(bool, byKeys);
+        QFETCH(int, keyWhileWaiting);
         QFETCH(bool, movedMeanwhile);
         QFETCH(QString, keysWhileWaiting);
         QFETCH(QString, keysAfter);
         QQmlEngine engine;
         std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Column {
-                Button { objectName: "first"; text: "一" }
+                objectName: "column"
+                property int pressedOthers: 0
+                Button { objectName: "first"; text: "一"; onClicked: parent.pressedOthers++ }
                 Button {
                     objectName: "waiter"; text: "提交"
                     property bool busy: false
                     enabled: !busy
                     onClicked: busy = true
                 }
-                %1 { objectName: "next"; text: "" }
-                Button { objectName: "last"; text: "三" }
-            })")
-                                                                        .arg(next));
+                Button { objectName: "next"; text: "二"; onClicked: parent.pressedOthers++ }
+                Button { objectName: "last"; text: "三"; onClicked: parent.pressedOthers++ }
+            })"));
         QVERIFY(window);
         DesktopKeys keys;
         keys.setWindow(window.get());
@@ -306,12 +312,12 @@ ApplicationWindow {
             QTest::mouseClick(window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(waiter));
         }
         QTRY_VERIFY(waiter->property("busy").toBool());
-        QTest::qWait(20);
+        if (keyWhileWaiting != 0)
+            QTest::keyClick(window.get(), Qt::Key(keyWhileWaiting));
         if (movedMeanwhile)
             findItem(window->contentItem(), QStringLiteral("last"))->forceActiveFocus(Qt::TabFocusReason);
         QCOMPARE(holder(), keysWhileWaiting);
-        if (keysWhileWaiting == QLatin1String("next") && next == QLatin1String("Button"))
-            QVERIFY(findItem(window->contentItem(), QStringLiteral("next"))->property("visualFocus").toBool());
+        QCOMPARE(findItem(window->contentItem(), QStringLiteral("column"))->property("pressedOthers").toInt(), 0);
 
         waiter->setProperty("busy", false);
         QTest::qWait(20);
