@@ -25,7 +25,7 @@ Page {
         onBackRequested: profile.goBack()
         actions: [
             ToolButton {
-                FocusRing { round: true }
+                FocusRing { round: true; border.color: "white" }
                 objectName: "saveProfileButton"
                 visible: !profile.busy
                 text: "保存"

@@ -547,6 +547,35 @@ private slots:
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus ring:\n") + unseen.join(QLatin1Char('\n'))));
     }
 
+    // A ring on a page's bar stands out from the bar: the brand's ring on a
+    // brand-coloured bar is as good as none.
+    void ringsOnBarsStandOut_data() { views_data(); }
+    void ringsOnBarsStandOut()
+    {
+        QFETCH(QString, url);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view = create(engine, url, true);
+        QVERIFY(view);
+        const auto apart = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const QStringList lost = describeMade(view.get(), [&](QObject *object) {
+            if (!object->inherits("QQuickToolBar"))
+                return false;
+            auto *background = object->property("background").value<QQuickItem *>();
+            const QColor bar = background ? background->property("color").value<QColor>() : QColor();
+            if (!bar.isValid() || bar.alpha() == 0)
+                return false;
+            for (QQuickItem *ring : object->findChildren<QQuickItem *>(QStringLiteral("focusRing"))) {
+                auto *border = ring->property("border").value<QObject *>();
+                if (border && apart(border->property("color").value<QColor>(), bar) < 90)
+                    return true;
+            }
+            return false;
+        });
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("a ring the bar hides:\n") + lost.join(QLatin1Char('\n'))));
+    }
+
     // A row that scrolls sideways (a pager aside, which turns a picture at
     // a time) holds the shared piece that lets the mouse's vertical wheel
     // move it: a mouse has no other wheel to reach its hidden end with.
