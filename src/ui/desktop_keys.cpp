@@ -92,12 +92,14 @@ void DesktopKeys::focusMoved()
 {
     QQuickItem *now = m_window ? m_window->activeFocusItem() : nullptr;
     const QPointer<QQuickItem> was = std::exchange(m_focused, now);
-    if (m_disabled && !keysAreWhereDropped()) {
-        // Qt gives a control enabled again the keys it lost, as from no key.
-        if (now == m_disabled && now->isEnabled())
-            now->setProperty("focusReason", int(Qt::TabFocusReason));
+    if (m_disabled && !keysAreWhereDropped())
         forgetDisabled();
-    }
+    // Keys handed to a control while the keyboard is in use (by a drawer or
+    // page closed by keys, by a control enabled again) show where they are,
+    // as Tab's do: Qt hands them over as from no key, so no ring showed.
+    if (now && now != was && m_keysUsedLast)
+        QMetaObject::invokeMethod(
+            this, [this, shown = QPointer<QQuickItem>(now)] { showKeysOn(shown); }, Qt::QueuedConnection);
     // Qt hands the keys of a control disabled under them to its focus scope.
     const bool droppedByDisabling =
         was && was != now && !was->isEnabled() && was->isVisible() && (!now || now->isAncestorOf(was));
@@ -126,6 +128,21 @@ bool DesktopKeys::tabOnFromDisabled(const QKeyEvent &key)
         return false;
     next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void DesktopKeys::showKeysOn(QQuickItem *control)
+{
+    if (!control || !m_window || m_window->activeFocusItem() != control || !m_keysUsedLast)
+        return;
+    const QVariant reason = control->property("focusReason");
+    if (!reason.isValid())
+        return;
+    switch (Qt::FocusReason(reason.toInt())) {
+    case Qt::OtherFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason: control->setProperty("focusReason", int(Qt::TabFocusReason)); break;
+    default: break;
+    }
 }
 
 void DesktopKeys::takeKeysBack()

@@ -22,6 +22,9 @@ class QQuickItem;
 //   but Tab then goes on from it, not from the top of the page, and once it
 //   can be used again it takes the keys back, with its ring, if they are
 //   still nowhere.
+// - Keys handed to a control while the keyboard is in use (a drawer or a
+//   page closed by keys gives them back to what opened it) show their ring,
+//   as Tab's do.
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,7 @@ private:
     void focusMoved();
     bool tabOnFromDisabled(const QKeyEvent &key);
     bool keysAreWhereDropped() const;
+    void showKeysOn(QQuickItem *control);
     void takeKeysBack();
     void forgetDisabled();
 

@@ -326,6 +326,54 @@ ApplicationWindow {
             QCOMPARE(waiter->property("visualFocus").toBool(), byKeys);
     }
 
+    // Keys handed back while the keyboard is in use (a popup closed by
+    // Escape) show their ring on the control that takes them; after a click
+    // Qt's own hand-over shows none.
+    void keysHandedBackShowWhereTheyAre_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("keyboard") << true;
+        QTest::newRow("mouse") << false;
+    }
+
+    void keysHandedBackShowWhereTheyAre()
+    {
+        QFETCH(bool, byKeys);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Column {
+                Button { objectName: "opener"; text: "打开"; onClicked: sheet.open() }
+                Button { objectName: "other"; text: "别的" }
+                Popup {
+                    id: sheet
+                    objectName: "sheet"
+                    focus: true
+                    Button { objectName: "inside"; text: "里面"; focus: true }
+                }
+            })"));
+        QVERIFY(window);
+        DesktopKeys keys;
+        keys.setWindow(window.get());
+        QQuickItem *opener = findItem(window->contentItem(), QStringLiteral("opener"));
+        QObject *sheet = window->findChild<QObject *>(QStringLiteral("sheet"));
+        QVERIFY(opener && sheet);
+        if (byKeys) {
+            opener->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window.get(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(opener));
+        }
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        if (byKeys) {
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        } else {
+            QMetaObject::invokeMethod(sheet, "close");
+        }
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_VERIFY(opener->hasActiveFocus());
+        QTest::qWait(20);
+        QCOMPARE(opener->property("visualFocus").toBool(), byKeys);
+    }
+
     // The page follows the focus the keyboard moves; a focus that moves
     // after a click (a row deleted under it, a dialog's focus handed back)
     // leaves the page where the user was.
