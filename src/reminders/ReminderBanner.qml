@@ -27,7 +27,8 @@ Popup {
     x: 10
     y: 6
     width: (parent ? parent.width : 400) - 20
-    height: hasPreview ? 146 : 126
+    // The card grows with a text of more lines than its 126 px hold.
+    height: primaryCard.height + (hasPreview ? 20 : 0)
     padding: 0
     background: null
 
@@ -60,8 +61,22 @@ Popup {
     function giveKeysBack() {
         const from = keysFrom
         keysFrom = null
-        if (from && from.visible && from.enabled)
+        if (from && from.visible && from.enabled && !takenByAnotherPopup())
             from.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // A dialog or sheet opened meanwhile (the action sheet the card opened
+    // while the banner fades) keeps the keys it took.
+    function takenByAnotherPopup() {
+        const window = ApplicationWindow.window
+        const holder = window ? window.activeFocusItem : null
+        let inOverlay = false
+        for (let item = holder; item; item = item.parent) {
+            if (item === popup.contentItem)
+                return false
+            if (item === Overlay.overlay)
+                inOverlay = true
+        }
+        return inOverlay
     }
     Shortcut {
         sequence: "F6"
@@ -196,7 +211,7 @@ Popup {
             anchors.leftMargin: 14
             anchors.rightMargin: 14
             y: 18
-            height: 126
+            height: primaryCard.height
             opacity: 0.55
             scale: 0.985
             transformOrigin: Item.Top
@@ -210,7 +225,7 @@ Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            height: 126
+            height: Math.max(126, implicitHeight)
             text: popup.banner ? popup.banner.text : ""
             meta: popup.banner ? popup.banner.meta : ""
 

@@ -78,7 +78,10 @@ private slots:
         QmlTestSupport::addModuleImportPath(*m_engine);
         m_window = QmlTestSupport::createWindow(
             *m_engine, "import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 480; height: 800; "
-                       "visible: true; TextField { objectName: \"pageField\"; y: 400; width: 200 } }");
+                       "visible: true; TextField { objectName: \"pageField\"; y: 400; width: 200 }\n"
+                       // A sheet of the page's own, opened by a test.
+                       "Popup { objectName: \"laterSheet\"; modal: true; focus: true\n"
+                       "  Button { objectName: \"sheetButton\"; text: \"知道了\"; focus: true } } }");
         QVERIFY(m_window);
         m_host.setWindow(m_window.get());
         m_host.setDialogObserver([this](QObject *dialog) { m_dialogs << dialog; });
@@ -461,6 +464,73 @@ private slots:
         const std::optional<QVariant> given = awaitTask(std::move(shown), 5000);
         QCOMPARE(given.value_or(QVariant()).toString(), answer == QLatin1String("-") ? QString() : answer);
         QTRY_VERIFY(pageField->hasActiveFocus());
+    }
+
+    // A reminder of more lines than the card's usual height holds: the card,
+    // and the banner with its preview, grow so no line is drawn outside it.
+    void aLongReminderStaysInsideItsCard_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("alone") << false;
+        QTest::newRow("with the next one behind") << true;
+    }
+
+    void aLongReminderStaysInsideItsCard()
+    {
+        QFETCH(bool, preview);
+        m_window->setWidth(420);
+        WindowReminderBannerOpener banners(&m_host);
+        const QString content = QStringLiteral("第一件事：把阳台上晾着的衣服收回来然后叠好放进柜子里，"
+                                               "再给花浇水并检查一下门窗是否关好，最后把垃圾带下楼");
+        const QJsonObject active{{QStringLiteral("id"), 1}, {QStringLiteral("content"), content}};
+        const std::optional<QJsonObject> next =
+            preview ? std::optional(
+                QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("content"), QStringLiteral("喝水")}})
+                    : std::nullopt;
+        auto state = std::make_unique<ReminderBannerState>(active, next);
+        QPointer<ReminderBannerState> banner = state.get();
+        QCoro::Task<std::optional<QVariant>> shown = banners.openBanner(std::move(state));
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        QTRY_VERIFY(m_dialogs.first()->property("opened").toBool());
+        QQuickItem *card = inDialog(QStringLiteral("bannerCard"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->implicitHeight() > 126);
+        QCOMPARE(card->height(), card->implicitHeight());
+        QCOMPARE(m_dialogs.first()->property("height").toReal(), card->height() + (preview ? 20 : 0));
+        banner->dismiss();
+        awaitTask(std::move(shown), 5000);
+    }
+
+    // The card pressed by keys opens the reminder's sheet while the banner
+    // fades: the keys stay in the sheet, not on the page under it.
+    void aSheetOpenedFromTheBannerKeepsTheKeys()
+    {
+        DesktopKeys desktopKeys;
+        desktopKeys.setWindow(m_window.get());
+        QQuickItem *pageField = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("pageField"));
+        QObject *sheet = m_window->findChild<QObject *>(QStringLiteral("laterSheet"));
+        QVERIFY(pageField && sheet);
+        pageField->forceActiveFocus();
+        WindowReminderBannerOpener banners(&m_host);
+        const QJsonObject active{{QStringLiteral("id"), 1}, {QStringLiteral("content"), QStringLiteral("给花浇水")}};
+        QCoro::Task<std::optional<QVariant>> shown =
+            banners.openBanner(std::make_unique<ReminderBannerState>(active, QJsonObject()));
+        QTRY_COMPARE(m_dialogs.size(), 1);
+        const QPointer<QObject> bannerView = m_dialogs.first();
+        QTRY_VERIFY(bannerView->property("opened").toBool());
+        QTest::keyClick(m_window.get(), Qt::Key_F6);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        QQuickItem *sheetButton = nullptr;
+        QTRY_VERIFY((sheetButton = QmlTestSupport::findItem(sheet->property("contentItem").value<QQuickItem *>(),
+                                                            QStringLiteral("sheetButton")))
+                    && sheetButton->hasActiveFocus());
+        QCOMPARE(awaitTask(std::move(shown), 5000).value_or(QVariant()).toString(), QStringLiteral("open"));
+        // Past the banner's fade, when it gives back the keys it took.
+        QTRY_VERIFY(bannerView.isNull() || !bannerView->property("visible").toBool());
+        QTest::qWait(50);
+        QVERIFY(sheetButton->hasActiveFocus());
+        QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
     }
 };
 
