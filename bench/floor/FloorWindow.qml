@@ -4,8 +4,9 @@ import QtQuick.Layouts
 
 // The least a sign-in window of this toolkit draws: a drawer, two fields and a button.
 ApplicationWindow {
-    width: 1100
-    height: 760
+    // Sized by the client's rule, so both draw as much on every screen.
+    width: Math.min(1100, Math.max(320, Screen.desktopAvailableWidth - 16))
+    height: Math.min(760, Math.max(400, Screen.desktopAvailableHeight - 48))
     visible: true
     title: "marlow"
 

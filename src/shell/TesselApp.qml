@@ -9,10 +9,15 @@ ApplicationWindow {
     required property TesselAppState appState
 
     title: "marlow"
-    width: 1100
-    height: 760
-    minimumWidth: 420
-    minimumHeight: 560
+    // Within the screen's free room, frame and title bar aside: a small or
+    // scaled screen (a laptop at 150 %) would otherwise hold the message
+    // field and the bottom tabs out of reach.
+    readonly property int roomWidth: Math.max(320, Screen.desktopAvailableWidth - 16)
+    readonly property int roomHeight: Math.max(400, Screen.desktopAvailableHeight - 48)
+    width: Math.min(1100, roomWidth)
+    height: Math.min(760, roomHeight)
+    minimumWidth: Math.min(420, roomWidth)
+    minimumHeight: Math.min(560, roomHeight)
     visible: true
 
     Material.theme: appState.darkMode ? Material.Dark : Material.Light

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,16 @@ private slots:
             QVERIFY(client.load());
             auto *window = qobject_cast<QQuickWindow *>(client.engine().rootObjects().constFirst());
             QVERIFY(window);
+            // The window and its least size fit the screen's free room
+            // (the offscreen screen is smaller than the window we prefer).
+            const QRect room = window->screen()->availableGeometry();
+            QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+                     qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                    .arg(window->width())
+                                    .arg(window->height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+            QVERIFY(window->minimumHeight() <= room.height() && window->minimumWidth() <= room.width());
             QStringList frames; // the page each frame showed
             connect(window, &QQuickWindow::frameSwapped, this, [&] {
                 for (const QString &page :
