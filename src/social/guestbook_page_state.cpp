@@ -136,6 +136,10 @@ void GuestbookPageState::start()
     if (!beginStart())
         return;
     updateContext();
+    connect(m_setup.social->notePosts.get(), &GuestbookPostNotice::postedAfterLeaving, this, [this](qint64 ownerId) {
+        if (m_userId == ownerId)
+            noteLanded();
+    });
     runDetached(init(), QStringLiteral("GuestbookPage.init"));
 }
 
@@ -300,8 +304,12 @@ QCoro::Task<> GuestbookPageState::postAndReload()
         co_return;
     QCoro::Task<QVariant> closed = navigator->pushForResult(SocialRoutes::postStickyNotePage(*m_userId));
     const QVariant result = co_await std::move(closed);
-    if (!self || result != QVariant(true))
-        co_return;
+    if (self && result == QVariant(true))
+        noteLanded();
+}
+
+void GuestbookPageState::noteLanded()
+{
     reloadDetached();
     showMessage(QStringLiteral("便签发布成功"));
 }

@@ -136,6 +136,8 @@ signals:
     void viewed();
 
 private:
+    // A note of this wall was posted: it is shown, with the message.
+    void noteLanded();
     void setLoading(bool loading);
     void showMessage(const QString &text, bool failure = false);
     void reloadDetached();

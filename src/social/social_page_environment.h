@@ -5,6 +5,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/window_dialog_host.h"
 
+#include <QObject>
 #include <QString>
 #include <QTimeZone>
 #include <functional>
@@ -22,6 +23,16 @@ class WindowGuestbookDialogs;
 class Haptics;
 class QQuickWindow;
 class TimerFactory;
+
+// A note posted from a composer the user left before its answer: the wall
+// under it hears of it here, as it no longer hears the composer's result.
+class GuestbookPostNotice : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void postedAfterLeaving(qint64 ownerId);
+};
 
 // The private chat's attachments: the add button's sheet and the downloads
 // of a file message or a picture.
@@ -134,6 +145,7 @@ public:
     // The sticky-note composer's picture library and friend selector.
     std::shared_ptr<ImagePicker> noteImages;
     std::shared_ptr<FriendSelectorOpener> friendSelector;
+    std::shared_ptr<GuestbookPostNotice> notePosts = std::make_shared<GuestbookPostNotice>();
 
 private:
     std::shared_ptr<WindowDialogHost> m_dialogHost; // where every one of the window pieces below opens

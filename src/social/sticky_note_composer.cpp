@@ -462,15 +462,19 @@ QCoro::Task<> PostStickyNotePageState::post()
     if (m_visibility == QLatin1String("specific_friends"))
         note.visibleToUsers = m_chosenFriends;
     ApiService *api = m_setup.page.api;
+    const std::shared_ptr<SocialPageEnvironment> social = m_setup.page.social;
+    const qint64 ownerId = m_ownerId;
     auto call = api->postGuestbookV2(content, m_ownerId, note);
     const std::optional<QString> failure = co_await failureOf(std::move(call));
-    if (!self)
+    if (!self || hasLeft()) {
+        if (!failure && social)
+            emit social->notePosts->postedAfterLeaving(ownerId);
         co_return;
+    }
     if (failure) {
         setBusy(m_uploading, false);
         showMessage(QStringLiteral("发布失败: ") + *failure, true);
         co_return;
     }
-    // Closes nothing if the user left while it was posted.
     leave(m_setup.page.navigator, true);
 }

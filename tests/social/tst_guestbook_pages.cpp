@@ -184,6 +184,48 @@ private slots:
         QCOMPARE(awaitTask(std::move(composing)), leftWhilePosting ? QVariant() : QVariant(true));
     }
 
+    // A note posted shows on the wall under the composer once, with the
+    // message, whether the user stayed for the answer or left before it (the
+    // composer's state still there at the answer, or already gone).
+    void theWallShowsANotePostedFromAComposerLeftMeanwhile_data()
+    {
+        QTest::addColumn<bool>("leftWhilePosting");
+        QTest::addColumn<bool>("composerGone");
+        QTest::newRow("stayed for the answer") << false << false;
+        QTest::newRow("left, composer still there") << true << false;
+        QTest::newRow("left, composer gone") << true << true;
+    }
+
+    void theWallShowsANotePostedFromAComposerLeftMeanwhile()
+    {
+        QFETCH(bool, leftWhilePosting);
+        QFETCH(bool, composerGone);
+        auto wall = openWall();
+        QVERIFY(QTest::qWaitFor([&] { return wall->wasViewed() && !wall->isLoading(); }));
+        QCOMPARE(requestsTo(kList), 1);
+        ScriptedResponse slow = ScriptedResponse::json(200, "{\"success\":true}");
+        slow.delayMs = 150;
+        m_fx->api.route("POST", kPost, slow);
+        const QString centre = QStringLiteral("SocialCenterPage");
+        m_fx->navigator.clearAndPush(
+            Route{centre, QUrl(QStringLiteral("qrc:/qt/qml/Marlow/social/SocialCenterPage.qml")), {}});
+        wall->openPostPage();
+        QCOMPARE(m_fx->navigator.routeNames(), (QStringList{centre, "PostStickyNotePage"}));
+        auto composer = openComposer();
+        composer->setText(QStringLiteral("今天很开心"));
+        composer->postNote();
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kPost) == 1; }));
+        if (leftWhilePosting)
+            composer->goBack();
+        if (composerGone)
+            composer.reset();
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kList) == 2; }, kAnswerMs));
+        QCOMPARE(m_fx->messages().count(QStringLiteral("便签发布成功")), 1);
+        QTest::qWait(50); // and only once
+        QCOMPARE(requestsTo(kList), 2);
+        QCOMPARE(m_fx->navigator.routeNames(), QStringList{centre});
+    }
+
     // --- the centre
 
     void centreBadges_data()
