@@ -95,6 +95,7 @@ Item {
             if (visible && root.picker)
                 root.picker.keepSaveName(root.Window.window, keptName)
         }
+        onVisibleChanged: if (visible && root.picker) root.picker.saveOnReturn(root.Window.window)
     }
 
     FileChooserDialog {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQuickWindow>
 
@@ -94,6 +95,33 @@ QString FilePickerDialogState::fileNameOf(const QUrl &chosen, const QUrl &folder
     return QFileInfo(*path).fileName();
 }
 
+namespace {
+
+// The save dialog itself (Qt's FileDialogImpl) `window` shows: a child of
+// the window; its "selectedFile" is what the name field and "保存" follow.
+QObject *shownFileDialog(QQuickWindow *window)
+{
+    const QList<QObject *> children = window->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+    for (QObject *dialog : children) {
+        if (dialog->inherits("QQuickFileDialogImpl") && dialog->property("visible").toBool())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QQuickItem *findItem(QQuickItem *item, const std::function<bool(QQuickItem *)> &matches)
+{
+    if (!item || matches(item))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void FilePickerDialogState::keepSaveName(QQuickWindow *window, const QString &name)
 {
     if (!window || name.isEmpty() || m_mode != Mode::SaveFile)
@@ -107,19 +135,59 @@ void FilePickerDialogState::keepSaveName(QQuickWindow *window, const QString &na
         [this, shown, name] {
             if (!shown)
                 return;
-            // The dialog itself (Qt's FileDialogImpl) is a child of the window;
-            // its "selectedFile" is what the name field and "保存" follow.
-            const QList<QObject *> children = shown->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
-            for (QObject *dialog : children) {
-                if (!dialog->inherits("QQuickFileDialogImpl") || !dialog->property("visible").toBool())
-                    continue;
-                const QUrl folder = dialog->property("currentFolder").toUrl();
-                if (!folder.isLocalFile() || !fileNameOf(dialog->property("selectedFile").toUrl(), folder).isEmpty())
-                    continue;
-                dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name)));
-            }
+            QObject *dialog = shownFileDialog(shown);
+            if (!dialog)
+                return;
+            const QUrl folder = dialog->property("currentFolder").toUrl();
+            if (!folder.isLocalFile() || !fileNameOf(dialog->property("selectedFile").toUrl(), folder).isEmpty())
+                return;
+            dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name)));
         },
         Qt::QueuedConnection);
+}
+
+void FilePickerDialogState::saveOnReturn(QQuickWindow *window)
+{
+    if (!window || m_mode != Mode::SaveFile)
+        return;
+    // On the next turn: the dialog's footer is made as it opens.
+    const QPointer<QQuickWindow> shown(window);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+            QObject *dialog = shown ? shownFileDialog(shown) : nullptr;
+            auto *footer = dialog ? dialog->property("footer").value<QQuickItem *>() : nullptr;
+            const QString label = acceptLabel();
+            m_nameField = findItem(
+                footer, [](QQuickItem *item) { return item->objectName() == QLatin1String("fileNameTextField"); });
+            m_saveButton = findItem(footer, [&label](QQuickItem *item) {
+                return item->inherits("QQuickAbstractButton") && item->property("text").toString() == label;
+            });
+            if (m_nameField && m_saveButton)
+                m_nameField->installEventFilter(this);
+        },
+        Qt::QueuedConnection);
+}
+
+bool FilePickerDialogState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // With no name "保存" would save to the folder itself: nothing then.
+        const bool named = !m_nameField->property("text").toString().trimmed().isEmpty();
+        if (named && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            // After the field has taken the name (its own handling of the key).
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    // As a click: the button box takes the button's "clicked".
+                    if (m_saveButton && m_saveButton->isVisible() && m_saveButton->isEnabled())
+                        QMetaObject::invokeMethod(m_saveButton, "clicked");
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return DialogState::eventFilter(watched, event);
 }
 
 void FilePickerDialogState::accept(const QList<QUrl> &chosen, const QUrl &folder)

@@ -5,6 +5,8 @@
 #include "platform/file_picker.h"
 
 #include <QList>
+#include <QPointer>
+#include <QQuickItem>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -76,8 +78,16 @@ public:
     // ...and that name given back to the save dialog `window` shows, in the
     // folder it shows now, unless a file is already chosen there.
     Q_INVOKABLE void keepSaveName(QQuickWindow *window, const QString &name);
+    // Return in the save dialog's name field saves, as "保存" would (Qt
+    // 6.4's own only takes the name then).
+    Q_INVOKABLE void saveOnReturn(QQuickWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPointer<QQuickItem> m_nameField;
+    QPointer<QQuickItem> m_saveButton;
     Mode m_mode;
     QString m_title;
     QStringList m_nameFilters;

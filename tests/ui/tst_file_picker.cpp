@@ -439,6 +439,45 @@ private slots:
                  std::optional<QString>(QDir(other).filePath(QStringLiteral("copy.png"))));
     }
 
+    // Return in the name field saves under the name typed, as "保存" does;
+    // with no name it does nothing and the dialog stays.
+    void returnInTheNameFieldSaves_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("a name") << QStringLiteral("notes.txt") << true;
+        QTest::newRow("no name") << QString() << false;
+    }
+
+    void returnInTheNameFieldSaves()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saves);
+        WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
+        QCoro::Task<std::optional<QString>> chosen =
+            picker.saveFile({QStringLiteral("另存为"), m_dir.path(), QStringLiteral("日落.png")});
+        QPointer<QObject> dialog = fileDialog();
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        auto *name = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("fileNameTextField"));
+        QVERIFY(name);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(name));
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window.get(), Qt::Key_Delete);
+        QCOMPARE(name->property("text").toString(), QString());
+        for (const QChar key : typed)
+            QTest::keyClick(m_window.get(), key.toLatin1());
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        if (saves) {
+            QCOMPARE(awaitTask(std::move(chosen)), std::optional<QString>(m_dir.filePath(typed)));
+            return;
+        }
+        QTest::qWait(100);
+        QVERIFY(dialog && dialog->property("visible").toBool());
+        QMetaObject::invokeMethod(dialog, "reject");
+        QCOMPARE(awaitTask(std::move(chosen)), std::optional<QString>());
+    }
+
     void choosingAFolder()
     {
         WindowFilePicker picker(&m_host, std::make_shared<OpenFolderMemory>());
