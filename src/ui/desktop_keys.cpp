@@ -1,5 +1,7 @@
 #include "desktop_keys.h"
 
+#include "input_kind.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -42,12 +44,9 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return false;
-    switch (event->type()) {
-    case QEvent::KeyPress: m_keysUsedLast = true; break;
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchBegin: m_keysUsedLast = false; break;
-    default: break;
-    }
+    const InputKind kind = inputKindOf(event->type());
+    if (kind != InputKind::Other)
+        m_keysUsedLast = kind == InputKind::Keys;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto &key = *static_cast<QKeyEvent *>(event);

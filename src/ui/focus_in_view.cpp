@@ -1,5 +1,7 @@
 #include "focus_in_view.h"
 
+#include "input_kind.h"
+
 #include <QQuickItem>
 #include <algorithm>
 
@@ -22,19 +24,9 @@ void FocusInView::setWindow(QQuickWindow *window)
 bool FocusInView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
-        switch (event->type()) {
-        case QEvent::KeyPress: m_keyboardLast = true; break;
-        // Under X the press can reach the window's items before its
-        // filters; the release of each click comes here.
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::Wheel: m_keyboardLast = false; break;
-        default: break;
-        }
+        const InputKind kind = inputKindOf(event->type());
+        if (kind != InputKind::Other)
+            m_keyboardLast = kind == InputKind::Keys;
     }
     return false;
 }

@@ -11,6 +11,7 @@ target_sources(marlow_ui PRIVATE
   ui/dialog_state.h ui/dialog_state.cpp
   ui/focus_in_view.h ui/focus_in_view.cpp
   ui/desktop_keys.h ui/desktop_keys.cpp
+  ui/input_kind.h
   ui/frame_queue.h ui/frame_queue.cpp
   ui/image_pager_rules.h ui/image_pager_rules.cpp
   ui/material_icons.h ui/material_icons.cpp

@@ -374,6 +374,50 @@ ApplicationWindow {
         QCOMPARE(opener->property("visualFocus").toBool(), byKeys);
     }
 
+    // After typing, keys handed over (a page popped, a list made again) show
+    // their ring; once the mouse is used they do not. Under X a click's press
+    // can reach the items before the window's filters: its release alone
+    // tells the mouse is in use.
+    void theMouseEndsTheKeyboardsTurn_data()
+    {
+        QTest::addColumn<QString>("pointer");
+        QTest::addColumn<bool>("ringed");
+        QTest::newRow("still typing") << QString() << true;
+        QTest::newRow("a click's release") << QStringLiteral("release") << false;
+        QTest::newRow("a wheel turned") << QStringLiteral("wheel") << false;
+    }
+
+    void theMouseEndsTheKeyboardsTurn()
+    {
+        QFETCH(QString, pointer);
+        QFETCH(bool, ringed);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Column {
+                TextField { objectName: "field" }
+                Button { objectName: "handedTo"; text: "发布" }
+            })"));
+        QVERIFY(window);
+        DesktopKeys keys;
+        keys.setWindow(window.get());
+        QQuickItem *field = findItem(window->contentItem(), QStringLiteral("field"));
+        QQuickItem *handedTo = findItem(window->contentItem(), QStringLiteral("handedTo"));
+        QVERIFY(field && handedTo);
+        field->forceActiveFocus(Qt::MouseFocusReason);
+        typeKeys(window.get(), "note");
+        const QPoint below(5, window->height() - 5);
+        if (pointer == QLatin1String("release")) {
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, below);
+        } else if (pointer == QLatin1String("wheel")) {
+            QWheelEvent wheel(below, window->mapToGlobal(below), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window.get(), &wheel);
+        }
+        handedTo->forceActiveFocus(Qt::OtherFocusReason);
+        QTest::qWait(20);
+        QVERIFY(handedTo->hasActiveFocus());
+        QCOMPARE(handedTo->property("visualFocus").toBool(), ringed);
+    }
+
     // The page follows the focus the keyboard moves; a focus that moves
     // after a click (a row deleted under it, a dialog's focus handed back)
     // leaves the page where the user was.
