@@ -420,48 +420,4 @@ Page {
             }
         }
     }
-
-    // A running transfer: neither Escape nor a click outside closes it.
-    Popup {
-        objectName: "transferDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(360, page.width - 48)
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        visible: fileState.transferring
-        padding: 24
-
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 12
-            Label {
-                objectName: "transferText"
-                Layout.fillWidth: true
-                text: fileState.transferText
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-            }
-            ProgressBar {
-                Layout.fillWidth: true
-                value: fileState.transferFraction
-                Material.accent: page.pageColor
-            }
-            Label {
-                objectName: "transferPercent"
-                text: fileState.transferPercent
-                textFormat: Text.PlainText
-            }
-            Button {
-                objectName: "cancelTransferButton"
-                visible: fileState.transferCancellable
-                Layout.alignment: Qt.AlignRight
-                text: "取消"
-                flat: true
-                Accessible.name: text
-                Material.foreground: Theme.danger
-                onClicked: fileState.cancelTransfer()
-            }
-        }
-    }
 }

@@ -24,7 +24,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +68,7 @@ FileManagerParts FileManagerParts::desktop(WindowDialogHost *host)
     parts.source = dialogs;
     parts.description = dialogs;
     parts.friends = dialogs;
+    parts.progress = std::make_shared<WindowTransferProgressOpener>(host);
     return parts;
 }
 
@@ -181,11 +181,6 @@ QColor FileManagerPageState::pageColor() const
     return getThemePrimaryColor(m_theme.isEmpty() ? QStringLiteral("light") : m_theme);
 }
 
-QString FileManagerPageState::transferPercent() const
-{
-    return QString::number(qint64(std::floor(transferFraction() * 100))) + QStringLiteral("%");
-}
-
 void FileManagerPageState::applyFilter()
 {
     QList<QJsonObject> shown;
@@ -296,9 +291,22 @@ void FileManagerPageState::showMessage(const QString &text, bool error) const
 
 std::shared_ptr<FileManagerPageState::Transfer> FileManagerPageState::beginTransfer(QString text, bool cancellable)
 {
-    m_transfer = std::make_shared<Transfer>(Transfer{std::move(text), 0, cancellable, false});
-    emit transferChanged();
-    return m_transfer;
+    auto transfer = std::make_shared<Transfer>();
+    auto dialog = std::make_unique<TransferProgressState>(QString(), std::move(text), true, cancellable);
+    transfer->dialog = dialog.get();
+    // The file in flight goes on to its end; the next one is not started.
+    // The flag stays with that batch, whatever starts after it.
+    connect(dialog.get(), &TransferProgressState::cancelRequested, this,
+            [this, cancelled = std::weak_ptr<Transfer>(transfer)] {
+                if (const std::shared_ptr<Transfer> batch = cancelled.lock()) {
+                    batch->cancelled = true;
+                    endTransfer(batch);
+                }
+            });
+    m_transfer = transfer;
+    if (m_parts.progress)
+        m_parts.progress->openProgress(std::move(dialog));
+    return transfer;
 }
 
 void FileManagerPageState::setProgress(QString text, double fraction)
@@ -314,29 +322,21 @@ void FileManagerPageState::endTransfer()
 
 void FileManagerPageState::setProgress(Transfer &transfer, QString text, double fraction)
 {
+    if (!transfer.dialog)
+        return;
     if (!text.isNull())
-        transfer.text = std::move(text);
-    transfer.fraction = std::clamp(fraction, 0.0, 1.0);
-    if (m_transfer.get() == &transfer)
-        emit transferChanged();
+        transfer.dialog->setStatus(text);
+    transfer.dialog->setFraction(fraction);
 }
 
 void FileManagerPageState::endTransfer(const std::shared_ptr<Transfer> &transfer)
 {
-    if (!transfer || m_transfer != transfer)
+    if (!transfer)
         return;
-    m_transfer.reset();
-    emit transferChanged();
-}
-
-void FileManagerPageState::cancelTransfer()
-{
-    if (!m_transfer || !m_transfer->cancellable)
-        return;
-    // The file in flight goes on to its end; the next one is not started.
-    // The flag stays with that batch, whatever starts after it.
-    m_transfer->cancelled = true;
-    endTransfer();
+    if (transfer->dialog)
+        transfer->dialog->closeDialog();
+    if (m_transfer == transfer)
+        m_transfer.reset();
 }
 
 void FileManagerPageState::reload()
@@ -457,7 +457,7 @@ QCoro::Task<> FileManagerPageState::downloadRecord(QJsonObject record)
     ensureParts();
     const std::optional<qint64> id = FileListModel::idOf(record);
     ApiService *api = environment()->api();
-    if (!id || !m_parts.downloader)
+    if (!id || !m_parts.downloader || transferring())
         co_return;
     if (!api->token()) {
         showMessage(QStringLiteral("下载失败: 未登录"), true);
@@ -506,7 +506,7 @@ void FileManagerPageState::downloadSelected()
 QCoro::Task<> FileManagerPageState::downloadSelection()
 {
     ensureParts();
-    if (m_selected.isEmpty() || !m_parts.downloader)
+    if (m_selected.isEmpty() || !m_parts.downloader || transferring())
         co_return;
     ApiService *api = environment()->api();
     if (!api->token()) {
@@ -576,7 +576,7 @@ void FileManagerPageState::uploadFiles()
 QCoro::Task<> FileManagerPageState::upload()
 {
     ensureParts();
-    if (!m_parts.source || !m_parts.files || !m_parts.images || !m_parts.description)
+    if (!m_parts.source || !m_parts.files || !m_parts.images || !m_parts.description || transferring())
         co_return;
     QPointer<FileManagerPageState> self(this);
     const FileManagerParts parts = m_parts;

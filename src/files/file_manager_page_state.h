@@ -3,6 +3,7 @@
 #include "file_list_model.h"
 #include "ui/page_environment.h"
 #include "ui/page_start.h"
+#include "ui/transfer_progress.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -38,6 +39,7 @@ struct FileManagerParts
     std::shared_ptr<UploadSourceOpener> source;
     std::shared_ptr<FileDescriptionOpener> description;
     std::shared_ptr<FriendPickerOpener> friends;
+    std::shared_ptr<TransferProgressOpener> progress;
 
     // The desktop's, on the dialogs of `host` (whose window is set).
     static FileManagerParts desktop(WindowDialogHost *host);
@@ -71,11 +73,6 @@ class FileManagerPageState : public QObject, public QQmlParserStatus, public Pag
     Q_PROPERTY(QString storageText READ storageText NOTIFY statsChanged)
     Q_PROPERTY(QString todayUploadsText READ todayUploadsText NOTIFY statsChanged)
     Q_PROPERTY(QColor pageColor READ pageColor NOTIFY pageColorChanged)
-    Q_PROPERTY(bool transferring READ transferring NOTIFY transferChanged)
-    Q_PROPERTY(QString transferText READ transferText NOTIFY transferChanged)
-    Q_PROPERTY(double transferFraction READ transferFraction NOTIFY transferChanged)
-    Q_PROPERTY(QString transferPercent READ transferPercent NOTIFY transferChanged)
-    Q_PROPERTY(bool transferCancellable READ transferCancellable NOTIFY transferChanged)
 
 public:
     explicit FileManagerPageState(QObject *parent = nullptr);
@@ -104,11 +101,8 @@ public:
     QString storageText() const;
     QString todayUploadsText() const;
     QColor pageColor() const;
+    // Whether a transfer's dialog is up: no other transfer starts meanwhile.
     bool transferring() const { return bool(m_transfer); }
-    QString transferText() const { return m_transfer ? m_transfer->text : QString(); }
-    double transferFraction() const { return m_transfer ? m_transfer->fraction : 0; }
-    QString transferPercent() const;
-    bool transferCancellable() const { return m_transfer && m_transfer->cancellable; }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -127,7 +121,6 @@ public:
     Q_INVOKABLE void downloadSelected();
     Q_INVOKABLE void uploadFiles();
     Q_INVOKABLE void shareToFriend(int row);
-    Q_INVOKABLE void cancelTransfer();
 
     // Awaitable forms of the actions, for flows and tests.
     QCoro::Task<> load();
@@ -147,16 +140,13 @@ signals:
     void filterChanged();
     void statsChanged();
     void pageColorChanged();
-    void transferChanged();
 
 private:
-    // One transfer's progress and cancel flag, made by its action and dropped
-    // with it; the dialog shows the one action that is `m_transfer`.
+    // One transfer's dialog and cancel flag, made by its action and dropped
+    // with it; `m_transfer` is the one whose dialog is up.
     struct Transfer
     {
-        QString text;
-        double fraction = 0;
-        bool cancellable = false;
+        QPointer<TransferProgressState> dialog;
         bool cancelled = false;
     };
 
@@ -166,13 +156,13 @@ private:
     void applyFilter();
     void setSelected(QSet<qint64> ids);
     void showMessage(const QString &text, bool error) const;
-    // The dialog shows the new action's transfer.
+    // The new action's transfer, with its dialog open.
     std::shared_ptr<Transfer> beginTransfer(QString text, bool cancellable);
     // The shown transfer's progress and end.
     void setProgress(QString text, double fraction);
     void endTransfer();
-    // `transfer`'s own; the dialog follows only while it shows that one.
-    void setProgress(Transfer &transfer, QString text, double fraction);
+    // `transfer`'s own: its dialog follows until it is closed.
+    static void setProgress(Transfer &transfer, QString text, double fraction);
     void endTransfer(const std::shared_ptr<Transfer> &transfer);
     // Where the downloads of one action go; names taken within it get " (2)".
     QString downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const;

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Marlow
 
 // The progress of one transfer (an upload, a download, a copy being saved):
-// modal, and closed only by the run it belongs to.
+// modal, and closed only by the run it belongs to, or by "取消" where the
+// transfer can stop.
 Dialog {
     id: progressDialog
     objectName: "transferProgressDialog"
@@ -52,6 +53,16 @@ Dialog {
             textFormat: Text.PlainText
             text: progressDialog.dialog ? progressDialog.dialog.percentText : ""
             color: Theme.placeholderText
+        }
+        Button {
+            objectName: "cancelTransferButton"
+            visible: progressDialog.dialog !== null && progressDialog.dialog.cancellable
+            Layout.alignment: Qt.AlignRight
+            text: "取消"
+            flat: true
+            Accessible.name: text
+            Material.foreground: Theme.danger
+            onClicked: progressDialog.dialog.cancel()
         }
     }
 }

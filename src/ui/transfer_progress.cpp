@@ -17,12 +17,22 @@ QCoro::Task<> showUntilClosed(WindowDialogHost *host, std::unique_ptr<TransferPr
 
 } // namespace
 
-TransferProgressState::TransferProgressState(QString title, QString status, bool showsStatus, QObject *parent)
+TransferProgressState::TransferProgressState(QString title, QString status, bool showsStatus, bool cancellable,
+                                             QObject *parent)
     : DialogState(nullptr, parent)
     , m_title(std::move(title))
     , m_status(std::move(status))
     , m_showsStatus(showsStatus)
+    , m_cancellable(cancellable)
 {}
+
+void TransferProgressState::cancel()
+{
+    if (!m_cancellable || answered())
+        return;
+    emit cancelRequested();
+    closeDialog();
+}
 
 QString TransferProgressState::percentTextOf(double fraction)
 {

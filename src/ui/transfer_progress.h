@@ -10,8 +10,9 @@ class WindowDialogHost;
 
 // The modal dialog of one transfer (an upload, a download, a copy being
 // saved): a status text where it has one, a bar at the fraction done and the
-// fraction as a whole percentage. The run that opened it moves it and
-// closes it; a click outside does not.
+// fraction as a whole percentage, and for a transfer that can stop a red
+// "取消". The run that opened it moves it and closes it; a click outside
+// does not.
 class TransferProgressState : public DialogState
 {
     Q_OBJECT
@@ -22,9 +23,11 @@ class TransferProgressState : public DialogState
     Q_PROPERTY(QString status READ status NOTIFY progressChanged)
     Q_PROPERTY(double fraction READ fraction NOTIFY progressChanged)
     Q_PROPERTY(QString percentText READ percentText NOTIFY progressChanged)
+    Q_PROPERTY(bool cancellable READ cancellable CONSTANT)
 
 public:
-    TransferProgressState(QString title, QString status, bool showsStatus, QObject *parent = nullptr);
+    TransferProgressState(QString title, QString status, bool showsStatus, bool cancellable = false,
+                          QObject *parent = nullptr);
 
     // "37%": the fraction as a whole-number percentage.
     static QString percentTextOf(double fraction);
@@ -39,14 +42,19 @@ public:
     void setFraction(double fraction);
     // The run is done with it.
     void closeDialog() { finish(std::nullopt); }
+    bool cancellable() const { return m_cancellable; }
+    // "取消": the run is told, and the dialog closes.
+    Q_INVOKABLE void cancel();
 
 signals:
     void progressChanged();
+    void cancelRequested();
 
 private:
     QString m_title;
     QString m_status;
     bool m_showsStatus;
+    bool m_cancellable;
     double m_fraction = 0;
 };
 

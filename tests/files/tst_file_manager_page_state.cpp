@@ -82,6 +82,7 @@ private:
     std::shared_ptr<FakeImagePicker> m_images;
     std::shared_ptr<ScriptedFileDialogs> m_dialogs;
     std::shared_ptr<TransferFolder> m_folder;
+    std::shared_ptr<RecordingProgress> m_progress;
     std::unique_ptr<FileManagerPageState> m_state;
 
     void routeList(const QByteArray &files = kFiles)
@@ -127,8 +128,9 @@ private slots:
         m_images = std::make_shared<FakeImagePicker>();
         m_dialogs = std::make_shared<ScriptedFileDialogs>();
         m_folder = std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers")));
-        m_state->setParts(
-            {m_picker, m_confirm, m_share, m_downloader, m_folder, m_images, m_dialogs, m_dialogs, m_dialogs});
+        m_progress = std::make_shared<RecordingProgress>();
+        m_state->setParts({m_picker, m_confirm, m_share, m_downloader, m_folder, m_images, m_dialogs, m_dialogs,
+                           m_dialogs, m_progress});
         m_state->setEnvironment(m_env.get());
         routeList();
         awaitTask(m_state->load());
@@ -406,16 +408,53 @@ private slots:
     {
         m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt")),
                                              writeFile(QStringLiteral("c.txt"))};
-        FileManagerPageState *state = m_state.get();
-        m_fx->server.addHandler("POST", QStringLiteral("/ai/api/file/upload"), [state](const RecordedRequest &) {
+        RecordingProgress *progress = m_progress.get();
+        m_fx->server.addHandler("POST", QStringLiteral("/ai/api/file/upload"), [progress](const RecordedRequest &) {
             // Pressed while the first file is in flight: it still goes to its end.
-            state->cancelTransfer();
+            progress->dialogs.back()->cancel();
             return ScriptedResponse::json(200, R"({"success":true})");
         });
         awaitTask(m_state->upload());
         QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 1);
         QCOMPARE(m_env->messages(), QStringList{"上传已取消，已上传 1 个文件"});
         QCOMPARE(listLoads(), 2);
+    }
+
+    // While a transfer's dialog is up nothing starts another (not the
+    // upload button, a row's download nor the selection's); once it is
+    // done the next one opens its own dialog, a download's without "取消".
+    void noSecondTransferStartsWhileOneShows()
+    {
+        m_picker->openAnswers << QStringList{writeFile(QStringLiteral("a.txt"))}
+                              << QStringList{writeFile(QStringLiteral("b.txt"))};
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 300;
+        m_fx->route("POST", QStringLiteral("/api/file/upload"), slow);
+        const auto uploads = [this] { return m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(); };
+        QCoro::Task<> uploading = m_state->upload();
+        QTRY_COMPARE(uploads(), 1);
+        QVERIFY(m_state->transferring());
+        QCOMPARE(m_progress->dialogs.size(), 1);
+        QVERIFY(m_progress->dialogs.at(0)->cancellable());
+        m_state->uploadFiles();
+        m_state->downloadFile(0);
+        m_state->setSelectionMode(true);
+        m_state->toggleSelected(0);
+        m_state->downloadSelected();
+        awaitTask(std::move(uploading), 5000);
+        QTest::qWait(50);
+        QCOMPARE(m_dialogs->sourceSheets, 1);
+        QCOMPARE(uploads(), 1);
+        QVERIFY(m_downloader->requests.isEmpty());
+        QCOMPARE(m_progress->dialogs.size(), 1);
+        QVERIFY(m_progress->allClosed());
+        QVERIFY(!m_state->transferring());
+
+        awaitTask(m_state->downloadRecord(m_state->files()->records().at(0)));
+        QCOMPARE(m_downloader->requests.size(), 1);
+        QCOMPARE(m_progress->dialogs.size(), 2);
+        QVERIFY(!m_progress->dialogs.at(1)->cancellable());
+        QVERIFY(m_progress->allClosed());
     }
 
     // "取消" belongs to its batch: an upload started after it neither
@@ -434,14 +473,17 @@ private slots:
         });
         QCoro::Task<> first = m_state->upload();
         QTRY_COMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 1);
-        m_state->cancelTransfer();
+        m_progress->dialogs.back()->cancel();
         QVERIFY(!m_state->transferring());
         QCoro::Task<> second = m_state->upload();
         QTRY_COMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/upload")).size(), 2);
         awaitTask(std::move(first), 5000);
         QCOMPARE(m_env->messages(), QStringList{"上传已取消，已上传 1 个文件"});
         QVERIFY(m_state->transferring());
-        QCOMPARE(m_state->transferText(), QStringLiteral("正在上传 1/1: x.txt"));
+        QCOMPARE(m_progress->dialogs.size(), 2);
+        QVERIFY(m_progress->dialogs.at(0)->answered());
+        QVERIFY(!m_progress->dialogs.at(1)->answered());
+        QCOMPARE(m_progress->dialogs.at(1)->status(), QStringLiteral("正在上传 1/1: x.txt"));
         awaitTask(std::move(second), 5000);
         QStringList names;
         for (const RecordedRequest &request : m_fx->server.requests(QStringLiteral("/ai/api/file/upload")))

@@ -7,6 +7,7 @@
 #include "qml_test_support.h"
 #include "scripted_dialogs.h"
 #include "ui/dialog_state.h"
+#include "ui/transfer_progress.h"
 #include "ui/window_dialog_host.h"
 
 #include <QGuiApplication>
@@ -215,6 +216,34 @@ private slots:
         QTRY_VERIFY(m_dialogs.at(0).isNull());
         QTRY_VERIFY(opener->hasActiveFocus());
         QCOMPARE(opener->property("visualFocus").toBool(), ringBefore);
+    }
+
+    // A modal dialog takes the keys as it opens, even one with no control
+    // to focus (a transfer's progress): Space, Return or Tab would
+    // otherwise still reach the page under it and start a second action.
+    void aModalDialogTakesTheKeysFromThePage()
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick.Controls\nButton { text: \"上传\" }", QUrl());
+        std::unique_ptr<QQuickItem> button(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY(button);
+        button->setParentItem(m_window->contentItem());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QSignalSpy clicks(button.get(), SIGNAL(clicked()));
+
+        auto progress = std::make_unique<TransferProgressState>(QString(), QStringLiteral("正在上传 1/1: a.txt"), true);
+        QPointer<TransferProgressState> shown = progress.get();
+        WindowTransferProgressOpener(&m_host).openProgress(std::move(progress));
+        QTRY_VERIFY(!m_dialogs.isEmpty() && m_dialogs.at(0)->property("opened").toBool());
+        QVERIFY(!button->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QCOMPARE(clicks.size(), 0);
+        shown->closeDialog();
+        QTRY_VERIFY(m_dialogs.at(0).isNull());
+        QTRY_VERIFY(button->hasActiveFocus());
     }
 
     // The row clicked to open a dialog from another lost its pointer to
