@@ -247,18 +247,34 @@ QCoro::Task<bool> LocalReminderSchedulerService::scheduleDetected(QList<Detected
 QCoro::Task<> LocalReminderSchedulerService::restore()
 {
     QPointer<LocalReminderSchedulerService> self(this);
-    QList<QJsonObject> cached = loadCachedReminders();
-    if (!cached.isEmpty()) {
-        co_await syncRecords(std::move(cached));
-        if (!self)
-            co_return;
-        print(QStringLiteral("✅ [提醒同步] App 进入后台，已基于缓存恢复本地通知"));
-        co_return;
+    // The server's list first: the one kept from the last sync here misses
+    // what was added, changed or deleted since on another device, and may be
+    // another user's of this desktop. No push covers a desktop in the
+    // background. The kept list stands in while the server cannot answer.
+    QList<QJsonObject> reminders;
+    std::exception_ptr unreachable;
+    try {
+        reminders = co_await m_api->getReminders();
+    } catch (const std::exception &) {
+        unreachable = std::current_exception();
     }
-    co_await fetchAndSync();
     if (!self)
         co_return;
-    print(QStringLiteral("✅ [提醒同步] App 进入后台，已从服务器恢复本地通知"));
+    if (!unreachable) {
+        saveCachedReminders(reminders);
+        co_await syncRecords(std::move(reminders));
+        if (!self)
+            co_return;
+        print(QStringLiteral("✅ [提醒同步] App 进入后台，已从服务器恢复本地通知"));
+        co_return;
+    }
+    QList<QJsonObject> cached = loadCachedReminders();
+    if (cached.isEmpty())
+        std::rethrow_exception(unreachable);
+    co_await syncRecords(std::move(cached));
+    if (!self)
+        co_return;
+    print(QStringLiteral("✅ [提醒同步] App 进入后台，已基于缓存恢复本地通知"));
 }
 
 QCoro::Task<> LocalReminderSchedulerService::applyCandidates(std::vector<ReminderCandidate> selected,

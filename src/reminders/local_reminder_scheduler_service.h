@@ -27,7 +27,8 @@ struct DetectedReminder;
 // notifications of their coming occurrences, keeps the earliest 60, and
 // reconciles them with what it scheduled before. What it scheduled is tracked
 // in the preferences, so it only ever cancels its own notifications; the last
-// server list is cached there for the switch to the background. The device
+// server list is kept there for a switch to the background while the server
+// cannot answer. The device
 // setting "reminder_mode" other than "app" switches it off.
 //
 // Its entry points take turns: one that is called while another runs starts
@@ -67,7 +68,7 @@ public:
     // the schedule took them (false in any other mode).
     QCoro::Task<bool> scheduleDetectedReminders(QList<DetectedReminder> reminders);
     // The application goes to the background: rebuilds the schedule from the
-    // cached list, or from the server when nothing is cached.
+    // server's list, or from the cached one while the server cannot answer.
     QCoro::Task<> restoreForBackground();
     // The application is in the foreground: the schedule stays as it is.
     QCoro::Task<> suspendForForeground();

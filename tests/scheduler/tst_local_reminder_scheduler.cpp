@@ -144,6 +144,7 @@ private:
     }
 
     qsizetype listRequests() const { return m_fx->server.requests(QStringLiteral("/ai/api/reminders")).size(); }
+    static QString cachedSixText() { return QString::fromUtf8("[" + serverRecord(6, 7200) + "]"); }
 
     QString sync()
     {
@@ -752,41 +753,71 @@ private slots:
         QVERIFY(!m_prefs->value(kTrackedKey));
     }
 
+    // Going to the background asks the server first: the list kept from the
+    // last sync here misses what was added, changed or deleted since on
+    // another device, or is another user's. The kept list stands in only
+    // when the server cannot answer; with none kept the failure is the caller's.
     void restoresForTheBackground_data()
     {
         QTest::addColumn<std::optional<QString>>("cache");
-        QTest::addColumn<bool>("fetches");
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<QString>("line");   // empty: the failure reaches the caller
+        QTest::addColumn<qint64>("tracked"); // the reminder scheduled, 0 for none
 
         const QString fromCache = QStringLiteral("✅ [提醒同步] App 进入后台，已基于缓存恢复本地通知");
         const QString fromServer = QStringLiteral("✅ [提醒同步] App 进入后台，已从服务器恢复本地通知");
-        QTest::newRow("cached list") << std::optional<QString>(QString::fromUtf8("[" + serverRecord(6, 7200) + "]"))
-                                     << false << fromCache;
-        QTest::newRow("nothing cached") << std::optional<QString>() << true << fromServer;
-        QTest::newRow("empty text") << std::optional<QString>(QString()) << true << fromServer;
-        QTest::newRow("empty list cached") << std::optional<QString>(QStringLiteral("[]")) << true << fromServer;
-        QTest::newRow("unreadable cache") << std::optional<QString>(QStringLiteral("[{\"id\":")) << true << fromServer;
-        QTest::newRow("cache of no objects") << std::optional<QString>(QStringLiteral("[1]")) << true << fromServer;
+        const std::optional<QString> cachedSix(cachedSixText());
+        QTest::newRow("a list kept: the server's still") << cachedSix << true << fromServer << qint64(5);
+        QTest::newRow("nothing cached") << std::optional<QString>() << true << fromServer << qint64(5);
+        QTest::newRow("empty text") << std::optional<QString>(QString()) << true << fromServer << qint64(5);
+        QTest::newRow("empty list cached")
+            << std::optional<QString>(QStringLiteral("[]")) << true << fromServer << qint64(5);
+        QTest::newRow("server away: the list kept") << cachedSix << false << fromCache << qint64(6);
+        QTest::newRow("server away, nothing kept") << std::optional<QString>() << false << QString() << qint64(0);
+        QTest::newRow("server away, unreadable cache")
+            << std::optional<QString>(QStringLiteral("[{\"id\":")) << false << QString() << qint64(0);
+        QTest::newRow("server away, cache of no objects")
+            << std::optional<QString>(QStringLiteral("[1]")) << false << QString() << qint64(0);
     }
 
     void restoresForTheBackground()
     {
         QFETCH(std::optional<QString>, cache);
-        QFETCH(bool, fetches);
+        QFETCH(bool, serverAnswers);
         QFETCH(QString, line);
+        QFETCH(qint64, tracked);
         if (cache)
             m_prefs->setValue(kCacheKey, *cache);
-        serve({serverRecord(5, 3600)});
+        if (serverAnswers)
+            serve({serverRecord(5, 3600)});
+        else
+            m_fx->server.addRoute("GET", QStringLiteral("/ai/api/reminders"), ScriptedResponse::json(500, "{}"));
 
-        const QString printed = captureConsole([this] { awaitTask(m_scheduler->restoreForBackground()); });
-        QVERIFY2(linesOf(printed).contains(line), qPrintable(printed));
-        QCOMPARE(listRequests(), fetches ? 1 : 0);
-        QCOMPARE(trackedIds(), QList<qint64>{fetches ? notificationId(5, 3600) : notificationId(6, 7200)});
-        const bool unreadable = cache && !cache->isEmpty() && *cache != QLatin1String("[]") && fetches;
+        QString failure;
+        const QString printed = captureConsole([&] {
+            try {
+                awaitTask(m_scheduler->restoreForBackground());
+            } catch (const ApiError &error) {
+                failure = error.description();
+            }
+        });
+        QCOMPARE(listRequests(), 1);
+        if (line.isEmpty()) {
+            QCOMPARE(failure, QStringLiteral("Exception: 网络错误: Exception: 获取提醒失败"));
+            QVERIFY(trackedIds().isEmpty());
+        } else {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY2(linesOf(printed).contains(line), qPrintable(printed));
+            QCOMPARE(trackedIds(), QList<qint64>{notificationId(tracked, tracked == 5 ? 3600 : 7200)});
+        }
+        const bool unreadable =
+            !serverAnswers && cache && !cache->isEmpty() && *cache != QLatin1String("[]") && *cache != cachedSixText();
         QCOMPARE(printed.contains(QStringLiteral("⚠️ [提醒同步] 解析缓存提醒失败: ")), unreadable);
-        if (fetches)
+        if (serverAnswers)
             QCOMPARE(m_prefs->value(kCacheKey),
                      std::optional<QString>(QString::fromUtf8("[" + serverRecord(5, 3600) + "]")));
+        else
+            QCOMPARE(m_prefs->value(kCacheKey), cache);
     }
 
     // A reminder the assistant made, due in two minutes, is still scheduled
