@@ -12,13 +12,34 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// Of the notifications that fell due together (after the client was away or
+// the machine asleep), those of the same words, one reminder's occurrences,
+// show once: the latest of them, in the order they fell due.
+QList<NotificationSchedule::Entry> latestOfEachText(const QList<NotificationSchedule::Entry> &due)
+{
+    QList<NotificationSchedule::Entry> kept;
+    QSet<QPair<QString, QString>> seen;
+    for (auto entry = due.crbegin(); entry != due.crend(); ++entry) {
+        if (seen.contains({entry->title, entry->body})) {
+            print(QStringLiteral("⏭️ [Notification] 同一提醒的较早通知不再显示: ")
+                  + QString::number(entry->id));
+            continue;
+        }
+        seen.insert({entry->title, entry->body});
+        kept.prepend(*entry);
+    }
+    return kept;
+}
 
 const QString kSettingsFailureLine = QStringLiteral("⚠️ 获取用户设置失败: ");
 
@@ -303,7 +324,8 @@ QCoro::Task<> NotificationService::checkDueNotifications()
     }
     if (!m_center->isAvailable())
         co_return; // kept until a notification service appears
-    const QList<NotificationSchedule::Entry> due = m_schedule.takeDue(m_clock->currentMSecsSinceEpoch());
+    const QList<NotificationSchedule::Entry> due =
+        latestOfEachText(m_schedule.takeDue(m_clock->currentMSecsSinceEpoch()));
     armTimers();
     for (const NotificationSchedule::Entry &entry : due) {
         QString failure;

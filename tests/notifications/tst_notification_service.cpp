@@ -439,6 +439,31 @@ private slots:
         }
     }
 
+    // Back after a while (the client not running, the machine asleep), the
+    // occurrences of one reminder that fell due meanwhile show once, as the
+    // latest of them; other notifications still show, each once.
+    void dueOnesOfTheSameWordsShowOnce()
+    {
+        {
+            auto first = makeService();
+            for (qint32 minute = 1; minute <= 4; ++minute)
+                awaitTask(first->scheduleNotification(minute, QStringLiteral("📢 任务提醒"), QStringLiteral("喝水"),
+                                                      QStringLiteral("{\"minute\":%1}").arg(minute),
+                                                      in(minute * 60'000)));
+            awaitTask(first->scheduleNotification(9, QStringLiteral("📢 任务提醒"), QStringLiteral("开会"), {},
+                                                  in(2 * 60'000)));
+            awaitTask(
+                first->scheduleNotification(10, QStringLiteral("📢 任务提醒"), QStringLiteral("喝水"), {}, in(kHour)));
+        }
+        m_clock.advance(5 * 60'000);
+        FakeNotificationCenter center;
+        auto later = makeService({}, &center);
+        m_timers->advance(0);
+        QTRY_COMPARE(shownIds(center), QList<qint32>({9, 4}));
+        QCOMPARE(center.shown.constLast().payload, QStringLiteral("{\"minute\":4}"));
+        QCOMPARE(awaitTask(later->getPendingNotificationIds()), QSet<qint32>{10});
+    }
+
     void scheduleFileIsPrivateJson()
     {
         auto service = makeService();
