@@ -11,6 +11,7 @@ import Marlow
 Page {
     id: page
     objectName: "chatPage"
+    enabled: !chatState.blocking
 
     // The root hands every page its environment under this name.
     property PageEnvironment appState: null

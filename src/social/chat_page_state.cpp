@@ -429,7 +429,7 @@ void ChatPageState::setInputFocused(bool focused)
 
 void ChatPageState::openAttachments()
 {
-    if (!isStarted())
+    if (!isStarted() || m_blocking)
         return;
     m_setup.social->haptics->lightImpact();
     m_setup.social->files->openAttachmentSheet(*this);
@@ -437,7 +437,7 @@ void ChatPageState::openAttachments()
 
 void ChatPageState::openMessageSheet(int row)
 {
-    if (isStarted() && row >= 0 && row < m_messages->rowCount())
+    if (isStarted() && !m_blocking && row >= 0 && row < m_messages->rowCount())
         runDetached(runMessageSheet(row), QStringLiteral("ChatPage.messageSheet"));
 }
 
@@ -475,7 +475,7 @@ QCoro::Task<> ChatPageState::runFullText(QString text)
 
 void ChatPageState::handleTopMenuAction(const QString &action)
 {
-    if (!isStarted())
+    if (!isStarted() || m_blocking)
         return;
     if (action == QLatin1String("reminder")) {
         m_setup.social->friendReminders->openFriendReminder(m_setup, m_friendId, m_friendName);
@@ -510,18 +510,30 @@ QCoro::Task<> ChatPageState::confirmBlockFriend()
     const bool confirmed = co_await confirm->openConfirm(std::move(request));
     if (!self || !confirmed)
         co_return;
+    if (m_blocking)
+        co_return;
     ApiService *api = m_setup.api;
     auto call = api->blockUser(m_friendId);
+    setBlocking(true);
     const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
+        setBlocking(false);
         showMessage(QStringLiteral("拉黑失败: ") + *failure, true);
         co_return;
     }
     showMessage(QStringLiteral("已拉黑 ") + name);
     // Closes nothing if the chat was closed while the block was sent.
     leave(m_setup.navigator, true);
+}
+
+void ChatPageState::setBlocking(bool blocking)
+{
+    if (m_blocking == blocking)
+        return;
+    m_blocking = blocking;
+    emit blockingChanged();
 }
 
 void ChatPageState::openImage(int row)

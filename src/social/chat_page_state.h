@@ -57,6 +57,7 @@ class ChatPageState : public QObject, public QQmlParserStatus, public SocialPage
     Q_PROPERTY(QColor inputTextColor READ inputTextColor NOTIFY themeChanged)
     Q_PROPERTY(QColor inputFieldColor READ inputFieldColor NOTIFY themeChanged)
     Q_PROPERTY(bool waitingForFrame READ waitingForFrame NOTIFY waitingForFrameChanged)
+    Q_PROPERTY(bool blocking READ blocking NOTIFY blockingChanged)
 
 public:
     enum class ScrollAction { None, Jump, Animate };
@@ -108,6 +109,9 @@ public:
     // Dark typed text on the light band, light text on a dark field of its own.
     QColor inputFieldColor() const;
     bool waitingForFrame() const { return m_frames.waiting(); }
+    // The friend's block is on its way: the page takes nothing meanwhile, as
+    // what it opened would stay over the page under it once it closes.
+    bool blocking() const { return m_blocking; }
     int scrollRequestId() const { return m_scrollRequestId; }
     // Loads whose reply has not come yet.
     int loadsInFlight() const { return m_loadsInFlight; }
@@ -163,10 +167,12 @@ signals:
     void isListeningChanged();
     void themeChanged();
     void waitingForFrameChanged();
+    void blockingChanged();
     // After the next frame: the list asks scrollActionFor and moves.
     void scrollToEndRequested(bool animate);
 
 private:
+    void setBlocking(bool blocking);
     void onTick();
     void beginVisibleLoad();
     void endVisibleLoad();
@@ -195,6 +201,7 @@ private:
     qint64 m_loadSequence = 0;
     qint64 m_appliedSequence = 0;
     bool m_isSending = false;
+    bool m_blocking = false;
     QString m_inputText;
     QString m_voiceText;
     int m_scrollRequestId = 0;

@@ -773,6 +773,35 @@ private slots:
         QCOMPARE(m_fx->navigator.routeNames(), (QStringList{"FriendsPage", "SocialCenterPage"}));
     }
 
+    // While the block is on its way the chat is busy: nothing opened then
+    // (the attachments, a reminder for the friend, the menu, a message's
+    // sheet) would be left over the page under it once the chat closes.
+    void whileBlockingTheChatOpensNothing()
+    {
+        routeConversation({message(1, kFriend, QStringLiteral("a"))});
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        slow.delayMs = 300;
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/block"), slow);
+        open();
+        m_page->handleTopMenuAction(QStringLiteral("block"));
+        QVERIFY(QTest::qWaitFor([&] { return m_fx->dialogs->confirms.opened.size() == 1; }));
+        QVERIFY(!m_page->blocking());
+        m_fx->dialogs->confirms.answer(0, true);
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/api/social/friends/block")) == 1; }));
+        QVERIFY(m_page->blocking());
+        const qsizetype sheets = m_fx->dialogs->sheets.opened.size();
+        m_page->openAttachments();
+        m_page->handleTopMenuAction(QStringLiteral("reminder"));
+        m_page->handleTopMenuAction(QStringLiteral("block"));
+        m_page->openMessageSheet(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), QStringList{QStringLiteral("已拉黑 小红")}, kAnswerMs);
+        QCOMPARE(m_fx->seams->attachmentSheets, 0);
+        QVERIFY(m_fx->seams->reminders.isEmpty());
+        QCOMPARE(m_fx->dialogs->confirms.opened.size(), 1);
+        QCOMPARE(m_fx->dialogs->sheets.opened.size(), sheets);
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/block")), 1);
+    }
+
     void picturesAndFilesGoToTheDownloads()
     {
         QJsonObject picture = message(1, kFriend, QStringLiteral("发送了图片"));
