@@ -1,5 +1,6 @@
 #include "local_file_name.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
@@ -136,9 +137,19 @@ QString numberedFileName(const QString &name, const std::function<bool(const QSt
     if (!taken(name))
         return name;
     const qsizetype split = extensionStart(name);
-    const QString base = name.left(split);
+    QString base = name.left(split);
     const QString extension = name.mid(split);
-    for (int n = 2;; ++n) {
+    int n = 2;
+    // A numbered copy ("doc (2).pdf") of a name that is taken too counts on
+    // from its number, not "doc (2) (2).pdf"; a number of the name's own (a
+    // year) stays, as that name is not beside it.
+    static const QRegularExpression numbered(QStringLiteral("^(.+) \\(([2-9]|[1-9][0-9]{1,5})\\)$"));
+    if (const QRegularExpressionMatch copy = numbered.match(base);
+        copy.hasMatch() && taken(copy.captured(1) + extension)) {
+        base = copy.captured(1);
+        n = copy.captured(2).toInt() + 1;
+    }
+    for (;; ++n) {
         const QString candidate = joinedWithinLimit(base, QStringLiteral(" (%1)").arg(n) + extension);
         if (!taken(candidate))
             return candidate;

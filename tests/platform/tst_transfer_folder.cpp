@@ -198,6 +198,17 @@ private slots:
         QTest::newRow("taken twice") << "report.pdf" << QStringList{"report.pdf", "report (2).pdf"} << "report (3).pdf";
         QTest::newRow("no extension") << "README" << QStringList{"README"} << "README (2)";
         QTest::newRow("hidden file") << ".bashrc" << QStringList{".bashrc"} << ".bashrc (2)";
+        // A numbered copy of a name that is there too counts on from its number
+        // (a batch's second "doc.pdf" saved beside an old doc.pdf); a number
+        // that is part of a name (a year) stays in it.
+        QTest::newRow("a numbered copy, the name there too")
+            << "doc (2).pdf" << QStringList{"doc.pdf", "doc (2).pdf"} << "doc (3).pdf";
+        QTest::newRow("a numbered copy, further taken")
+            << "doc (2).pdf" << QStringList{"doc.pdf", "doc (2).pdf", "doc (3).pdf"} << "doc (4).pdf";
+        QTest::newRow("a number of the name's own")
+            << "报告 (2024).pdf" << QStringList{"报告 (2024).pdf"} << "报告 (2024) (2).pdf";
+        QTest::newRow("a number alone, no name beside it")
+            << "doc (2).pdf" << QStringList{"doc (2).pdf"} << "doc (2) (2).pdf";
         QTest::newRow("long name stays within the limit")
             << QString(251, QLatin1Char('a')) + ".pdf" << QStringList{QString(251, QLatin1Char('a')) + ".pdf"}
             << QString(247, QLatin1Char('a')) + " (2).pdf";
