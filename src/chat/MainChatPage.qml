@@ -180,7 +180,7 @@ Page {
             Layout.bottomMargin: 4
             visible: chatState.isLoading
             spacing: 8
-            BusyIndicator {
+            ProgressRing {
                 width: 20
                 height: 20
                 running: parent.visible

@@ -114,7 +114,7 @@ Dialog {
             Accessible.name: label
             onClicked: dialog.dialogState.submit()
 
-            BusyIndicator {
+            ProgressRing {
                 anchors.centerIn: parent
                 width: 24
                 height: 24

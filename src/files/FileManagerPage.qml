@@ -312,7 +312,7 @@ Page {
                                 fillMode: Image.PreserveAspectCrop
                                 asynchronous: true
                             }
-                            BusyIndicator {
+                            ProgressRing {
                                 anchors.centerIn: parent
                                 width: 32
                                 height: 32

@@ -49,7 +49,7 @@ Button {
                 font.bold: true
             }
         }
-        BusyIndicator {
+        ProgressRing {
             anchors.centerIn: parent
             visible: button.busy
             running: button.busy

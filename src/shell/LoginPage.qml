@@ -156,7 +156,7 @@ Page {
                                 font.pixelSize: 16
                                 font.bold: true
                             }
-                            BusyIndicator {
+                            ProgressRing {
                                 anchors.centerIn: parent
                                 visible: loginState.busy
                                 running: loginState.busy

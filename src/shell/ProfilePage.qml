@@ -32,7 +32,7 @@ Page {
                 Accessible.name: text
                 onClicked: profile.save()
             },
-            BusyIndicator {
+            ProgressRing {
                 visible: profile.busy
                 running: profile.busy
                 implicitWidth: 32

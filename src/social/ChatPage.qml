@@ -391,7 +391,7 @@ Page {
                             color: "white"
                             size: 20
                         }
-                        BusyIndicator {
+                        ProgressRing {
                             anchors.centerIn: parent
                             width: 24
                             height: 24

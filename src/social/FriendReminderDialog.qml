@@ -100,7 +100,7 @@ Dialog {
             Accessible.name: "创建"
             onClicked: dialog.dialogState.create()
 
-            BusyIndicator {
+            ProgressRing {
                 anchors.centerIn: parent
                 width: 24
                 height: 24

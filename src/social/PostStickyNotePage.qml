@@ -57,7 +57,7 @@ Page {
                 Material.foreground: "white"
                 onClicked: composer.postNote()
             }
-            BusyIndicator {
+            ProgressRing {
                 visible: composer.posting
                 running: visible
                 Layout.rightMargin: 12
@@ -286,7 +286,7 @@ Page {
                             radius: 8
                             // Covers the close button too.
                             MouseArea { anchors.fill: parent }
-                            BusyIndicator {
+                            ProgressRing {
                                 anchors.centerIn: parent
                                 running: parent.visible
                                 implicitWidth: 28

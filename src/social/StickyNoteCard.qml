@@ -354,7 +354,7 @@ Item {
                 size: picture.iconSize
                 color: Theme.placeholderIcon
             }
-            BusyIndicator {
+            ProgressRing {
                 anchors.centerIn: parent
                 running: image.status === Image.Loading
                 visible: running

@@ -77,7 +77,7 @@ Item {
         maskSource: clipDisc
     }
 
-    BusyIndicator {
+    ProgressRing {
         anchors.centerIn: parent
         width: 24
         height: 24

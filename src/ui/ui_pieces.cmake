@@ -39,6 +39,7 @@ qt_target_qml_sources(marlow_qml QML_FILES
   ui/ImagePager.qml
   ui/MaterialIcon.qml
   ui/MessageBar.qml
+  ui/ProgressRing.qml
   ui/SelectionMenu.qml
   ui/SidewaysWheel.qml
   ui/TimeWheelSheet.qml

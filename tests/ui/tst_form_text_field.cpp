@@ -120,6 +120,43 @@ ApplicationWindow {
         QTRY_VERIFY(!ring->isVisible());
     }
 
+    // A busy form button draws its ring at the size it is given (the style
+    // would draw it inside its own padding, half as large).
+    void theBusyRingHasItsSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("sign-in, registration") << 24;
+        QTest::newRow("password reset") << 22;
+        QTest::newRow("password change") << 20;
+    }
+
+    void theBusyRingHasItsSize()
+    {
+        QFETCH(int, size);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(
+            engine,
+            QStringLiteral(
+                R"(FormButton { objectName: "formButton"; width: 360; text: "注册"; busy: true; ringSize: %1 })")
+                .arg(size));
+        QVERIFY(window);
+        QQuickItem *button = findItem(window->contentItem(), QStringLiteral("formButton"));
+        QVERIFY(button);
+        QQuickItem *indicator = nullptr;
+        const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->inherits("QQuickBusyIndicator"))
+                indicator = item;
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        find(button);
+        QVERIFY(indicator && indicator->isVisible());
+        auto *ring = indicator->property("contentItem").value<QQuickItem *>();
+        QVERIFY(ring);
+        QCOMPARE(qRound(ring->width()), size);
+        QCOMPARE(qRound(ring->height()), size);
+    }
+
     // The eye of a password field is a Tab stop of its own, between the
     // field and what follows, and Space on it shows the password.
     void thePasswordsEyeIsReachedByTab_data()
