@@ -9,6 +9,8 @@ Dialog {
     objectName: "avatarSourceDialog"
 
     property AvatarSourceDialogState dialog: null
+    // Set by the dialog host: asked for by a keyboard user, whose keys show their ring.
+    property bool askedByKeys: false
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -22,11 +24,14 @@ Dialog {
         function onCloseRequested() { sourceDialog.close() }
     }
     onClosed: if (dialog) dialog.dismiss()
+    // The keys start on the first choice: Return or Space takes it at once.
+    onOpened: cameraChoice.forceActiveFocus(askedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
 
     ColumnLayout {
         anchors.left: parent.left
         anchors.right: parent.right
         SettingsRow {
+            id: cameraChoice
             Layout.fillWidth: true
             objectName: "cameraChoice"
             text: "拍照"

@@ -12,6 +12,8 @@ Dialog {
     objectName: "userSearchResultsDialog"
 
     property UserSearchResultsState dialog: null
+    // Set by the dialog host: asked for by a keyboard user, whose keys show their ring.
+    property bool askedByKeys: false
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -28,6 +30,13 @@ Dialog {
         function onCloseRequested() { resultsDialog.close() }
     }
     onClosed: if (dialog) dialog.dismiss()
+    // The keys start on the first "添加" (the footer's "关闭" comes first in
+    // the chain, the rows are no stops), or on "关闭" when nobody can be added.
+    onOpened: {
+        const next = closeButton.nextItemInFocusChain(true)
+        const first = next && next.objectName === "requestButton" ? next : closeButton
+        first.forceActiveFocus(askedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
 
     ListView {
         id: resultList
@@ -40,7 +49,8 @@ Dialog {
         Accessible.name: "搜索结果"
 
         delegate: ItemDelegate {
-            focusPolicy: Qt.TabFocus
+            // The row itself does nothing: its "添加" is the stop.
+            focusPolicy: Qt.NoFocus
             id: result
             required property int index
             required property string name
@@ -70,6 +80,7 @@ Dialog {
                     color: Theme.placeholderText
                 }
                 Button {
+                    FocusRing { target: (parent as Button).background }
                     objectName: "requestButton"
                     visible: result.statusLabel === ""
                     text: "添加"
@@ -83,6 +94,7 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            id: closeButton
             objectName: "resultsCloseButton"
             text: "关闭"
             flat: true

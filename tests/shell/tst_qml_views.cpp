@@ -7,6 +7,7 @@
 #include "shell/picture_pages.h"
 #include "shell/user_guide_page_state.h"
 #include "social/guestbook_dialogs.h"
+#include "social/social_dialogs.h"
 #include "ui/confirm_dialog.h"
 
 #include <QDirIterator>
@@ -634,6 +635,54 @@ private slots:
             focused && focused->objectName() == field,
             qPrintable(
                 QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+    }
+
+    // A dialog of choices starts with the keys on its first one, ringed when
+    // a keyboard user asked for it, so Return or Space answers at once; the
+    // search results start on the first "添加", past the footer's "关闭".
+    void choiceDialogsStartOnTheirFirstChoice_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("byKeys");
+        for (const bool byKeys : {true, false}) {
+            const char *how = byKeys ? ", by keys" : ", by a click";
+            QTest::addRow("avatar source%s", how)
+                << QStringLiteral("shell/AvatarSourceDialog.qml") << QStringLiteral("cameraChoice") << byKeys;
+            QTest::addRow("search results%s", how)
+                << QStringLiteral("social/UserSearchResultsDialog.qml") << QStringLiteral("requestButton") << byKeys;
+        }
+    }
+
+    void choiceDialogsStartOnTheirFirstChoice()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, choice);
+        QFETCH(bool, byKeys);
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(500, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        UserSearchResultsState results({QJsonObject{{QStringLiteral("id"), 9}, {QStringLiteral("username"), "小明"}},
+                                        QJsonObject{{QStringLiteral("id"), 10}, {QStringLiteral("username"), "小刚"}}},
+                                       nullptr, [](qint64) -> QCoro::Task<bool> { co_return false; });
+        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
+        QVERIFY(dialog);
+        if (view.contains(QLatin1String("UserSearchResults")))
+            dialog->setProperty("dialog", QVariant::fromValue<QObject *>(&results));
+        dialog->setProperty("askedByKeys", byKeys);
+        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *focused = window.activeFocusItem();
+        QVERIFY2(
+            focused && focused->objectName() == choice,
+            qPrintable(
+                QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+        QCOMPARE(focused->property("visualFocus").toBool(), byKeys);
+        if (choice == QLatin1String("requestButton"))
+            QCOMPARE(QmlTestSupport::accessibleName(focused), QStringLiteral("添加 小明"));
     }
 
     // The word that confirms an account's deletion is sent upper-cased, so
