@@ -67,7 +67,8 @@ Item {
             GradientStop { position: 1; color: row.gradientEnd }
         }
 
-        // The author's bottom corner is nearly square.
+        // The author's bottom corner is nearly square. The user's own carries
+        // on the bubble's gradient over the slice it covers.
         Rectangle {
             width: bubble.radius
             height: bubble.radius
@@ -75,7 +76,22 @@ Item {
             anchors.left: row.mine ? undefined : parent.left
             anchors.right: row.mine ? parent.right : undefined
             radius: 4
-            color: row.mine ? row.gradientEnd : "white"
+            color: "white"
+            gradient: row.mine ? cornerGradient : null
+
+            Gradient {
+                id: cornerGradient
+                readonly property real from: Math.max(0, 1 - bubble.radius / Math.max(1, bubble.width))
+                orientation: Gradient.Horizontal
+                GradientStop {
+                    position: 0
+                    color: Qt.rgba(row.gradientStart.r + (row.gradientEnd.r - row.gradientStart.r) * cornerGradient.from,
+                                   row.gradientStart.g + (row.gradientEnd.g - row.gradientStart.g) * cornerGradient.from,
+                                   row.gradientStart.b + (row.gradientEnd.b - row.gradientStart.b) * cornerGradient.from,
+                                   1)
+                }
+                GradientStop { position: 1; color: row.gradientEnd }
+            }
         }
 
         TapHandler {

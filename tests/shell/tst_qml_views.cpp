@@ -823,6 +823,39 @@ private slots:
         QCOMPARE(marked, QStringList{presets.at(2).toMap().value(QStringLiteral("name")).toString()});
     }
 
+    // The user's own bubble runs its gradient into the nearly square corner:
+    // the corner is the colour of the bubble just above it, not a block of
+    // the gradient's end (on a short bubble that was a patch of its own).
+    void theOwnBubblesCornerContinuesItsGradient()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        std::unique_ptr<QQuickWindow> window = QmlTestSupport::createWindow(engine, R"(
+import QtQuick
+import Marlow
+Window {
+    width: 420; height: 200; visible: true; color: "white"
+    PrivateMessageBubble {
+        width: parent.width; mine: true; messageText: "收到～"; time: "12:00"
+        gradientStart: "red"; gradientEnd: "blue"
+    }
+}
+)");
+        QVERIFY(window);
+        QVERIFY2(drawnAgain(window.get()), "the bubble was never drawn");
+        QQuickItem *bubble = QmlTestSupport::findItem(window->contentItem(), QStringLiteral("messageBubble"));
+        QVERIFY(bubble);
+        const QImage shot = window->grabWindow();
+        const qreal scale = shot.width() / qreal(window->width());
+        const QRectF area = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+        // Inside the corner's square, and straight above it, 12 px in from the right.
+        const int x = int((area.right() - 12) * scale);
+        const QColor corner = shot.pixelColor(x, int((area.bottom() - 3) * scale));
+        const QColor above = shot.pixelColor(x, int((area.bottom() - 24) * scale));
+        QVERIFY2(qAbs(corner.red() - above.red()) <= 12 && qAbs(corner.blue() - above.blue()) <= 12,
+                 qPrintable(QStringLiteral("corner %1, above it %2").arg(corner.name(), above.name())));
+    }
+
     // A reaction chip draws its emoji from the colour face, as the picker
     // does: the heart (U+2764 U+FE0F) beside its count is red, not the
     // CJK face's black text heart.
