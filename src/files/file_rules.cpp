@@ -1,5 +1,7 @@
 #include "file_rules.h"
 
+#include "core/byte_size_text.h"
+
 #include <cmath>
 
 namespace FileRules {
@@ -99,14 +101,7 @@ QString fileSizeText(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return QStringLiteral("0 B");
-    const qint64 n = byteCount(value);
-    if (n < kKiB)
-        return QString::number(n) + QStringLiteral(" B");
-    if (n < kMiB)
-        return fixed(double(n) / kKiB, 1) + QStringLiteral(" KB");
-    if (n < kGiB)
-        return fixed(double(n) / kMiB, 1) + QStringLiteral(" MB");
-    return fixed(double(n) / kGiB, 1) + QStringLiteral(" GB");
+    return byteSizeText(byteCount(value));
 }
 
 QString imageSizeText(qint64 bytes)

@@ -1,8 +1,9 @@
 #include "file_chooser.h"
 
+#include "core/byte_size_text.h"
+
 #include <QCollator>
 #include <QDir>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
@@ -42,9 +43,7 @@ QVariant FileChooserModel::data(const QModelIndex &index, int role) const
     case PathRole: return entry.absoluteFilePath();
     case IsFolderRole: return entry.isDir();
     case ChosenRole: return m_chosen.contains(entry.absoluteFilePath());
-    case DetailRole:
-        return entry.isDir() ? QString()
-                             : QLocale().formattedDataSize(entry.size(), 1, QLocale::DataSizeTraditionalFormat);
+    case DetailRole: return entry.isDir() ? QString() : byteSizeText(entry.size());
     default: return {};
     }
 }

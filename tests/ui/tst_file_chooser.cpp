@@ -59,6 +59,28 @@ private slots:
             makeFile(QString::fromUtf8(file));
     }
 
+    // Sizes show in the units of every list of the client, in the Chinese
+    // locale too (Qt's own translate "bytes" only: "13 字节" beside "9.8 kB").
+    void sizesShowInOneSetOfUnits()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QList<QPair<QString, qint64>> files{{QStringLiteral("a.png"), 0},
+                                                  {QStringLiteral("b.png"), 13},
+                                                  {QStringLiteral("c.png"), 10'000},
+                                                  {QStringLiteral("d.png"), 3 * 1024 * 1024 + 1}};
+        for (const auto &[name, size] : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));
+        }
+        FileChooserModel model(m_filters, dir.path());
+        QStringList details;
+        for (int row = 0; row < model.rowCount(); ++row)
+            details << model.data(model.index(row), FileChooserModel::DetailRole).toString();
+        QCOMPARE(details, (QStringList{"0 B", "13 B", "9.8 KB", "3.0 MB"}));
+    }
+
     void theFolderShowsSubfoldersFirstThenTheFilesItsFilterLetsThrough()
     {
         FileChooserModel model(m_filters, m_dir.path());
