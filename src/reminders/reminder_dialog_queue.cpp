@@ -73,9 +73,16 @@ ReminderDialogQueue::ReminderDialogQueue(Setup setup, QObject *parent)
         m_setup.clock = &Clock::system();
     if (!m_setup.timers)
         m_setup.timers = TimerFactory::system();
+    m_setup.registry->setListener(this, [self = QPointer<ReminderDialogQueue>(this)] {
+        if (self)
+            self->dropBannersPresentedElsewhere();
+    });
 }
 
-ReminderDialogQueue::~ReminderDialogQueue() = default;
+ReminderDialogQueue::~ReminderDialogQueue()
+{
+    m_setup.registry->removeListener(this);
+}
 
 bool ReminderDialogQueue::isPageShown() const
 {
@@ -382,6 +389,18 @@ void ReminderDialogQueue::enqueueResumeReminderBanner(const QJsonObject &banner)
     if (m_bannerState)
         m_bannerState->setPreview(bannerPreview());
     drainResumeReminderBannerQueue();
+}
+
+void ReminderDialogQueue::dropBannersPresentedElsewhere()
+{
+    m_resumeBannerQueue.removeIf([this](const QJsonObject &banner) { return wasJustPresented(banner); });
+    // The one on screen goes as if closed: the next comes after a frame.
+    if (m_activeResumeBanner && wasJustPresented(*m_activeResumeBanner)) {
+        dismissActiveResumeReminderBanner();
+        return;
+    }
+    if (m_bannerState)
+        m_bannerState->setPreview(bannerPreview());
 }
 
 std::optional<QJsonObject> ReminderDialogQueue::bannerPreview() const

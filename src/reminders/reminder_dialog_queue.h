@@ -103,6 +103,8 @@ private:
     QCoro::Task<> awaitBanner(QCoro::Task<std::optional<QVariant>> shown, int generation);
     std::optional<QJsonObject> bannerPreview() const;
     bool wasJustPresented(const QJsonObject &banner) const;
+    // The banners of reminders just presented by another road go.
+    void dropBannersPresentedElsewhere();
 
     Setup m_setup;
     QList<QJsonObject> m_queue;

@@ -107,6 +107,7 @@ bool ReminderPresentationRegistry::registerPresentation(const ReminderPresentati
         if (m_ids.contains(*id))
             return false;
         m_ids.insert(*id, now);
+        recorded();
         return true;
     }
     const QString content = presentation.content().trimmed();
@@ -115,7 +116,29 @@ bool ReminderPresentationRegistry::registerPresentation(const ReminderPresentati
     if (m_contents.contains(content))
         return false;
     m_contents.insert(content, now);
+    recorded();
     return true;
+}
+
+void ReminderPresentationRegistry::setListener(const void *owner, std::function<void()> onRecorded)
+{
+    m_listenerOwner = owner;
+    m_onRecorded = std::move(onRecorded);
+}
+
+void ReminderPresentationRegistry::removeListener(const void *owner)
+{
+    if (owner != m_listenerOwner)
+        return;
+    m_listenerOwner = nullptr;
+    m_onRecorded = nullptr;
+}
+
+void ReminderPresentationRegistry::recorded()
+{
+    // A copy: the listener may replace itself.
+    if (const std::function<void()> told = m_onRecorded)
+        told();
 }
 
 bool ReminderPresentationRegistry::holds(const ReminderPresentation &presentation) const

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class ApiService;
@@ -75,13 +76,23 @@ public:
     bool holdsId(qint64 id) const;
     bool holdsContent(const QString &content) const; // compared trimmed
 
+    // Told after each presentation it records, whatever road it came by: the
+    // main page's banners drop a reminder presented elsewhere. One listener,
+    // the latest; its owner removes it when it goes.
+    void setListener(const void *owner, std::function<void()> onRecorded);
+    void removeListener(const void *owner);
+
 private:
+    void recorded();
+
     bool isLive(qint64 registeredAtMs, qint64 nowMs) const;
     void dropExpired(qint64 nowMs);
 
     const Clock *m_clock;
     QHash<qint64, qint64> m_ids;       // id -> registered at, ms since the epoch
     QHash<QString, qint64> m_contents; // trimmed content -> registered at
+    const void *m_listenerOwner = nullptr;
+    std::function<void()> m_onRecorded;
 };
 
 // Confirms a presented reminder on the server: a friend's (flag 1) through the

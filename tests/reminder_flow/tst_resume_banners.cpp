@@ -209,6 +209,47 @@ private slots:
         QCOMPARE(m_sheets.opened.size(), 1);
     }
 
+    // A reminder presented by another road meanwhile (its notification
+    // clicked, its sheet opened from the list) leaves the banners at once:
+    // the one on screen goes and the next comes, the card no longer
+    // promises it, a queued one is dropped.
+    void aReminderPresentedElsewhereLeavesTheBanners_data()
+    {
+        QTest::addColumn<qint64>("presented");
+        QTest::addColumn<QString>("active");
+        QTest::addColumn<QString>("preview"); // empty: none
+        QTest::addColumn<int>("queued");
+        QTest::newRow("the one on screen") << qint64(1) << QStringLiteral("九点") << QStringLiteral("十点") << 1;
+        QTest::newRow("the one previewed") << qint64(2) << QStringLiteral("八点") << QStringLiteral("十点") << 1;
+        QTest::newRow("one further back") << qint64(3) << QStringLiteral("八点") << QStringLiteral("九点") << 1;
+    }
+
+    void aReminderPresentedElsewhereLeavesTheBanners()
+    {
+        QFETCH(qint64, presented);
+        QFETCH(QString, active);
+        QFETCH(QString, preview);
+        QFETCH(int, queued);
+        const QList<QJsonObject> reminders{due(1, QStringLiteral("八点"), QStringLiteral("2026-03-05 08:00")),
+                                           due(2, QStringLiteral("九点"), QStringLiteral("2026-03-05 09:00")),
+                                           due(3, QStringLiteral("十点"), QStringLiteral("2026-03-05 10:00"))};
+        m_fixture.setList(ReminderServerFixture::kPersonal, listOf(reminders));
+        replay();
+        QCOMPARE(activeContent(), QStringLiteral("八点"));
+        QCOMPARE(m_banners->shown.first()->previewText(), QStringLiteral("九点"));
+
+        QVERIFY(m_registry->registerPresentation(ReminderPresentation(reminders.at(int(presented) - 1))));
+        frame();
+        QTRY_COMPARE(activeContent(), active);
+        QPointer<ReminderBannerState> shown = m_banners->shown.last();
+        QVERIFY(shown && !shown->answered());
+        QCOMPARE(shown->text(), active);
+        QCOMPARE(shown->previewText(), preview);
+        QCOMPARE(m_queue->resumeBannerQueue().size(), queued);
+        if (presented == 1)
+            QVERIFY(m_banners->shown.first().isNull() || m_banners->shown.first()->answered());
+    }
+
     // A reminder answered in its sheet a moment ago is not offered again by
     // the next replay, which may find the server's list not yet changed.
     void aReminderJustAnsweredInItsSheetGetsNoBanner_data()
