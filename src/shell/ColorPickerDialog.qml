@@ -35,11 +35,12 @@ Dialog {
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { id: bar }
 
         ColumnLayout {
             id: column
-            width: scroller.width
+            // Beside the scroll bar while there is one: not under it.
+            width: scroller.width - (bar.size < 1 ? bar.width : 0)
             spacing: 8
 
             TabBar {
@@ -60,6 +61,9 @@ Dialog {
                             color: kindTab.checked ? kindTab.Material.accent : kindTab.Material.foreground
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
+                            // A narrow window's tab takes the name on two lines.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                         }
                     }
                 }

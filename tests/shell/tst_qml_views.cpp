@@ -4,6 +4,7 @@
 
 #include "offline_app_state.h"
 #include "qml_test_support.h"
+#include "shell/color_picker_dialog.h"
 #include "shell/picture_pages.h"
 #include "shell/user_guide_page_state.h"
 #include "social/guestbook_dialogs.h"
@@ -821,6 +822,56 @@ private slots:
         }
         QCOMPARE(tiles, presets.size());
         QCOMPARE(marked, QStringList{presets.at(2).toMap().value(QStringLiteral("name")).toString()});
+    }
+
+    // The colour dialog in a narrow window: each kind's name is shown whole
+    // on its tab, and the scroll bar stands beside the swatches, not over
+    // the last of each row.
+    void theColourDialogFitsANarrowWindow()
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(420, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ColorPickerDialogState state(QColor::fromRgba(0xFF1E88E5));
+        state.pickSwatch(0); // a shade row too: the content scrolls
+        std::unique_ptr<QObject> dialog =
+            create(engine, QStringLiteral("qrc:/qt/qml/Marlow/shell/ColorPickerDialog.qml"), false);
+        QVERIFY(dialog);
+        dialog->setProperty("dialog", QVariant::fromValue<QObject *>(&state));
+        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(drawnAgain(&window));
+        int tabs = 0;
+        QQuickItem *scrollBar = nullptr;
+        QQuickItem *swatches = nullptr;
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (item->inherits("QQuickTabButton")) {
+                auto *label = item->property("contentItem").value<QQuickItem *>();
+                QVERIFY(label);
+                ++tabs;
+                QVERIFY2(label->property("contentWidth").toReal() <= label->width() + 0.5,
+                         qPrintable(QStringLiteral("\"%1\" takes %2 of %3 px")
+                                        .arg(label->property("text").toString())
+                                        .arg(label->property("contentWidth").toReal())
+                                        .arg(label->width())));
+            }
+            if (item->inherits("QQuickScrollBar") && item->isVisible())
+                scrollBar = item;
+            if (item->inherits("QQuickFlow") && !swatches)
+                swatches = item;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(window.contentItem());
+        QCOMPARE(tabs, 3);
+        QVERIFY(scrollBar && swatches);
+        const QRectF bar = scrollBar->mapRectToScene(QRectF(0, 0, scrollBar->width(), scrollBar->height()));
+        const QRectF flow = swatches->mapRectToScene(QRectF(0, 0, swatches->width(), swatches->height()));
+        QVERIFY2(flow.right() <= bar.left() + 0.5,
+                 qPrintable(QStringLiteral("swatches to %1, the bar from %2").arg(flow.right()).arg(bar.left())));
     }
 
     // The user's own bubble runs its gradient into the nearly square corner:
