@@ -31,7 +31,7 @@ void DesktopKeys::setWindow(QQuickWindow *window)
     }
     m_window = window;
     m_pressed.clear();
-    forgetDisabled();
+    forgetDropped();
     m_focused = window ? window->activeFocusItem() : nullptr;
     if (window) {
         window->installEventFilter(this);
@@ -52,7 +52,7 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
     const auto &key = *static_cast<QKeyEvent *>(event);
     if (event->type() == QEvent::KeyRelease)
         return releaseButton(key);
-    if (tabOnFromDisabled(key))
+    if (tabOnFromDropped(key))
         return true;
     QQuickItem *focused = m_window->activeFocusItem();
     if (!focused || !unmodified(key))
@@ -91,8 +91,14 @@ void DesktopKeys::focusMoved()
 {
     QQuickItem *now = m_window ? m_window->activeFocusItem() : nullptr;
     const QPointer<QQuickItem> was = std::exchange(m_focused, now);
-    if (m_disabled && !keysAreWhereDropped())
-        forgetDisabled();
+    disconnect(m_hidden);
+    if (now)
+        m_hidden = connect(now, &QQuickItem::visibleChanged, this, [this, item = QPointer<QQuickItem>(now)] {
+            if (item && !item->isVisible())
+                QMetaObject::invokeMethod(this, [this, item] { dropKeysOfHidden(item); }, Qt::QueuedConnection);
+        });
+    if (m_dropped && !keysAreWhereDropped())
+        forgetDropped();
     // Keys handed to a control while the keyboard is in use (by a drawer or
     // page closed by keys, by a control enabled again) show where they are,
     // as Tab's do: Qt hands them over as from no key, so no ring showed.
@@ -104,10 +110,35 @@ void DesktopKeys::focusMoved()
         was && was != now && !was->isEnabled() && was->isVisible() && (!now || now->isAncestorOf(was));
     if (!droppedByDisabling || !m_keysUsedLast)
         return;
-    forgetDisabled();
-    m_disabled = was;
+    forgetDropped();
+    m_dropped = was;
     m_droppedTo = now;
     m_enabledAgain = connect(was, &QQuickItem::enabledChanged, this, &DesktopKeys::takeKeysBack);
+}
+
+void DesktopKeys::dropKeysOfHidden(QQuickItem *hidden)
+{
+    if (!hidden || !m_window || m_window->activeFocusItem() != hidden || hidden->isVisible())
+        return;
+    // A page pushed over, a dialog or drawer closed: its keys wait for its
+    // return, or the dialog host hands them back.
+    QQuickItem *holder = hidden->parentItem();
+    while (holder && !holder->inherits("QQuickPage") && !holder->inherits("QQuickPopupItem")
+           && holder != m_window->contentItem())
+        holder = holder->parentItem();
+    if (!holder || !holder->isVisible())
+        return;
+    // Qt 6.4 leaves the keys on a hidden control, where Space still presses
+    // it. They go up to the nearest shown focus scope, as a disabled
+    // control's do.
+    for (QQuickItem *item = hidden; item && !item->isVisible(); item = item->parentItem())
+        if (item->hasFocus())
+            item->setFocus(false);
+    if (!m_keysUsedLast)
+        return;
+    forgetDropped();
+    m_dropped = hidden;
+    m_droppedTo = m_window->activeFocusItem();
 }
 
 bool DesktopKeys::keysAreWhereDropped() const
@@ -115,14 +146,14 @@ bool DesktopKeys::keysAreWhereDropped() const
     return m_window && m_window->activeFocusItem() == m_droppedTo.data();
 }
 
-bool DesktopKeys::tabOnFromDisabled(const QKeyEvent &key)
+bool DesktopKeys::tabOnFromDropped(const QKeyEvent &key)
 {
     const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
     const bool backward = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && !forward);
-    if ((!forward && !backward) || !m_disabled || !keysAreWhereDropped())
+    if ((!forward && !backward) || !m_dropped || !keysAreWhereDropped())
         return false;
-    QQuickItem *next = m_disabled->nextItemInFocusChain(forward);
-    forgetDisabled();
+    QQuickItem *next = m_dropped->nextItemInFocusChain(forward);
+    forgetDropped();
     if (!next)
         return false;
     next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -146,19 +177,19 @@ void DesktopKeys::showKeysOn(QQuickItem *control)
 
 void DesktopKeys::takeKeysBack()
 {
-    if (!m_disabled || !m_disabled->isEnabled())
+    if (!m_dropped || !m_dropped->isEnabled())
         return;
-    const QPointer<QQuickItem> disabled = m_disabled;
+    const QPointer<QQuickItem> disabled = m_dropped;
     const bool nowhere = keysAreWhereDropped();
-    forgetDisabled();
+    forgetDropped();
     if (nowhere && disabled->isVisible())
         disabled->forceActiveFocus(Qt::TabFocusReason);
 }
 
-void DesktopKeys::forgetDisabled()
+void DesktopKeys::forgetDropped()
 {
     disconnect(m_enabledAgain);
-    m_disabled.clear();
+    m_dropped.clear();
     m_droppedTo.clear();
 }
 

@@ -21,7 +21,9 @@ class QQuickItem;
 //   the keys to no control, as Qt does, so a second Return presses nothing;
 //   but Tab then goes on from it, not from the top of the page, and once it
 //   can be used again it takes the keys back, with its ring, if they are
-//   still nowhere.
+//   still nowhere. A control hidden under the keys while its page stays (a
+//   row of buttons that folds when one is tapped) loses them in the same
+//   way, so Space presses nothing unseen; Tab goes on from it.
 // - Keys handed to a control while the keyboard is in use (a drawer or a
 //   page closed by keys gives them back to what opened it) show their ring,
 //   as Tab's do.
@@ -48,11 +50,12 @@ private:
     bool pressButton(QQuickItem *focused, const QKeyEvent &key);
     bool releaseButton(const QKeyEvent &key);
     void focusMoved();
-    bool tabOnFromDisabled(const QKeyEvent &key);
+    bool tabOnFromDropped(const QKeyEvent &key);
+    void dropKeysOfHidden(QQuickItem *hidden);
     bool keysAreWhereDropped() const;
     void showKeysOn(QQuickItem *control);
     void takeKeysBack();
-    void forgetDisabled();
+    void forgetDropped();
 
     QPointer<QQuickWindow> m_window;
     // The button Return or Enter holds down, until the key is let go.
@@ -61,9 +64,11 @@ private:
     // pointer were used last (a mouse user's keys are left as Qt leaves them).
     QPointer<QQuickItem> m_focused;
     bool m_keysUsedLast = false;
-    // A control that lost the keys by being disabled, and the focus scope
-    // Qt left them on (none: the window's content).
-    QPointer<QQuickItem> m_disabled;
+    // A control that lost the keys by being disabled or hidden, and the
+    // focus scope they were left on (none: the window's content).
+    QPointer<QQuickItem> m_dropped;
     QPointer<QQuickItem> m_droppedTo;
     QMetaObject::Connection m_enabledAgain;
+    // Hears the control with the keys being hidden.
+    QMetaObject::Connection m_hidden;
 };

@@ -363,6 +363,80 @@ ApplicationWindow {
             QCOMPARE(waiter->property("visualFocus").toBool(), byKeys);
     }
 
+    // A control hidden under the keys while its page stays (a row of buttons
+    // that folds once one is tapped) leaves them, so Space or Return presses
+    // nothing unseen; Tab goes on from it. Keys on a page that is itself
+    // hidden (another page pushed over it) stay for its return.
+    void keysOfAHiddenControl_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("pageHidden");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("keysAfter");
+        QTest::newRow("clicked, then Space") << false << false << int(Qt::Key_Space) << "none";
+        QTest::newRow("clicked, then Return") << false << false << int(Qt::Key_Return) << "none";
+        QTest::newRow("by keys, then Return") << true << false << int(Qt::Key_Return) << "none";
+        QTest::newRow("by keys, then Tab") << true << false << int(Qt::Key_Tab) << "next";
+        QTest::newRow("page hidden") << true << true << 0 << "folding";
+    }
+
+    void keysOfAHiddenControl()
+    {
+        QFETCH(bool, byKeys);
+        QFETCH(bool, pageHidden);
+        QFETCH(int, key);
+        QFETCH(QString, keysAfter);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Page {
+                id: page
+                objectName: "page"
+                anchors.fill: parent
+                property int taps: 0
+                property bool hidePage: false
+                Column {
+                    Button { objectName: "first"; text: "一" }
+                    ListView {
+                        id: row
+                        width: 300; height: 40
+                        orientation: ListView.Horizontal
+                        model: 2
+                        delegate: Button {
+                            objectName: index === 0 ? "folding" : "other"
+                            text: "工作"
+                            onClicked: { page.taps++; if (page.hidePage) page.visible = false; else row.visible = false }
+                        }
+                    }
+                    Button { objectName: "next"; text: "二" }
+                }
+            })"));
+        QVERIFY(window);
+        DesktopKeys keys;
+        keys.setWindow(window.get());
+        QQuickItem *page = findItem(window->contentItem(), QStringLiteral("page"));
+        QQuickItem *folding = findItem(window->contentItem(), QStringLiteral("folding"));
+        QVERIFY(page && folding);
+        page->setProperty("hidePage", pageHidden);
+        if (byKeys) {
+            folding->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(folding->hasActiveFocus());
+            QTest::keyClick(window.get(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(folding));
+        }
+        QTRY_COMPARE(page->property("taps").toInt(), 1);
+        QTest::qWait(20);
+        if (key != 0)
+            QTest::keyClick(window.get(), Qt::Key(key));
+        QTest::qWait(20);
+        QCOMPARE(page->property("taps").toInt(), 1);
+        QQuickItem *focused = window->activeFocusItem();
+        QString holder = QStringLiteral("none");
+        for (const char *name : {"first", "folding", "other", "next"})
+            if (focused && focused == findItem(window->contentItem(), QString::fromLatin1(name)))
+                holder = QString::fromLatin1(name);
+        QCOMPARE(holder, keysAfter);
+    }
+
     // Keys handed back while the keyboard is in use (a popup closed by
     // Escape) show their ring on the control that takes them; after a click
     // Qt's own hand-over shows none.
