@@ -1,11 +1,23 @@
 #include "window_dialog_host.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHoverEvent>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTimer>
+#include <utility>
+
+void WindowDialogHost::setWindow(QQuickWindow *window)
+{
+    m_window = window;
+    // Made now, it has seen the press that asks for the first dialog.
+    if (window)
+        DialogStack::of(window);
+}
 
 bool WindowDialogHost::canOpen() const
 {
@@ -73,8 +85,49 @@ DialogStack *DialogStack::of(QQuickWindow *window)
     return stack ? stack : new DialogStack(window);
 }
 
+DialogStack::DialogStack(QQuickWindow *window)
+    : QObject(window)
+{
+    // The application's filter: an open popup's own filter on the window
+    // takes the presses before any installed earlier.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool DialogStack::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != parent())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (dropsPress(static_cast<QMouseEvent *>(event)->timestamp())) {
+            m_dropRelease = true;
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        return std::exchange(m_dropRelease, false);
+    default: return false;
+    }
+}
+
+bool DialogStack::dropsPress(quint64 timestamp)
+{
+    const std::optional<quint64> previous = std::exchange(m_lastPress, timestamp);
+    m_entries.removeIf([](const Entry &entry) { return !entry.dialog; });
+    if (m_entries.isEmpty() || !m_askingPress || !previous)
+        return false;
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (timestamp < *m_askingPress || timestamp - *previous >= interval) {
+        m_askingPress.reset();
+        return false;
+    }
+    return true;
+}
+
 void DialogStack::push(QObject *dialog)
 {
+    m_askingPress = m_lastPress;
     const bool modal = dialog->property("modal").toBool();
     // Written once, the dimming no longer follows the modality.
     if (modal && dialog->metaObject()->indexOfProperty("dim") >= 0)

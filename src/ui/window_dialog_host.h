@@ -37,7 +37,7 @@ public:
 class WindowDialogHost
 {
 public:
-    void setWindow(QQuickWindow *window) { m_window = window; }
+    void setWindow(QQuickWindow *window);
     QQuickWindow *window() const { return m_window; }
     // Whether a dialog can be shown now: a window with a QML engine.
     bool canOpen() const;
@@ -61,19 +61,32 @@ private:
 // turn through to a popup above a modal one (a time wheel over a reminder's
 // dialog would not turn), so only the topmost of them is modal; those beneath
 // keep their dimming, and the topmost still keeps the input to itself.
+// A dialog takes no click that goes on from the one that asked for it (a
+// double click on its opener, a quick second click on the last of a row of
+// questions opening at one place): the presses that follow that click within
+// the double-click interval, and their releases, are dropped while it is open.
 class DialogStack final : public QObject
 {
     Q_OBJECT
 public:
-    // The window's stack, made with its first dialog; the window owns it.
+    // The window's stack, made with its host or its first dialog; the window owns it.
     static DialogStack *of(QQuickWindow *window);
 
     void push(QObject *dialog);
     void remove(QObject *dialog);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    using QObject::QObject;
+    explicit DialogStack(QQuickWindow *window);
     void restack();
+    bool dropsPress(quint64 timestamp);
+
+    // The last press in the window, and the one a dropped press goes on from.
+    std::optional<quint64> m_lastPress;
+    std::optional<quint64> m_askingPress;
+    bool m_dropRelease = false;
 
     struct Entry
     {

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -285,6 +286,45 @@ private slots:
         QTRY_COMPARE(row->property("hovered").toBool(), pointerBack);
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         awaitTask(std::move(firstOpen));
+    }
+
+    // A quick second (and third) click after the one that asked for a dialog
+    // goes on from it and answers nothing in the dialog; a later one does.
+    void aClickGoingOnFromTheAskingOneIsDropped_data()
+    {
+        QTest::addColumn<int>("gap"); // ms between the presses
+        QTest::addColumn<int>("rowClicks");
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTest::newRow("double click") << 80 << 0;
+        QTest::newRow("just inside the interval") << interval - 20 << 0;
+        QTest::newRow("a click of its own") << interval + 200 << 2;
+    }
+
+    void aClickGoingOnFromTheAskingOneIsDropped()
+    {
+        QFETCH(int, gap);
+        QFETCH(int, rowClicks);
+        const QPoint at(200, 650);
+        const int start = QTest::lastMouseTimestamp;
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at);
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> opening =
+            waitFor(m_host.open(kProbeView, QStringLiteral("dialogState"), std::make_unique<ProbeState>(),
+                                {{QStringLiteral("withRow"), true}}),
+                    waiter);
+        QTRY_VERIFY(!m_dialogs.isEmpty() && m_dialogs.at(0)->property("opened").toBool());
+        QQuickItem *row = QmlTestSupport::findItem(m_window->contentItem(), QStringLiteral("probeRow"));
+        QVERIFY(row);
+        QSignalSpy clicked(row, SIGNAL(clicked()));
+        const QPoint onRow = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        for (int click = 1; click <= 2; ++click) {
+            // The press lands `gap` after the one before.
+            QTest::lastMouseTimestamp = start + click * gap;
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, onRow);
+        }
+        QCOMPARE(clicked.count(), rowClicks);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        awaitTask(std::move(opening));
     }
 
     // A dialog whose call runs is closed by nothing but that call's end:
