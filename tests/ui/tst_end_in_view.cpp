@@ -47,7 +47,13 @@ Window {
         anchors.fill: parent
         topMargin: 16; bottomMargin: 16
         model: 40
-        delegate: Rectangle { width: 400; height: 40 }
+        // Rows that wrap their text, as messages do: narrower, they grow.
+        delegate: Text {
+            width: ListView.view.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 16
+            text: "这是一条会换行的消息 " + index + " 这是一条会换行的消息 这是一条会换行的消息"
+        }
         EndInView { list: list }
     }
 }
@@ -66,19 +72,25 @@ Window {
 
     void theNewestMessageStaysInView_data()
     {
+        QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("smaller") << 300;
-        QTest::newRow("larger") << 800;
+        QTest::newRow("lower") << 400 << 300;
+        QTest::newRow("higher") << 400 << 800;
+        QTest::newRow("narrower: the rows wrap again and grow") << 200 << 600;
+        QTest::newRow("wider") << 700 << 600;
     }
 
     void theNewestMessageStaysInView()
     {
+        QFETCH(int, width);
         QFETCH(int, height);
         // Where the chats scroll to for a new message.
         QTRY_VERIFY(m_list->property("contentHeight").toReal() > 1000);
         m_list->setProperty("contentY", endY());
-        m_window->resize(400, height);
+        m_window->resize(width, height);
         QTRY_COMPARE(m_list->height(), qreal(height));
+        QTRY_COMPARE(m_list->width(), qreal(width));
+        QTest::qWait(50);
         QTRY_COMPARE(m_list->property("contentY").toReal(), endY());
         QVERIFY(m_list->property("atYEnd").toBool());
     }
