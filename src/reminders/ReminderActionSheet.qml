@@ -88,54 +88,76 @@ BottomSheet {
         anchors.fill: parent
         spacing: actionSheet.sideMargin
 
+        // A text taller than the window's room scrolls inside the card, so
+        // the answers below it stay on screen.
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: firstCard.implicitHeight
+            Layout.fillHeight: true
+            Layout.preferredHeight: firstCard.implicitHeight
+            Layout.minimumHeight: firstCard.implicitHeight - texts.implicitHeight + textView.Layout.minimumHeight
             radius: actionSheet.cardRadius
             color: actionSheet.cardColor
 
             ColumnLayout {
                 id: firstCard
-                anchors.left: parent.left
-                anchors.right: parent.right
+                anchors.fill: parent
                 spacing: 0
 
-                ColumnLayout {
+                ScrollView {
+                    id: textView
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.margins: 16
-                    spacing: 4
+                    Layout.preferredHeight: texts.implicitHeight
+                    Layout.minimumHeight: Math.min(texts.implicitHeight, 48)
+                    contentWidth: availableWidth
+                    contentHeight: texts.implicitHeight
+                    clip: true
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    // A text that fits leaves a drag to the sheet.
+                    Binding {
+                        target: textView.contentItem
+                        property: "interactive"
+                        value: textView.contentHeight > textView.availableHeight + 1
+                    }
 
-                    Text {
-                        objectName: "reminderHeader"
-                        Layout.fillWidth: true
-                        visible: text.length > 0
-                        text: actionSheet.sheet ? actionSheet.sheet.headerText : ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        color: actionSheet.secondaryText
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                    }
-                    Text {
-                        objectName: "reminderContent"
-                        Layout.fillWidth: true
-                        text: actionSheet.sheet ? actionSheet.sheet.content : ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 17
-                        font.weight: Font.DemiBold
-                        color: actionSheet.primaryText
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                    }
-                    Text {
-                        objectName: "reminderTime"
-                        Layout.fillWidth: true
-                        visible: text.length > 0
-                        text: actionSheet.sheet ? actionSheet.sheet.timeText : ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        color: actionSheet.secondaryText
-                        horizontalAlignment: Text.AlignHCenter
+                    ColumnLayout {
+                        id: texts
+                        width: textView.availableWidth
+                        spacing: 4
+
+                        Text {
+                            objectName: "reminderHeader"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: actionSheet.sheet ? actionSheet.sheet.headerText : ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: 13
+                            color: actionSheet.secondaryText
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            objectName: "reminderContent"
+                            Layout.fillWidth: true
+                            text: actionSheet.sheet ? actionSheet.sheet.content : ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: 17
+                            font.weight: Font.DemiBold
+                            color: actionSheet.primaryText
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            objectName: "reminderTime"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: actionSheet.sheet ? actionSheet.sheet.timeText : ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: 13
+                            color: actionSheet.secondaryText
+                            horizontalAlignment: Text.AlignHCenter
+                        }
                     }
                 }
 

@@ -167,6 +167,51 @@ private slots:
         QCOMPARE(m_called, QStringList{called});
     }
 
+    // A reminder longer than the window has room for: its text scrolls and
+    // the four answers stay on screen.
+    void aLongReminderLeavesTheAnswersOnScreen_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("length");
+        QTest::newRow("420 x 600, 5000 characters") << QSize(420, 600) << 5000;
+        QTest::newRow("1100 x 760, 3000 characters") << QSize(1100, 760) << 3000;
+        QTest::newRow("420 x 600, a short one") << QSize(420, 600) << 4;
+    }
+
+    void aLongReminderLeavesTheAnswersOnScreen()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, length);
+        m_window->resize(window);
+        QString content;
+        for (int i = 0; content.size() < length; ++i)
+            content += QStringLiteral("word%1 ").arg(i);
+        content.truncate(length);
+        QCoro::Task<> shown = showReminderActionSheet(&m_opener, recordingCallbacks(),
+                                                      ReminderPresentation(QJsonObject{{"id", 5}, {"content", content}}));
+        QTRY_VERIFY(!m_sheets.isEmpty() && m_sheets.at(0)->property("opened").toBool());
+        const QRectF inWindow(QPointF(0, 0), QSizeF(window));
+        for (const char *name : {"completeButton", "snooze1hButton", "snoozeTomorrowButton", "dismissButton"}) {
+            QQuickItem *button = sheetItem(0, QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            const QRectF at = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(inWindow.contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                           .arg(QString::fromLatin1(name))
+                                                           .arg(at.x())
+                                                           .arg(at.y())
+                                                           .arg(at.width())
+                                                           .arg(at.height())));
+        }
+        QQuickItem *text = sheetItem(0, QStringLiteral("reminderContent"));
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), content);
+        // A short text shows whole, in its own height.
+        if (length < 10)
+            QVERIFY(text->height() < 60);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        awaitTask(std::move(shown));
+    }
+
     void closingWithoutAButtonDismisses()
     {
         QCoro::Task<> first =
