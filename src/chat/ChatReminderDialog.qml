@@ -103,6 +103,7 @@ Dialog {
                 Repeater {
                     model: dialog.dialogState ? dialog.dialogState.repeatLabels : []
                     delegate: Button {
+                        id: repeatChip
                         required property int index
                         required property string modelData
                         readonly property string repeatValue: dialog.dialogState ? dialog.dialogState.repeatValues[index] : ""
@@ -114,8 +115,11 @@ Dialog {
                         Accessible.name: text
                         Accessible.checkable: true
                         Accessible.checked: chosen
+                        objectName: "chatReminderRepeatChip"
                         // Choosing the chosen one again changes nothing.
                         onClicked: dialog.dialogState.repeatType = repeatValue
+                        // The style shows a filled chip's focus not at all, a flat one's as a faint grey.
+                        FocusRing { target: repeatChip.background }
                     }
                 }
             }

@@ -134,6 +134,16 @@ private slots:
         QVERIFY(chooseAll && chooseAll->isVisible());
         QCOMPARE(chooseAll->property("text").toString(), QStringLiteral("全选"));
         saveShot(QStringLiteral("chat-reminder-create"));
+        // The repeat chips, the chosen one too, show the keyboard's focus.
+        const QList<QQuickItem *> chips = QmlTestSupport::findItems(
+            m_dialogs.first()->property("contentItem").value<QQuickItem *>(), QStringLiteral("chatReminderRepeatChip"));
+        QVERIFY(chips.size() >= 2);
+        for (QQuickItem *chip : chips) {
+            chip->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(chip->hasActiveFocus());
+            auto *ring = chip->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+            QVERIFY2(ring && ring->isVisible(), qPrintable(chip->property("text").toString()));
+        }
 
         QMetaObject::invokeMethod(chooseAll, "clicked");
         QCOMPARE(editor->draft().chosen, (QList<qint64>{3, 4}));
