@@ -62,6 +62,8 @@ QCoro::Task<std::optional<QVariant>> WindowDialogHost::open(QUrl view, QString s
     if (meta->indexOfProperty("askedByKeys") >= 0)
         dialog->setProperty("askedByKeys", closing->openerRinged());
     QObject::connect(dialog, SIGNAL(closed()), closing, SLOT(viewClosed()));
+    if (meta->indexOfSignal("opened()") >= 0)
+        QObject::connect(dialog, SIGNAL(opened()), closing, SLOT(viewOpened()));
     if (m_observer)
         m_observer(dialog);
     DialogStack::of(m_window)->push(dialog);
@@ -209,6 +211,32 @@ void ClosingDialog::giveFocusBack()
         m_opener->forceActiveFocus(reason);
     else if (m_openerRinged && m_opener->metaObject()->indexOfProperty("focusReason") >= 0)
         m_opener->setProperty("focusReason", int(reason));
+}
+
+void ClosingDialog::viewOpened()
+{
+    auto *content = parent()->property("contentItem").value<QQuickItem *>();
+    QQuickItem *popup = content;
+    while (popup && !popup->inherits("QQuickPopupItem"))
+        popup = popup->parentItem();
+    if (!m_window || !popup)
+        return;
+    // A view that starts the keys on a control of its own keeps it, and one
+    // that takes none (a banner) leaves them in the page; one that leaves
+    // them on itself, where Space and Return do nothing, starts them on its
+    // first choice.
+    QQuickItem *focused = m_window->activeFocusItem();
+    if (!focused || (focused != popup && focused != content))
+        return;
+    QQuickItem *first = popup->nextItemInFocusChain(true);
+    // A sheet's own "关闭" comes before its choices, but is not one.
+    if (first && first->objectName() == QLatin1String("sheetCloseButton")) {
+        QQuickItem *next = first->nextItemInFocusChain(true);
+        if (next && next != first && next != popup && popup->isAncestorOf(next))
+            first = next;
+    }
+    if (first && first != popup && popup->isAncestorOf(first))
+        first->forceActiveFocus(m_openerRinged ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void ClosingDialog::viewClosed()

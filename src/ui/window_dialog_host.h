@@ -96,8 +96,10 @@ private:
     QList<Entry> m_entries;
 };
 
-// One open dialog's end: deletes the closed view and, when its state is
-// still busy, keeps the state until it is answered. A child of the view.
+// One open dialog's start and end. Opened with the keys on no control of
+// its own, it starts them on its first choice, ringed for a keyboard user.
+// Closed, it deletes the view and, when its state is still busy, keeps the
+// state until it is answered. A child of the view.
 // The item that had the keys when the dialog was asked for has them again,
 // ringed as it was (Qt gives them back, if at all, as from no key). The
 // controls under the pointer then (the row clicked) are told it left them:
@@ -112,6 +114,7 @@ public:
     bool openerRinged() const { return m_openerRinged; }
 
 public slots:
+    void viewOpened();
     void viewClosed();
 
 private:

@@ -219,6 +219,51 @@ private slots:
         QCOMPARE(opener->property("visualFocus").toBool(), ringBefore);
     }
 
+    // A dialog whose view starts the keys nowhere in particular starts them
+    // on its first choice, ringed when a keyboard user asked for it; a view
+    // that starts them on a control of its own keeps it.
+    void theKeysStartOnTheFirstChoice_data()
+    {
+        QTest::addColumn<int>("reason"); // how the opener had the keys
+        QTest::addColumn<bool>("focusesSecond");
+        QTest::addColumn<QString>("title"); // a sheet with one has its "关闭" first
+        QTest::addColumn<QString>("keysOn");
+        QTest::addColumn<bool>("ringed");
+        QTest::newRow("asked by keys") << int(Qt::TabFocusReason) << false << "" << "firstChoice" << true;
+        QTest::newRow("asked by a click") << int(Qt::MouseFocusReason) << false << "" << "firstChoice" << false;
+        QTest::newRow("past the sheet's 关闭") << int(Qt::TabFocusReason) << false << "选择" << "firstChoice" << true;
+        QTest::newRow("the view's own start") << int(Qt::TabFocusReason) << true << "" << "secondChoice" << false;
+    }
+
+    void theKeysStartOnTheFirstChoice()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, focusesSecond);
+        QFETCH(QString, title);
+        QFETCH(QString, keysOn);
+        QFETCH(bool, ringed);
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick.Controls\nButton { text: \"打开\" }", QUrl());
+        std::unique_ptr<QQuickItem> opener(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY(opener);
+        opener->setParentItem(m_window->contentItem());
+        opener->forceActiveFocus(static_cast<Qt::FocusReason>(reason));
+        auto waiter = std::make_shared<Waiter>();
+        QCoro::Task<> waiting =
+            waitFor(m_host.open(kProbeView, QStringLiteral("dialogState"), std::make_unique<ProbeState>(),
+                                {{QStringLiteral("withChoices"), true},
+                                 {QStringLiteral("focusesSecond"), focusesSecond},
+                                 {QStringLiteral("caption"), title}}),
+                    waiter);
+        QTRY_VERIFY(!m_dialogs.isEmpty() && m_dialogs.at(0)->property("opened").toBool());
+        QQuickItem *expected = QmlTestSupport::findItem(m_window->contentItem(), keysOn);
+        QVERIFY(expected);
+        QTRY_COMPARE(m_window->activeFocusItem(), expected);
+        QCOMPARE(expected->property("visualFocus").toBool(), ringed);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        awaitTask(std::move(waiting));
+    }
+
     // A modal dialog takes the keys as it opens, even one with no control
     // to focus (a transfer's progress): Space, Return or Tab would
     // otherwise still reach the page under it and start a second action.

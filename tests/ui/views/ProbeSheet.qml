@@ -12,6 +12,9 @@ BottomSheet {
     property string caption
     // A row to open another dialog from, as a reminder's dialog has.
     property bool withRow: false
+    // Two choices, and whether the view itself starts the keys on the second.
+    property bool withChoices: false
+    property bool focusesSecond: false
 
     title: caption
 
@@ -20,6 +23,7 @@ BottomSheet {
         function onCloseRequested() { probe.close() }
     }
     onClosed: if (dialogState) dialogState.dismiss()
+    onOpened: if (focusesSecond) secondChoice.forceActiveFocus()
 
     Column {
         anchors.left: parent.left
@@ -38,5 +42,7 @@ BottomSheet {
             hoverEnabled: true
             text: "时间"
         }
+        Button { objectName: "firstChoice"; visible: probe.withChoices; text: "一" }
+        Button { id: secondChoice; objectName: "secondChoice"; visible: probe.withChoices; text: "二" }
     }
 }
