@@ -18,6 +18,9 @@ Page {
 
     readonly property alias chatState: chatState
 
+    // The keys a main page shown after signing in hands over.
+    function takeFirstKeys() { inputField.forceActiveFocus() }
+
     background: Rectangle { color: chatState.backdropColor }
 
     MainChatPageState {

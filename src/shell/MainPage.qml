@@ -13,6 +13,23 @@ Page {
     property TesselAppState appState: null
     property var user
 
+    // Shown first after signing in (or a saved sign-in), the page hands the
+    // keys to its own page (the chat's input) if nothing else holds them.
+    property bool keysGiven: false
+    StackView.onActivated: {
+        if (keysGiven)
+            return
+        keysGiven = true
+        // Nowhere: on no item, or on the page or what holds it; a sheet
+        // shown meanwhile (a due reminder) keeps them.
+        const focused = Window.activeFocusItem
+        let nowhere = !focused
+        for (let item = page; item && !nowhere; item = item.parent)
+            nowhere = item === focused
+        if (nowhere && pageLoader.item && pageLoader.item.takeFirstKeys)
+            pageLoader.item.takeFirstKeys()
+    }
+
     MainPageState {
         id: mainState
         appState: page.appState

@@ -1058,6 +1058,7 @@ Window {
 
     // A page that asks for typing first has the keys in its first field as
     // soon as it is opened: a keyboard user types with no click first.
+    // The main page's is the chat's input.
     void formPagesTakeTheKeysWhenTheyOpen_data()
     {
         QTest::addColumn<QString>("view");
@@ -1068,6 +1069,8 @@ Window {
                                         << QStringLiteral("email_field");
         QTest::newRow("password change") << QStringLiteral("shell/ChangePasswordPage.qml")
                                          << QStringLiteral("old_password_field");
+        // Signed in, the user types a message.
+        QTest::newRow("main page") << QStringLiteral("shell/MainPage.qml") << QStringLiteral("chatInput");
     }
 
     void formPagesTakeTheKeysWhenTheyOpen()
