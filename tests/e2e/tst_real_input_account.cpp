@@ -104,7 +104,7 @@ private slots:
 
     // The sign-in page opens with the keys in the user name, so a keyboard
     // user signs in without reaching for the mouse: type, Tab, type, Tab on
-    // to "登录" and Return.
+    // to "登录" and Return; then types a message.
     void aKeyboardUserSignsInWithoutAClick()
     {
         QVERIFY2(m_ui.field(QStringLiteral("用户名"), RealInputFixture::kAppearMs), "the sign-in page never showed");
@@ -132,6 +132,15 @@ private slots:
         const QList<RecordedRequest> login = m_ui.server().requests(QStringLiteral("/ai/api/auth/login"));
         QCOMPARE(login.size(), 1);
         QCOMPARE(login.constFirst().body, QStringLiteral(R"({"username":"小明","password":"pw1"})").toUtf8());
+
+        // Signed in, the keys are in the chat's input: the user types on.
+        const QString input = QStringLiteral("输入消息...");
+        QVERIFY2(m_ui.field(input, RealInputFixture::kAppearMs), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitUntil(input, [](const auto &node) { return node.focused; }),
+                 qPrintable(QStringLiteral("the chat's input does not have the keys:\n") + m_ui.describe()));
+        QVERIFY(m_ui.x().type(QStringLiteral("hi")));
+        QVERIFY2(m_ui.waitUntil(input, [](const auto &node) { return node.text == QStringLiteral("hi"); }),
+                 qPrintable(m_ui.describe()));
     }
 };
 
