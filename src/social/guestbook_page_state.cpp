@@ -15,6 +15,7 @@
 #include "ui/navigator.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QVariantMap>
 
 GuestbookNoteModel::GuestbookNoteModel(QObject *parent)
@@ -28,12 +29,64 @@ void GuestbookNoteModel::setContext(Context context)
         emit dataChanged(index(0), index(int(m_notes.size()) - 1));
 }
 
+namespace {
+
+QList<qint64> noteIds(const QList<GuestbookNote> &notes)
+{
+    QList<qint64> ids;
+    ids.reserve(notes.size());
+    for (const GuestbookNote &note : notes)
+        ids << social::idOf(note.values, QStringLiteral("id")).value_or(0);
+    return ids;
+}
+
+} // namespace
+
 void GuestbookNoteModel::setNotes(QList<GuestbookNote> notes)
 {
-    beginResetModel();
-    m_notes = std::move(notes);
-    endResetModel();
-    emit countChanged();
+    // The same notes in the same order, some gone or new among them (a
+    // reload after a reaction, reply, deletion or post), change those rows
+    // only, so the list stays at the note the user was reading; anything
+    // else (notes moved, ids twice) is a new list.
+    const QList<qint64> oldIds = noteIds(m_notes);
+    const QList<qint64> newIds = noteIds(notes);
+    const QSet<qint64> oldSet(oldIds.begin(), oldIds.end());
+    const QSet<qint64> newSet(newIds.begin(), newIds.end());
+    QList<qint64> kept;
+    for (qint64 id : oldIds)
+        if (newSet.contains(id))
+            kept << id;
+    QList<qint64> keptInNew;
+    for (qint64 id : newIds)
+        if (oldSet.contains(id))
+            keptInNew << id;
+    if (m_notes.isEmpty() || kept != keptInNew || oldSet.size() != oldIds.size() || newSet.size() != newIds.size()) {
+        beginResetModel();
+        m_notes = std::move(notes);
+        endResetModel();
+        emit countChanged();
+        return;
+    }
+    for (qsizetype row = m_notes.size() - 1; row >= 0; --row) {
+        if (newSet.contains(oldIds.at(row)))
+            continue;
+        beginRemoveRows(QModelIndex(), int(row), int(row));
+        m_notes.removeAt(row);
+        endRemoveRows();
+    }
+    for (qsizetype row = 0; row < notes.size(); ++row) {
+        if (!oldSet.contains(newIds.at(row))) {
+            beginInsertRows(QModelIndex(), int(row), int(row));
+            m_notes.insert(row, notes.at(row));
+            endInsertRows();
+        } else {
+            m_notes[row] = notes.at(row);
+        }
+    }
+    if (!m_notes.isEmpty())
+        emit dataChanged(index(0), index(int(m_notes.size()) - 1));
+    if (oldIds.size() != newIds.size())
+        emit countChanged();
 }
 
 int GuestbookNoteModel::rowCount(const QModelIndex &parent) const

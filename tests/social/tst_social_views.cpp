@@ -12,13 +12,16 @@
 #include "shell/tessel_app_state.h"
 #include "social/chat_page_state.h"
 #include "social/friends_page_state.h"
+#include "social/guestbook_page_state.h"
 #include "social/guestbook_dialogs.h"
 #include "social/social_center_page_state.h"
 #include "social/social_page_environment.h"
 #include "social/sticky_note_composer.h"
 #include "social_fakes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -384,6 +387,90 @@ private slots:
 
     // The friends tab's badge follows the tab's own list of requests: a
     // request accepted (the list loaded again without it) leaves no badge.
+    // The wall loaded again (after a reaction, a reply, a deletion, F5)
+    // shows the note the user was reading where it was, not the top of the wall.
+    void theWallKeepsItsPlaceWhenLoadedAgain_data()
+    {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::addColumn<int>("goneNote"); // 0: the same notes again
+        QTest::newRow("scrolled to the end") << true << 0;
+        QTest::newRow("scrolled part way") << false << 0;
+        QTest::newRow("a note above deleted") << false << 2;
+        QTest::newRow("a note posted meanwhile") << false << -1;
+    }
+
+    void theWallKeepsItsPlaceWhenLoadedAgain()
+    {
+        QFETCH(bool, atTheEnd);
+        QFETCH(int, goneNote);
+        const auto wallOf = [](const QList<int> &ids) {
+            QJsonArray notes;
+            for (int id : ids)
+                notes.append(QJsonObject{{QStringLiteral("id"), id},
+                                         {QStringLiteral("author_id"), 5},
+                                         {QStringLiteral("owner_id"), 3},
+                                         {QStringLiteral("author_username"), QStringLiteral("小红")},
+                                         {QStringLiteral("content"), QStringLiteral("第 %1 张便签").arg(id)}});
+            return QJsonDocument(QJsonObject{{QStringLiteral("messages"), notes}}).toJson(QJsonDocument::Compact);
+        };
+        QList<int> ids;
+        for (int id = 1; id <= 12; ++id)
+            ids << id;
+        m_fx->api.route("GET", QStringLiteral("/api/social/guestbook/config"), 200, "{}");
+        m_fx->api.route("POST", QStringLiteral("/api/social/guestbook/mark-viewed"), 200, "{}");
+        m_fx->api.route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200, wallOf(ids));
+        show(R"(GuestbookPage { anchors.fill: parent; appState: parent.Window.window.appState })");
+        auto *wall = m_window->findChild<GuestbookPageState *>();
+        QVERIFY(wall);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = item(QStringLiteral("noteList"))) != nullptr);
+        QTRY_COMPARE(list->property("count").toInt(), 12);
+        const auto endY = [list] {
+            return list->property("originY").toReal() + list->property("contentHeight").toReal()
+                   + list->property("bottomMargin").toReal() - list->height();
+        };
+        // ListView reckons its content's height from the cards made so far.
+        for (int settle = 0; settle < 5; ++settle) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QTest::qWait(30);
+        }
+        QVERIFY(endY() > 1000);
+        list->setProperty("contentY", atTheEnd ? endY() : endY() / 2);
+        QTest::qWait(30);
+        // The card at the list's top: its note, and how far it stands from the top.
+        const auto topCard = [list]() -> std::pair<qint64, qreal> {
+            int row = -1;
+            const qreal top = list->property("contentY").toReal();
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, 20),
+                                      Q_ARG(qreal, top + 40));
+            QQuickItem *card = nullptr;
+            if (row >= 0)
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, row));
+            if (!card)
+                return {-1, 0};
+            return {card->property("noteId").toLongLong(), card->y() - top};
+        };
+        const auto before = topCard();
+        QVERIFY(before.first > 2);
+
+        if (goneNote > 0)
+            ids.removeOne(goneNote);
+        else if (goneNote < 0)
+            ids.prepend(13);
+        m_fx->api.route("GET", QStringLiteral("/api/social/guestbook/list-v2"), 200, wallOf(ids));
+        const int loads = requestsTo(QStringLiteral("/api/social/guestbook/list-v2"));
+        wall->reload();
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/guestbook/list-v2")), loads + 1);
+        QTRY_VERIFY(!wall->isLoading());
+        QTRY_VERIFY(list->isVisible());
+        QTRY_COMPARE(list->property("count").toInt(), int(ids.size()));
+        QTest::qWait(50);
+        const auto after = topCard();
+        QCOMPARE(after.first, before.first);
+        QVERIFY2(std::abs(after.second - before.second) < 2,
+                 qPrintable(QStringLiteral("%1 from the top, was %2").arg(after.second).arg(before.second)));
+    }
+
     void theFriendsBadgeFollowsTheRequestsShown()
     {
         m_fx->api.route("GET", QStringLiteral("/api/social/friends/list"), 200, R"({"friends":[]})");
