@@ -110,6 +110,9 @@ Dialog {
             objectName: "replySendButton"
             text: "发送"
             flat: true
+            // A click leaves the keys in the field: an empty reply is
+            // refused and the user types on.
+            focusPolicy: Qt.TabFocus
             Accessible.name: text
             onClicked: if (replyDialog.dialog) replyDialog.dialog.send()
         }

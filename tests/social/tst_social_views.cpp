@@ -353,6 +353,24 @@ private slots:
         QCOMPARE(awaitTask(std::move(reply)), std::optional<QString>("abc" + emoji + "xyz"));
     }
 
+    // "发送" of an empty reply is refused and leaves the keys in the field.
+    void aRefusedReplyLeavesTheKeysInTheField()
+    {
+        show("Item {}");
+        auto host = std::make_shared<WindowDialogHost>();
+        host->setWindow(m_window.get());
+        WindowGuestbookDialogs dialogs(host);
+        QCoro::Task<std::optional<QString>> reply = dialogs.openReplyDialog(QStringLiteral("light"));
+        type(QStringLiteral("replyField"), QStringLiteral("  "));
+        click(QStringLiteral("replySendButton"));
+        QVERIFY(item(QStringLiteral("replyField")));
+        for (const char key : {'o', 'k'})
+            QTest::keyClick(m_window.get(), key);
+        QCOMPARE(item(QStringLiteral("replyField"))->property("text").toString(), QStringLiteral("  ok"));
+        click(QStringLiteral("replySendButton"));
+        QCOMPARE(awaitTask(std::move(reply)), std::optional<QString>(QStringLiteral("ok")));
+    }
+
     // "选择可见的好友" by keys alone: Tab reaches each friend's row, Space
     // ticks it at once.
     void theFriendSelectorTicksByKeys()
