@@ -266,6 +266,8 @@ Page {
                             sourceSize.height: 100
                         }
                         RoundButton {
+                            id: removePictureButton
+                            FocusRing { target: removePictureButton.background }
                             objectName: "removePictureButton"
                             anchors.right: parent.right
                             anchors.top: parent.top

@@ -47,7 +47,12 @@ BottomSheet {
                     width: 60
                     height: 60
                     Accessible.name: tile.modelData.emoji
-                    background: Rectangle { radius: 30; color: tile.down ? Theme.divider : Theme.socialBackground }
+                    focusPolicy: Qt.TabFocus
+                    background: Rectangle {
+                        radius: 30
+                        color: tile.down ? Theme.divider : Theme.socialBackground
+                        FocusRing { control: tile }
+                    }
                     contentItem: Label {
                         text: tile.modelData.emoji
                         textFormat: Text.PlainText

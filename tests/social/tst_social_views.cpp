@@ -26,6 +26,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QImage>
 #include <QTest>
 
 using QmlTestSupport::centreOf;
@@ -316,6 +318,32 @@ private slots:
         QCOMPARE(field->property("text").toString(), QStringLiteral("a"));
     }
 
+    // A picture's remove button on the composer shows the keyboard's focus.
+    void thePicturesRemoveButtonShowsTheKeys()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("a.png"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(path));
+        auto images = std::make_shared<FakeImagePicker>();
+        images->libraryAnswers << QList<PickedImage>{{QStringLiteral("a.png"), path}};
+        m_fx->social->noteImages = images;
+        m_fx->api.route("POST", QStringLiteral("/api/image/upload"), 200, R"({"image":{"id":11}})");
+        show(R"(PostStickyNotePage { anchors.fill: parent; appState: parent.Window.window.appState; ownerId: 3 })");
+        auto *composer = m_window->findChild<PostStickyNotePageState *>();
+        QVERIFY(composer);
+        composer->addPictures();
+        QQuickItem *remove = nullptr;
+        QTRY_VERIFY((remove = item(QStringLiteral("removePictureButton"))) != nullptr);
+        QTRY_VERIFY(!composer->uploading());
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(remove->hasActiveFocus());
+        auto *ring = remove->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        QVERIFY(ring && ring->isVisible());
+    }
+
     // At its limit the note's field takes no more keys, wherever they go,
     // and keeps what was typed.
     void theNoteKeepsItsTextAtTheLimit()
@@ -351,6 +379,25 @@ private slots:
 
         click(QStringLiteral("replySendButton"));
         QCOMPARE(awaitTask(std::move(reply)), std::optional<QString>("abc" + emoji + "xyz"));
+    }
+
+    // The reaction picker's tiles show the keyboard's focus; Space picks.
+    void theReactionTilesShowTheKeys()
+    {
+        show("Item {}");
+        auto host = std::make_shared<WindowDialogHost>();
+        host->setWindow(m_window.get());
+        WindowGuestbookDialogs dialogs(host);
+        QCoro::Task<std::optional<QString>> picked = dialogs.openReactionPicker(
+            {{QStringLiteral("like"), QStringLiteral("👍")}, {QStringLiteral("love"), QStringLiteral("❤️")}});
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = item(QStringLiteral("reactionTile_love"))) != nullptr);
+        tile->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tile->hasActiveFocus());
+        auto *ring = tile->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        QVERIFY(ring && ring->isVisible());
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QCOMPARE(awaitTask(std::move(picked)), std::optional<QString>(QStringLiteral("love")));
     }
 
     // "发送" of an empty reply is refused and leaves the keys in the field.
