@@ -139,6 +139,7 @@ void DesktopKeys::dropKeysOfHidden(QQuickItem *hidden)
     forgetDropped();
     m_dropped = hidden;
     m_droppedTo = m_window->activeFocusItem();
+    m_enabledAgain = connect(hidden, &QQuickItem::visibleChanged, this, &DesktopKeys::takeKeysBack);
 }
 
 bool DesktopKeys::keysAreWhereDropped() const
@@ -177,7 +178,7 @@ void DesktopKeys::showKeysOn(QQuickItem *control)
 
 void DesktopKeys::takeKeysBack()
 {
-    if (!m_dropped || !m_dropped->isEnabled())
+    if (!m_dropped || !m_dropped->isEnabled() || !m_dropped->isVisible())
         return;
     const QPointer<QQuickItem> disabled = m_dropped;
     const bool nowhere = keysAreWhereDropped();

@@ -23,7 +23,8 @@ class QQuickItem;
 //   can be used again it takes the keys back, with its ring, if they are
 //   still nowhere. A control hidden under the keys while its page stays (a
 //   row of buttons that folds when one is tapped) loses them in the same
-//   way, so Space presses nothing unseen; Tab goes on from it.
+//   way, so Space presses nothing unseen; Tab goes on from it, and shown
+//   again (a list loaded again) it takes them back.
 // - Keys handed to a control while the keyboard is in use (a drawer or a
 //   page closed by keys gives them back to what opened it) show their ring,
 //   as Tab's do.
@@ -68,6 +69,7 @@ private:
     // focus scope they were left on (none: the window's content).
     QPointer<QQuickItem> m_dropped;
     QPointer<QQuickItem> m_droppedTo;
+    // Hears the dropped control enabled or shown again.
     QMetaObject::Connection m_enabledAgain;
     // Hears the control with the keys being hidden.
     QMetaObject::Connection m_hidden;

@@ -365,19 +365,23 @@ ApplicationWindow {
 
     // A control hidden under the keys while its page stays (a row of buttons
     // that folds once one is tapped) leaves them, so Space or Return presses
-    // nothing unseen; Tab goes on from it. Keys on a page that is itself
-    // hidden (another page pushed over it) stay for its return.
+    // nothing unseen; Tab goes on from it, and a keyboard user's control
+    // shown again (a list reloaded) takes them back. Keys on a page that is
+    // itself hidden (another page pushed over it) stay for its return.
     void keysOfAHiddenControl_data()
     {
         QTest::addColumn<bool>("byKeys");
         QTest::addColumn<bool>("pageHidden");
         QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shownAgain");
         QTest::addColumn<QString>("keysAfter");
-        QTest::newRow("clicked, then Space") << false << false << int(Qt::Key_Space) << "none";
-        QTest::newRow("clicked, then Return") << false << false << int(Qt::Key_Return) << "none";
-        QTest::newRow("by keys, then Return") << true << false << int(Qt::Key_Return) << "none";
-        QTest::newRow("by keys, then Tab") << true << false << int(Qt::Key_Tab) << "next";
-        QTest::newRow("page hidden") << true << true << 0 << "folding";
+        QTest::newRow("clicked, then Space") << false << false << int(Qt::Key_Space) << false << "none";
+        QTest::newRow("clicked, then Return") << false << false << int(Qt::Key_Return) << false << "none";
+        QTest::newRow("by keys, then Return") << true << false << int(Qt::Key_Return) << false << "none";
+        QTest::newRow("by keys, then Tab") << true << false << int(Qt::Key_Tab) << false << "next";
+        QTest::newRow("by keys, shown again") << true << false << 0 << true << "folding";
+        QTest::newRow("clicked, shown again") << false << false << 0 << true << "none";
+        QTest::newRow("page hidden") << true << true << 0 << false << "folding";
     }
 
     void keysOfAHiddenControl()
@@ -385,6 +389,7 @@ ApplicationWindow {
         QFETCH(bool, byKeys);
         QFETCH(bool, pageHidden);
         QFETCH(int, key);
+        QFETCH(bool, shownAgain);
         QFETCH(QString, keysAfter);
         QQmlEngine engine;
         std::unique_ptr<QQuickWindow> window = showInWindow(engine, QStringLiteral(R"(Page {
@@ -427,6 +432,8 @@ ApplicationWindow {
         QTest::qWait(20);
         if (key != 0)
             QTest::keyClick(window.get(), Qt::Key(key));
+        if (shownAgain)
+            folding->parentItem()->parentItem()->setVisible(true);
         QTest::qWait(20);
         QCOMPARE(page->property("taps").toInt(), 1);
         QQuickItem *focused = window->activeFocusItem();
@@ -435,6 +442,8 @@ ApplicationWindow {
             if (focused && focused == findItem(window->contentItem(), QString::fromLatin1(name)))
                 holder = QString::fromLatin1(name);
         QCOMPARE(holder, keysAfter);
+        if (keysAfter == QLatin1String("folding") && shownAgain)
+            QCOMPARE(folding->property("visualFocus").toBool(), true);
     }
 
     // Keys handed back while the keyboard is in use (a popup closed by
