@@ -95,7 +95,8 @@ void DesktopKeys::focusMoved()
     if (now)
         m_hidden = connect(now, &QQuickItem::visibleChanged, this, [this, item = QPointer<QQuickItem>(now)] {
             if (item && !item->isVisible())
-                QMetaObject::invokeMethod(this, [this, item] { dropKeysOfHidden(item); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, item] { dropKeysOfHidden(item); }, Qt::QueuedConnection);
         });
     if (m_dropped && !keysAreWhereDropped())
         forgetDropped();

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QTimer>
 #include <utility>
 
@@ -107,8 +107,7 @@ bool DialogStack::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return false;
-    case QEvent::MouseButtonRelease:
-        return std::exchange(m_dropRelease, false);
+    case QEvent::MouseButtonRelease: return std::exchange(m_dropRelease, false);
     default: return false;
     }
 }

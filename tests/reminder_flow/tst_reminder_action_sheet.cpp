@@ -187,8 +187,8 @@ private slots:
         for (int i = 0; content.size() < length; ++i)
             content += QStringLiteral("word%1 ").arg(i);
         content.truncate(length);
-        QCoro::Task<> shown = showReminderActionSheet(&m_opener, recordingCallbacks(),
-                                                      ReminderPresentation(QJsonObject{{"id", 5}, {"content", content}}));
+        QCoro::Task<> shown = showReminderActionSheet(
+            &m_opener, recordingCallbacks(), ReminderPresentation(QJsonObject{{"id", 5}, {"content", content}}));
         QTRY_VERIFY(!m_sheets.isEmpty() && m_sheets.at(0)->property("opened").toBool());
         const QRectF inWindow(QPointF(0, 0), QSizeF(window));
         for (const char *name : {"completeButton", "snooze1hButton", "snoozeTomorrowButton", "dismissButton"}) {

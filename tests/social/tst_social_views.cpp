@@ -12,13 +12,14 @@
 #include "shell/tessel_app_state.h"
 #include "social/chat_page_state.h"
 #include "social/friends_page_state.h"
-#include "social/guestbook_page_state.h"
 #include "social/guestbook_dialogs.h"
+#include "social/guestbook_page_state.h"
 #include "social/social_center_page_state.h"
 #include "social/social_page_environment.h"
 #include "social/sticky_note_composer.h"
 #include "social_fakes.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +28,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QImage>
 #include <QTest>
 
 using QmlTestSupport::centreOf;

@@ -229,10 +229,14 @@ private slots:
         QTest::addColumn<QString>("title"); // a sheet with one has its "关闭" first
         QTest::addColumn<QString>("keysOn");
         QTest::addColumn<bool>("ringed");
-        QTest::newRow("asked by keys") << int(Qt::TabFocusReason) << false << "" << "firstChoice" << true;
-        QTest::newRow("asked by a click") << int(Qt::MouseFocusReason) << false << "" << "firstChoice" << false;
-        QTest::newRow("past the sheet's 关闭") << int(Qt::TabFocusReason) << false << "选择" << "firstChoice" << true;
-        QTest::newRow("the view's own start") << int(Qt::TabFocusReason) << true << "" << "secondChoice" << false;
+        QTest::newRow("asked by keys") << int(Qt::TabFocusReason) << false << ""
+                                       << "firstChoice" << true;
+        QTest::newRow("asked by a click") << int(Qt::MouseFocusReason) << false << ""
+                                          << "firstChoice" << false;
+        QTest::newRow("past the sheet's 关闭") << int(Qt::TabFocusReason) << false << "选择"
+                                               << "firstChoice" << true;
+        QTest::newRow("the view's own start") << int(Qt::TabFocusReason) << true << ""
+                                              << "secondChoice" << false;
     }
 
     void theKeysStartOnTheFirstChoice()
