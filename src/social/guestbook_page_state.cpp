@@ -7,6 +7,7 @@
 #include "core/log_service.h"
 #include "guestbook_dialogs.h"
 #include "guestbook_rules.h"
+#include "keyed_rows.h"
 #include "platform/clock.h"
 #include "social_page_environment.h"
 #include "social_records.h"
@@ -15,7 +16,6 @@
 #include "ui/navigator.h"
 
 #include <QJsonArray>
-#include <QSet>
 #include <QVariantMap>
 
 GuestbookNoteModel::GuestbookNoteModel(QObject *parent)
@@ -44,48 +44,32 @@ QList<qint64> noteIds(const QList<GuestbookNote> &notes)
 
 void GuestbookNoteModel::setNotes(QList<GuestbookNote> notes)
 {
-    // The same notes in the same order, some gone or new among them (a
-    // reload after a reaction, reply, deletion or post), change those rows
-    // only, so the list stays at the note the user was reading; anything
-    // else (notes moved, ids twice) is a new list.
-    const QList<qint64> oldIds = noteIds(m_notes);
-    const QList<qint64> newIds = noteIds(notes);
-    const QSet<qint64> oldSet(oldIds.begin(), oldIds.end());
-    const QSet<qint64> newSet(newIds.begin(), newIds.end());
-    QList<qint64> kept;
-    for (qint64 id : oldIds)
-        if (newSet.contains(id))
-            kept << id;
-    QList<qint64> keptInNew;
-    for (qint64 id : newIds)
-        if (oldSet.contains(id))
-            keptInNew << id;
-    if (m_notes.isEmpty() || kept != keptInNew || oldSet.size() != oldIds.size() || newSet.size() != newIds.size()) {
+    // A reload after a reaction, reply, deletion or post changes those rows
+    // only, so the list stays at the note the user was reading.
+    const qsizetype before = m_notes.size();
+    const std::optional<social::KeyedChanges> changes =
+        m_notes.isEmpty() ? std::nullopt : social::keyedChanges(noteIds(m_notes), noteIds(notes));
+    if (!changes) {
         beginResetModel();
         m_notes = std::move(notes);
         endResetModel();
         emit countChanged();
         return;
     }
-    for (qsizetype row = m_notes.size() - 1; row >= 0; --row) {
-        if (newSet.contains(oldIds.at(row)))
-            continue;
-        beginRemoveRows(QModelIndex(), int(row), int(row));
+    for (int row : changes->removed) {
+        beginRemoveRows(QModelIndex(), row, row);
         m_notes.removeAt(row);
         endRemoveRows();
     }
-    for (qsizetype row = 0; row < notes.size(); ++row) {
-        if (!oldSet.contains(newIds.at(row))) {
-            beginInsertRows(QModelIndex(), int(row), int(row));
-            m_notes.insert(row, notes.at(row));
-            endInsertRows();
-        } else {
-            m_notes[row] = notes.at(row);
-        }
+    for (int row : changes->inserted) {
+        beginInsertRows(QModelIndex(), row, row);
+        m_notes.insert(row, notes.at(row));
+        endInsertRows();
     }
+    m_notes = std::move(notes);
     if (!m_notes.isEmpty())
         emit dataChanged(index(0), index(int(m_notes.size()) - 1));
-    if (oldIds.size() != newIds.size())
+    if (m_notes.size() != before)
         emit countChanged();
 }
 

@@ -165,6 +165,53 @@ private slots:
                  QStringList{QStringLiteral("加载失败: Exception: 网络错误: Exception: 获取会话列表失败")});
     }
 
+    // Loaded again, a list changed only in some friends moves only their
+    // cards; a new order, or a friend twice, makes the list anew.
+    void aListLoadedAgainMovesOnlyTheChangedCards_data()
+    {
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("the same, renamed")
+            << QByteArray(R"([{"friend_id":7,"friend_username":"红"},{"id":8,"username":"li"}])") << false << 0 << 0
+            << QStringList{"红", "li"};
+        QTest::newRow("one gone") << QByteArray(R"([{"id":8,"username":"li"}])") << false << 1 << 0
+                                  << QStringList{"li"};
+        QTest::newRow("one new between") << QByteArray(R"([{"friend_id":7,"friend_username":"小红"},)"
+                                                       R"({"id":9,"username":"新"},{"id":8,"username":"li"}])")
+                                         << false << 0 << 1 << QStringList{"小红", "新", "li"};
+        QTest::newRow("another order") << QByteArray(
+            R"([{"id":8,"username":"li"},{"friend_id":7,"friend_username":"小红"}])")
+                                       << true << 0 << 0 << QStringList{"li", "小红"};
+        QTest::newRow("one twice") << QByteArray(R"([{"id":8,"username":"li"},{"id":8,"username":"li"}])") << true << 0
+                                   << 0 << QStringList{"li", "li"};
+    }
+
+    void aListLoadedAgainMovesOnlyTheChangedCards()
+    {
+        QFETCH(QByteArray, next);
+        QFETCH(bool, reset);
+        QFETCH(int, removed);
+        QFETCH(int, inserted);
+        QFETCH(QStringList, names);
+        open();
+        QAbstractItemModel *model = m_page->friends();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(model, &QAbstractItemModel::rowsInserted);
+        m_fx->api.route("GET", kFriends, 200, R"({"friends":)" + next + "}");
+        awaitTask(m_page->loadFriends());
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        QCOMPARE(removals.size(), removed);
+        QCOMPARE(insertions.size(), inserted);
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << role(row, FriendListModel::NameRole);
+        QCOMPARE(shown, names);
+    }
+
     void aClosedChatReloadsTheList()
     {
         open();

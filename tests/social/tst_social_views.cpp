@@ -18,6 +18,7 @@
 #include "social/social_page_environment.h"
 #include "social/sticky_note_composer.h"
 #include "social_fakes.h"
+#include "ui/desktop_keys.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -534,6 +535,42 @@ private slots:
         QCOMPARE(after.first, before.first);
         QVERIFY2(std::abs(after.second - before.second) < 2,
                  qPrintable(QStringLiteral("%1 from the top, was %2").arg(after.second).arg(before.second)));
+    }
+
+    // Back from a chat opened by keys, the friends list is loaded again and
+    // the card that opened it has the keys, ringed, so Tab goes on from it.
+    void theCardThatOpenedAChatHasTheKeysBack()
+    {
+        m_fx->api.route(
+            "GET", QStringLiteral("/api/social/friends/list"), 200,
+            R"({"friends":[{"friend_id":7,"friend_username":"小红"},{"friend_id":8,"friend_username":"Bob"}]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/requests"), 200, R"({"requests":[]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/messages/conversations"), 200, R"({"conversations":[]})");
+        show(R"(SocialCenterPage { anchors.fill: parent; appState: parent.Window.window.appState })");
+        DesktopKeys keys;
+        keys.setWindow(m_window.get());
+        QList<QQuickItem *> cards;
+        QTRY_COMPARE((cards = visibleItems(m_window->contentItem(), QStringLiteral("friendCard"))).size(), 2);
+        QPointer<QQuickItem> second = cards.at(1);
+        QCOMPARE(second->property("name").toString(), QStringLiteral("Bob"));
+        second->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(second->hasActiveFocus());
+        const int loads = requestsTo(QStringLiteral("/api/social/friends/list"));
+
+        // The social centre stands on the main page, as in the client.
+        Navigator *navigator = m_app->navigator();
+        navigator->push(Route{QStringLiteral("MainPage"), QUrl(QStringLiteral("test:main")), {}});
+        const int depth = navigator->depth();
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_COMPARE(navigator->depth(), depth + 1);
+        navigator->pop();
+        QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/friends/list")), loads + 1);
+        auto *friends = m_window->findChild<FriendsPageState *>();
+        QVERIFY(friends);
+        QTRY_VERIFY(!friends->isLoading());
+        QVERIFY2(second, "the card was made anew");
+        QTRY_VERIFY(second->hasActiveFocus());
+        QVERIFY(second->property("visualFocus").toBool());
     }
 
     void theFriendsBadgeFollowsTheRequestsShown()
