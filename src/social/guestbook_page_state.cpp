@@ -474,17 +474,23 @@ void GuestbookPageState::pressReply(int row, int replyIndex)
 QCoro::Task<> GuestbookPageState::deleteMessage(qint64 id)
 {
     QPointer<GuestbookPageState> self(this);
+    if (m_deleting.contains(id))
+        co_return;
     const std::shared_ptr<ConfirmOpener> confirm = m_setup.social->dialogs.confirm;
     ConfirmRequest request{QStringLiteral("确认删除"), QStringLiteral("确定要删除这张便签吗？"), QStringLiteral("删除"),
                            true, false};
     const bool confirmed = co_await confirm->openConfirm(std::move(request));
-    if (!self || !confirmed)
+    // Pressed again while its deletion runs, a note is not deleted twice:
+    // the second would fail on a note already gone.
+    if (!self || !confirmed || m_deleting.contains(id))
         co_return;
+    m_deleting.insert(id);
     ApiService *api = m_setup.api;
     auto call = api->deleteGuestbook(id);
     const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
+    m_deleting.remove(id);
     if (failure) {
         showMessage(QStringLiteral("删除失败: ") + *failure, true);
         co_return;

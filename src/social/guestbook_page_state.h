@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -158,4 +159,5 @@ private:
     GuestbookConfig m_config;
     std::optional<qint64> m_userId;
     std::optional<QString> m_themeKey;
+    QSet<qint64> m_deleting; // notes and replies whose deletion is on its way
 };

@@ -645,6 +645,34 @@ private slots:
         QVERIFY(m_fx->messages().contains(QStringLiteral("已删除")));
     }
 
+    // Pressed again while a slow deletion runs, a note asks nothing more and
+    // the user reads "已删除" alone, not a failure on the note just gone.
+    void aNoteBeingDeletedIsNotDeletedTwice()
+    {
+        m_fx->api.route("GET", kList, 200, "{\"messages\":[{\"id\":51,\"author_id\":5,\"owner_id\":3}]}");
+        auto wall = openWall();
+        QVERIFY(QTest::qWaitFor([&] { return wall->wasViewed() && !wall->isLoading() && wall->userId(); }));
+        ScriptedResponse slow = ScriptedResponse::json(200, "{\"success\":true}");
+        slow.delayMs = 300;
+        m_fx->api.server.addRoute(
+            "POST", QStringLiteral("/ai") + kDelete,
+            QList<ScriptedResponse>{slow, ScriptedResponse::json(404, "{\"error\":\"not found\"}")});
+        // Both asked before the first answer: only the first is sent.
+        wall->chooseMenuAction(0);
+        wall->chooseMenuAction(0);
+        QCOMPARE(m_fx->dialogs->confirms.openCount(), 2);
+        m_fx->dialogs->confirms.answer(0, true);
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kDelete) == 1; }));
+        m_fx->dialogs->confirms.answer(1, true);
+        // And pressed once more while it runs: nothing is asked.
+        wall->chooseMenuAction(0);
+        QCOMPARE(m_fx->dialogs->confirms.opened.size(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(kList) == 2; }));
+        QTest::qWait(50);
+        QCOMPARE(requestsTo(kDelete), 1);
+        QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("已删除")});
+    }
+
     void viewerStartsAtTheTappedPictureAndCannotSave()
     {
         m_fx->api.route("GET", kList, 200,
