@@ -49,72 +49,81 @@ Page {
         }
     }
 
-    StackLayout {
+    // The tabs under the content, not in the page's footer: Tab then goes
+    // down the page, from the back arrow through the open tab to the tabs.
+    ColumnLayout {
         anchors.fill: parent
-        currentIndex: centreState.currentTab
+        spacing: 0
 
-        FriendsPage {
-            id: friends
-            appState: page.appState
-        }
-        Connections {
-            target: friends.friendsState
-            function onRequestsChanged() { centreState.takeFriendRequestCount(friends.friendsState.requestCount) }
-        }
-        GuestbookPage {
-            id: wall
-            appState: page.appState
-            onViewed: centreState.handleGuestbookViewed()
-        }
-    }
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: centreState.currentTab
 
-    footer: TabBar {
-        id: tabs
-        objectName: "socialTabs"
-        currentIndex: centreState.currentTab
-        Material.accent: centreState.primaryColor
+            FriendsPage {
+                id: friends
+                appState: page.appState
+            }
+            Connections {
+                target: friends.friendsState
+                function onRequestsChanged() { centreState.takeFriendRequestCount(friends.friendsState.requestCount) }
+            }
+            GuestbookPage {
+                id: wall
+                appState: page.appState
+                onViewed: centreState.handleGuestbookViewed()
+            }
+        }
 
-        Repeater {
-            model: [
-                { label: "好友", icon: "people", name: "friendsTab" },
-                { label: "留言墙", icon: "message", name: "guestbookTab" }
-            ]
-            delegate: TabButton {
-                id: tab
-                required property var modelData
-                required property int index
-                objectName: tab.modelData.name
-                text: tab.modelData.label
-                Accessible.name: tab.modelData.label
-                readonly property color tint: centreState.currentTab === tab.index ? centreState.primaryColor
-                                                                                     : Theme.placeholderText
-                readonly property string badge: tab.index === 0 ? centreState.friendsBadge : centreState.guestbookBadge
-                implicitHeight: 60
-                contentItem: ColumnLayout {
-                    spacing: 2
-                    Item {
-                        Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: 24
-                        implicitHeight: 24
-                        MaterialIcon { anchors.centerIn: parent; name: tab.modelData.icon; color: tab.tint; size: 24 }
-                        UnreadBadge {
-                            objectName: tab.modelData.name + "Badge"
-                            text: tab.badge
-                            anchors.left: parent.right
-                            anchors.leftMargin: -8
-                            anchors.top: parent.top
-                            anchors.topMargin: -6
+        TabBar {
+            id: tabs
+            objectName: "socialTabs"
+            Layout.fillWidth: true
+            currentIndex: centreState.currentTab
+            Material.accent: centreState.primaryColor
+
+            Repeater {
+                model: [
+                    { label: "好友", icon: "people", name: "friendsTab" },
+                    { label: "留言墙", icon: "message", name: "guestbookTab" }
+                ]
+                delegate: TabButton {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    objectName: tab.modelData.name
+                    text: tab.modelData.label
+                    Accessible.name: tab.modelData.label
+                    readonly property color tint: centreState.currentTab === tab.index ? centreState.primaryColor
+                                                                                         : Theme.placeholderText
+                    readonly property string badge: tab.index === 0 ? centreState.friendsBadge : centreState.guestbookBadge
+                    implicitHeight: 60
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Item {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: 24
+                            implicitHeight: 24
+                            MaterialIcon { anchors.centerIn: parent; name: tab.modelData.icon; color: tab.tint; size: 24 }
+                            UnreadBadge {
+                                objectName: tab.modelData.name + "Badge"
+                                text: tab.badge
+                                anchors.left: parent.right
+                                anchors.leftMargin: -8
+                                anchors.top: parent.top
+                                anchors.topMargin: -6
+                            }
+                        }
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: tab.text
+                            textFormat: Text.PlainText
+                            color: tab.tint
+                            font.pixelSize: 12
                         }
                     }
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: tab.text
-                        textFormat: Text.PlainText
-                        color: tab.tint
-                        font.pixelSize: 12
-                    }
+                    onClicked: centreState.selectTab(tab.index)
                 }
-                onClicked: centreState.selectTab(tab.index)
             }
         }
     }

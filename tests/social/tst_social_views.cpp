@@ -573,6 +573,30 @@ private slots:
         QVERIFY(second->property("visualFocus").toBool());
     }
 
+    // Tab goes down the social centre: the back arrow, the open tab's
+    // controls, then the tabs under them.
+    void tabGoesDownTheSocialCentre()
+    {
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/list"), 200,
+                        R"({"friends":[{"friend_id":7,"friend_username":"小红"}]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/friends/requests"), 200, R"({"requests":[]})");
+        m_fx->api.route("GET", QStringLiteral("/api/social/messages/conversations"), 200, R"({"conversations":[]})");
+        show(R"(SocialCenterPage { anchors.fill: parent; appState: parent.Window.window.appState })");
+        QTRY_COMPARE(visibleItems(m_window->contentItem(), QStringLiteral("friendCard")).size(), 1);
+        QStringList stops;
+        for (int stop = 0; stop < 7; ++stop) {
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+            QQuickItem *focused = m_window->activeFocusItem();
+            stops << (focused ? focused->objectName() : QString());
+        }
+        QCOMPARE(stops, (QStringList{"backButton", "friendCard", "friendMenuButton", "addFriendButton", "friendsTab",
+                                     "guestbookTab", "backButton"}));
+        // The tabs still sit under the list, across the page.
+        const QQuickItem *tabs = item(QStringLiteral("socialTabs"));
+        QCOMPARE(tabs->mapToScene(QPointF(0, tabs->height())), QPointF(0, m_window->height()));
+        QCOMPARE(tabs->width(), qreal(m_window->width()));
+    }
+
     void theFriendsBadgeFollowsTheRequestsShown()
     {
         m_fx->api.route("GET", QStringLiteral("/api/social/friends/list"), 200, R"({"friends":[]})");
