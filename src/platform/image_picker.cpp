@@ -124,8 +124,13 @@ QCoro::Task<QList<PickedImage>> DesktopImagePicker::pickFromLibrary(bool multipl
         if (limits) {
             try {
                 pictures << fitImage(path, *limits, *folder);
-            } catch (const TransferFolderError &error) {
-                throw PickerError(QString::fromUtf8(error.what()));
+            } catch (const std::exception &error) {
+                // None is handed on: the copies fitted so far are not left behind.
+                for (const PickedImage &fitted : std::as_const(pictures))
+                    folder->removeCopy(fitted.path);
+                if (dynamic_cast<const TransferFolderError *>(&error))
+                    throw PickerError(QString::fromUtf8(error.what()));
+                throw;
             }
         } else {
             pictures << PickedImage{QFileInfo(path).fileName(), path};

@@ -183,6 +183,20 @@ private slots:
         QCOMPARE(picked.at(1).name, QStringLiteral("IMG (2).jpg"));
     }
 
+    // One of several that cannot be read fails the picking, and the copies
+    // fitted before it do not stay in the transfer folder.
+    void aPictureThatCannotBeReadLeavesNoCopies()
+    {
+        const QString first = writeImage(QStringLiteral("a.png"), {10, 10}, "png");
+        QFile text(m_dir.filePath(QStringLiteral("notes.jpg")));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
+        text.close();
+        m_files->openAnswers << QStringList{first, text.fileName()};
+        DesktopImagePicker picker(m_files, m_folder);
+        QVERIFY_THROWS_EXCEPTION(PickerError, awaitTask(picker.pickFromLibrary(true, ImageLimits{100, 100, 85})));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList());
+    }
+
     // With Qt's decoding limit set to 4 MiB, a 3000 × 3000 photo (36 MB
     // decoded) cannot be read whole; fitted to 480 × 480 it is read at that size.
     void aHugePhotoIsNeverDecodedWhole()
