@@ -20,14 +20,7 @@ Page {
         if (keysGiven)
             return
         keysGiven = true
-        // Nowhere: on no item, on one no longer shown (the sign-in page's
-        // button), or on the page or what holds it; a sheet shown meanwhile
-        // (a due reminder) keeps them.
-        const focused = Window.activeFocusItem
-        let nowhere = !focused || !focused.visible
-        for (let item = page; item && !nowhere; item = item.parent)
-            nowhere = item === focused
-        if (nowhere && pageLoader.item && pageLoader.item.takeFirstKeys)
+        if (PageKeys.areNowhere(page) && pageLoader.item && pageLoader.item.takeFirstKeys)
             pageLoader.item.takeFirstKeys()
     }
 

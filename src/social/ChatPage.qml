@@ -11,6 +11,10 @@ import Marlow
 Page {
     id: page
     objectName: "chatPage"
+
+    // Opened (from the friends list or a notification) or come back to, the
+    // chat's input has the keys, unless a sheet or dialog holds them.
+    StackView.onActivated: if (PageKeys.areNowhere(page)) inputField.forceActiveFocus()
     enabled: !chatState.blocking
 
     // The root hands every page its environment under this name.

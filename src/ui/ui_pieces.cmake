@@ -19,6 +19,7 @@ target_sources(marlow_ui PRIVATE
   ui/navigator.h ui/navigator.cpp
   ui/open_sheets.h ui/open_sheets.cpp
   ui/page_environment.h
+  ui/page_keys.h ui/page_keys.cpp
   ui/selection_menu_rules.h ui/selection_menu_rules.cpp
   ui/text_limit.h ui/text_limit.cpp
   ui/text_looks.h ui/text_looks.cpp

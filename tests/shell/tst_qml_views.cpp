@@ -1071,6 +1071,7 @@ Window {
                                          << QStringLiteral("old_password_field");
         // Signed in, the user types a message.
         QTest::newRow("main page") << QStringLiteral("shell/MainPage.qml") << QStringLiteral("chatInput");
+        QTest::newRow("private chat") << QStringLiteral("social/ChatPage.qml") << QStringLiteral("chatInput");
     }
 
     void formPagesTakeTheKeysWhenTheyOpen()
