@@ -204,6 +204,12 @@ QCoro::Task<> NotificationService::cancelNotification(qint32 id)
         co_await m_center->cancel(id);
 }
 
+QCoro::Task<> NotificationService::closeShownNotifications()
+{
+    if (m_center)
+        co_await m_center->cancelShown();
+}
+
 QCoro::Task<QSet<qint32>> NotificationService::getPendingNotificationIds()
 {
     QPointer<NotificationService> self(this);

@@ -74,6 +74,8 @@ public:
                                        QDateTime scheduledTime);
     // Removes the pending entry and closes a shown notification with that id.
     QCoro::Task<> cancelNotification(qint32 id);
+    // Closes what this run showed, the schedule kept: for a user who signed out.
+    QCoro::Task<> closeShownNotifications();
     QCoro::Task<QSet<qint32>> getPendingNotificationIds();
     // The same, each with the instant it is due at (ms since the epoch).
     QCoro::Task<QHash<qint32, qint64>> getPendingNotificationTimes();

@@ -138,6 +138,20 @@ QCoro::Task<> FreedesktopNotificationCenter::cancel(qint32 id)
               + QStringLiteral(" 时服务答复: ") + reply.errorMessage());
 }
 
+QCoro::Task<> FreedesktopNotificationCenter::cancelShown()
+{
+    const QList<quint32> daemonIds = m_byDaemonId.keys();
+    forgetAll();
+    if (m_owner.isEmpty())
+        co_return;
+    // No answer is awaited: one already closed is what we wanted.
+    for (const quint32 daemonId : daemonIds) {
+        QDBusMessage call = notificationsCall(QStringLiteral("CloseNotification"));
+        call << daemonId;
+        m_bus.send(call);
+    }
+}
+
 QCoro::Task<std::optional<NotificationResponse>> FreedesktopNotificationCenter::launchDetails()
 {
     // The freedesktop service cannot start the client from a notification.

@@ -44,6 +44,7 @@ public:
     bool isAvailable() const override;
     QCoro::Task<> show(NotificationRequest request) override;
     QCoro::Task<> cancel(qint32 id) override;
+    QCoro::Task<> cancelShown() override;
     QCoro::Task<std::optional<NotificationResponse>> launchDetails() override;
 
 private slots:

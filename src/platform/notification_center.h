@@ -72,6 +72,9 @@ public:
     virtual QCoro::Task<> show(NotificationRequest request) = 0;
     // Closes a shown notification; an id this run did not show is no failure.
     virtual QCoro::Task<> cancel(qint32 id) = 0;
+    // Closes every notification this run showed and forgets them all, so a
+    // click on one the platform still shows brings nothing.
+    virtual QCoro::Task<> cancelShown() = 0;
     // The notification that launched the application, if one did.
     virtual QCoro::Task<std::optional<NotificationResponse>> launchDetails() = 0;
 };

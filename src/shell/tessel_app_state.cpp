@@ -36,6 +36,12 @@ TesselAppState::TesselAppState(Services services, QObject *parent)
         return PageRoutes::chatPage(chat->friendId, chat->friendName);
     });
     m_windowSheets.setDarkModeSource([this] { return darkMode(); });
+    // A user who signs out, or whose account went, takes the notifications
+    // shown for them along: a click on one left behind would open it for the
+    // next user to sign in.
+    connect(m_services.api, &ApiService::tokenCleared, this, [this] {
+        runDetached(m_services.notifications->closeShownNotifications(), QStringLiteral("closeShownNotifications"));
+    });
     if (m_services.appearance)
         connect(m_services.appearance, &AppearanceSource::prefersDarkChanged, this, &TesselAppState::appearanceChanged);
 }

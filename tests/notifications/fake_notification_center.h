@@ -42,6 +42,11 @@ public:
         cancelled.append(id);
         co_return;
     }
+    QCoro::Task<> cancelShown() override
+    {
+        calls << QStringLiteral("cancelShown");
+        co_return;
+    }
     QCoro::Task<std::optional<NotificationResponse>> launchDetails() override
     {
         calls << QStringLiteral("launchDetails");

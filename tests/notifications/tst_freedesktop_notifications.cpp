@@ -179,6 +179,29 @@ private slots:
         QVERIFY(m_server->closed.isEmpty());
     }
 
+    // Closed for a user who signed out: every one shown goes from the
+    // desktop, a click on one the daemon kept brings nothing, and the
+    // schedule stays.
+    void closingTheShownOnesForgetsThem()
+    {
+        awaitTask(m_service->scheduleNotification(41, QStringLiteral("📢 任务提醒"), QStringLiteral("喝水"),
+                                                  QStringLiteral(R"({"type":"reminder"})"), m_clock.now().addSecs(60)));
+        const uint first = show();
+        m_clock.advance(1000);
+        const uint second = show(QStringLiteral(R"({"type":"new_messages","count":3})"));
+        QVERIFY(first != 0 && second != 0 && first != second);
+        awaitTask(m_service->closeShownNotifications());
+        QTRY_COMPARE(QSet<uint>(m_server->closed.cbegin(), m_server->closed.cend()), (QSet<uint>{first, second}));
+        m_server->emitActionInvoked(first, QStringLiteral("default"));
+        m_server->emitActionInvoked(second, QStringLiteral("default"));
+        m_clock.advance(1000);
+        const uint later = show(QStringLiteral(R"({"type":"later"})"));
+        m_server->emitActionInvoked(later, QStringLiteral("default"));
+        QTRY_COMPARE(m_taps.size(), 1);
+        QCOMPARE(m_taps, QStringList{QStringLiteral(R"({"type":"later"})")});
+        QCOMPARE(awaitTask(m_service->getPendingNotificationIds()), QSet<qint32>{41});
+    }
+
     void taps_data()
     {
         QTest::addColumn<QString>("actionKey");

@@ -1,8 +1,10 @@
 // The root state: the saved-login check, the held notification payload and
 // the hand-over to the router.
 
+#include "../notifications/fake_notification_center.h"
 #include "../reminder_flow/fake_sheet_opener.h"
 #include "api_fixture.h"
+#include "await_task.h"
 #include "core/notification_service.h"
 #include "core/websocket_service.h"
 #include "shell/tessel_app_state.h"
@@ -16,6 +18,7 @@ class TestTesselAppState : public QObject
 
 private:
     std::unique_ptr<ApiFixture> m_fx;
+    FakeNotificationCenter m_center; // outlives every service made over it
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<WebSocketService> m_socket;
     std::unique_ptr<TesselAppState> m_state;
@@ -103,6 +106,24 @@ private slots:
         QCOMPARE(connects.size(), 0);
         QCOMPARE(m_fx->credentials->entries.contains(QStringLiteral("auth_token")), !tokenDropped);
         QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/auth/logout")).size(), tokenDropped ? 1 : 0);
+    }
+
+    // Signed out, the user's notifications go: a click on one left on the
+    // desktop would open it for the next user.
+    void aSignOutClosesTheNotificationsShown()
+    {
+        m_center.calls.clear();
+        m_notifications =
+            std::make_unique<NotificationService>(NotificationService::Setup{&m_center, {}, nullptr, {}, {}});
+        m_fx->credentials->entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+        m_fx->server.addRoute("GET", QStringLiteral("/ai/api/user/profile"),
+                              ScriptedResponse::json(200, R"({"user":{"id":42,"username":"li"}})"));
+        m_fx->server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::json(200, "{}"));
+        startAndWait();
+        QCOMPARE(m_state->firstPage(), TesselAppState::FirstPage::Main);
+        QVERIFY(!m_center.calls.contains(QStringLiteral("cancelShown")));
+        awaitTask(m_fx->api->logout());
+        QCOMPARE(m_center.calls.count(QStringLiteral("cancelShown")), 1);
     }
 
     void payloadWaitsForTheMainPage()
