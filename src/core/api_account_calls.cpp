@@ -62,6 +62,7 @@ QCoro::Task<User> ApiService::registerWithVerification(QString email, QString pa
                                                   {QStringLiteral("phone"), QString()},
                                                   {QStringLiteral("verification_code"), verificationCode}});
     QPointer<ApiService> self(this);
+    const quint64 changesBefore = m_tokenChanges;
     const QJsonValue reply = co_await callRaising(std::move(row), body);
     try {
         requireAlive(self);
@@ -69,7 +70,11 @@ QCoro::Task<User> ApiService::registerWithVerification(QString email, QString pa
         const std::optional<QString> token = jsonread::optString(object, QStringLiteral("token"));
         // The user is read before the token changes, so a malformed reply leaves the token as it was.
         const User user = User::fromJson(object);
-        m_token = token;
+        // A sign-in or sign-out made while the account was being made holds:
+        // the new account is then signed in to later, by hand.
+        if (m_tokenChanges != changesBefore)
+            co_return user;
+        replaceToken(token);
         if (token)
             co_await saveToken(*token);
         co_return user;
@@ -120,7 +125,7 @@ QCoro::Task<> ApiService::deleteAccount(QString confirmText, QString password)
     co_await callRaising(std::move(row), body);
     requireAlive(self);
     // Only a confirmed deletion drops the sign-in.
-    m_token.reset();
+    replaceToken(std::nullopt);
     co_await clearToken();
 }
 

@@ -600,6 +600,12 @@ QCoro::Task<> ApiService::saveToken(QString token)
         print(QStringLiteral("❌ 保存 Token 失败: ") + result.error);
 }
 
+void ApiService::replaceToken(std::optional<QString> token)
+{
+    m_token = std::move(token);
+    ++m_tokenChanges;
+}
+
 QCoro::Task<> ApiService::clearToken()
 {
     emit tokenCleared();
@@ -621,7 +627,7 @@ QCoro::Task<bool> ApiService::loadSavedToken()
     if (!self)
         co_return false;
     if (saved && !saved->isEmpty()) {
-        m_token = saved;
+        replaceToken(saved);
         print(QStringLiteral("✅ 自动登录：已加载保存的 Token"));
         co_return true;
     }
@@ -644,12 +650,12 @@ QCoro::Task<User> ApiService::login(QString username, QString password)
         if (reply.value(QStringLiteral("success")) == QJsonValue(false))
             throw ApiError::raised(replyText(reply, QStringLiteral("message"), kLoginFailed));
         // The user is read before the token is committed, so a malformed reply leaves no token behind.
-        m_token.reset();
+        replaceToken(std::nullopt);
         const std::optional<QString> token = jsonread::optString(reply, QStringLiteral("token"));
         if (!token)
             throw ApiError::fault(QStringLiteral("登录响应缺少 token"));
         const User user = User::fromJson(reply);
-        m_token = token;
+        replaceToken(token);
         co_await saveToken(*token);
         co_return user;
     } catch (const ApiError &error) {
@@ -670,7 +676,7 @@ QCoro::Task<> ApiService::logout()
     }
     if (!self)
         co_return;
-    m_token.reset();
+    replaceToken(std::nullopt);
     co_await clearToken();
 }
 

@@ -347,6 +347,9 @@ private:
                                          std::chrono::milliseconds timeout);
     QCoro::Task<std::optional<QString>> loadToken();
     QCoro::Task<> saveToken(QString token);
+    // The one way the token in use changes, so a call answered after another
+    // sign-in or sign-out can tell and leave theirs alone.
+    void replaceToken(std::optional<QString> token);
     QCoro::Task<> clearToken();
     void initSessionId();
     // After an await: a call whose service went away ends as a failure, touching nothing of it.
@@ -362,6 +365,7 @@ private:
     // reply crashes QCoro, so the last request lets it go, not the service.
     std::shared_ptr<QNetworkAccessManager> m_network;
     std::optional<QString> m_token;
+    quint64 m_tokenChanges = 0; // every sign-in and sign-out; see replaceToken()
     QString m_sessionId;
     std::chrono::milliseconds m_transferTimeout = kTransferTimeout;
     std::chrono::milliseconds m_uploadAnswerTimeout = kUploadAnswerTimeout;

@@ -138,8 +138,11 @@ QCoro::Task<> RegisterPageState::registerAccount()
     try {
         const User user = co_await service->registerWithVerification(m_email.trimmed(), m_password,
                                                                      m_username.trimmed(), m_code.trimmed());
+        // Signed in by this answer: its token is the one in use, not one of a
+        // sign-in made meanwhile on the page the user went back to.
+        const bool signedIn = !user.token.isEmpty() && service->token() == user.token;
         if (!self) {
-            if (service->token() && stack) {
+            if (signedIn && stack) {
                 if (bar)
                     bar->show(QStringLiteral("注册成功！"));
                 stack->clearAndPush(PageRoutes::mainPage(user));
@@ -148,7 +151,7 @@ QCoro::Task<> RegisterPageState::registerAccount()
         }
         setBusy(false);
         showMessage(QStringLiteral("注册成功！"));
-        if (service->token()) {
+        if (signedIn) {
             navigator()->clearAndPush(PageRoutes::mainPage(user));
             co_return;
         }

@@ -175,23 +175,35 @@ private slots:
     {
         // The user goes back while the server registers; the account is made either way.
         QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("signInMeanwhile");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("routes");
+        QTest::addColumn<qint64>("shownUser");
+        QTest::addColumn<QString>("token");
+        const QByteArray signsIn = R"({"success":true,"token":"tok","user_id":9,"username":"li wei"})";
         QTest::newRow("signed in: the main page, as after staying")
-            << QByteArray(R"({"success":true,"token":"tok","user_id":9,"username":"li wei"})")
-            << QStringLiteral("注册成功！") << QStringList{QStringLiteral("MainPage")};
+            << signsIn << false << QStringLiteral("注册成功！") << QStringList{QStringLiteral("MainPage")} << qint64(9)
+            << QStringLiteral("tok");
         QTest::newRow("nobody signed in: the sign-in page stays")
-            << QByteArray(R"({"success":true,"user_id":9,"username":"li wei"})") << QString()
-            << QStringList{QStringLiteral("LoginPage")};
+            << QByteArray(R"({"success":true,"user_id":9,"username":"li wei"})") << false << QString()
+            << QStringList{QStringLiteral("LoginPage")} << qint64(0) << QString();
+        // Back on the sign-in page the user signed in to another account:
+        // that one stays on screen and in use.
+        QTest::newRow("another user signed in meanwhile")
+            << signsIn << true << QString() << QStringList{QStringLiteral("MainPage")} << qint64(1)
+            << QStringLiteral("theirs");
     }
 
     void registrationLeftBeforeItsAnswer()
     {
         QFETCH(QByteArray, reply);
+        QFETCH(bool, signInMeanwhile);
         QFETCH(QString, shown);
         QFETCH(QStringList, routes);
+        QFETCH(qint64, shownUser);
+        QFETCH(QString, token);
         ScriptedResponse slow = ScriptedResponse::json(200, reply);
-        slow.delayMs = 200;
+        slow.delayMs = 500;
         m_fx->fx.route("POST", kRegister, slow);
         m_fx->app->navigator()->push(PageRoutes::registerPage());
         auto page = makeRegister();
@@ -201,13 +213,20 @@ private slots:
         QTRY_COMPARE(m_fx->requestCount(kRegister), 1);
         m_fx->app->navigator()->pop();
         page.reset();
+        if (signInMeanwhile) {
+            m_fx->fx.signIn(QStringLiteral("theirs"));
+            User theirs;
+            theirs.id = 1;
+            m_fx->app->navigator()->clearAndPush(PageRoutes::mainPage(theirs));
+        }
         awaitTask(std::move(running), 5000);
         QCOMPARE(m_fx->shownMessage(), shown);
         QCOMPARE(m_fx->routes(), routes);
         if (routes.first() == QLatin1String("MainPage")) {
             const User user = m_fx->app->navigator()->top()->properties.value(QStringLiteral("user")).value<User>();
-            QCOMPARE(user.id, std::optional<qint64>(9));
+            QCOMPARE(user.id, std::optional<qint64>(shownUser));
         }
+        QCOMPARE(m_fx->fx.api->token().value_or(QString()), token);
     }
 
     void registrationRefusals_data()
