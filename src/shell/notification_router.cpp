@@ -214,6 +214,16 @@ void NotificationRouter::openPrivateChat(const QJsonObject &payload)
         openSocialCenter();
         return;
     }
+    // The chat with that friend already on top stays: a click on each of
+    // the friend's notifications would stack copies of it to go back through.
+    const std::optional<Route> chat =
+        m_setup.navigator->resolveNamed(QString::fromLatin1(kChatRouteName), QVariant(arguments));
+    const std::optional<Route> top = m_setup.navigator->top();
+    const auto friendOf = [](const Route &route) {
+        return route.properties.value(QStringLiteral("friendId")).toLongLong();
+    };
+    if (chat && top && top->source == chat->source && friendOf(*top) == friendOf(*chat))
+        return;
     try {
         m_setup.navigator->pushNamed(QString::fromLatin1(kChatRouteName), arguments);
     } catch (const std::exception &error) {

@@ -97,9 +97,14 @@ QCoro::Task<QVariant> Navigator::pushForResult(Route route)
     co_return completion->result;
 }
 
+std::optional<Route> Navigator::resolveNamed(const QString &name, const QVariant &arguments) const
+{
+    return m_resolver ? m_resolver(name, arguments) : std::nullopt;
+}
+
 void Navigator::pushNamed(const QString &name, const QVariant &arguments)
 {
-    const std::optional<Route> route = m_resolver ? m_resolver(name, arguments) : std::nullopt;
+    const std::optional<Route> route = resolveNamed(name, arguments);
     if (!route)
         throw RouteError("no route for " + name.toStdString());
     push(*route);

@@ -66,6 +66,8 @@ public:
     QCoro::Task<QVariant> pushForResult(Route route);
     // Throws RouteError for a name or arguments that give no route.
     void pushNamed(const QString &name, const QVariant &arguments);
+    // The route a name and its arguments give; none when they give none.
+    std::optional<Route> resolveNamed(const QString &name, const QVariant &arguments) const;
     void setNamedRouteResolver(NamedRouteResolver resolver) { m_resolver = std::move(resolver); }
 
     // Removes the top page, handing `result` to whoever waits for it; the last page stays.

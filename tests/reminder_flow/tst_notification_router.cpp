@@ -226,6 +226,18 @@ private slots:
         QCOMPARE(m_navigator->top()->properties.value(QStringLiteral("friendName")).toString(), QStringLiteral("好友"));
     }
 
+    // A friend's next message, clicked, finds their chat on top and opens
+    // no second one; another friend's chat goes over it.
+    void theChatOnTopIsNotOpenedTwice()
+    {
+        routed(R"({"type":"new_message","sender_id":7,"sender_name":"小红"})");
+        routed(R"({"type":"new_message","sender_id":7,"sender_name":"小红"})");
+        QCOMPARE(m_navigator->routeNames(), (QStringList{QStringLiteral("MainPage"), kChat}));
+        routed(R"({"type":"new_message","sender_id":8})");
+        routed(R"({"type":"new_message","sender_id":7})");
+        QCOMPARE(m_navigator->routeNames(), (QStringList{QStringLiteral("MainPage"), kChat, kChat, kChat}));
+    }
+
     void holdsWhenThereIsNowhereToShow_data()
     {
         QTest::addColumn<bool>("noWindow");
