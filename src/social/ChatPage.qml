@@ -33,6 +33,17 @@ Page {
         friendName: page.friendName
     }
 
+    // The page takes nothing while the friend's block is on its way: say so.
+    BusyIndicator {
+        objectName: "blockingIndicator"
+        anchors.centerIn: parent
+        z: 10
+        running: chatState.blocking
+        visible: running
+        Material.accent: chatState.primaryColor
+        Accessible.name: "拉黑对方"
+    }
+
     header: ToolBar {
         implicitHeight: 56
         background: Rectangle {

@@ -240,7 +240,9 @@ private slots:
     void theChatsDialogsOpenInTheWindowAndAct()
     {
         m_fx->api.route("POST", QStringLiteral("/api/social/report"), 200, R"({"success":true})");
-        m_fx->api.route("POST", QStringLiteral("/api/social/friends/block"), 200, R"({"success":true})");
+        ScriptedResponse slowBlock = ScriptedResponse::json(200, R"({"success":true})");
+        slowBlock.delayMs = 400;
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/block"), slowBlock);
         show(
             R"(ChatPage { anchors.fill: parent; appState: parent.Window.window.appState; friendId: 7; friendName: "小红" })");
         auto *page = m_window->findChild<ChatPageState *>();
@@ -298,8 +300,12 @@ private slots:
         const QColor fill = confirm->property("background").value<QQuickItem *>()->property("color").value<QColor>();
         QVERIFY2(label.lightnessF() - fill.lightnessF() > 0.3,
                  qPrintable(QStringLiteral("%1 on %2").arg(label.name(), fill.name())));
+        QVERIFY(!item(QStringLiteral("blockingIndicator")));
         click(QStringLiteral("confirmButton"));
         QTRY_COMPARE(requestsTo(QStringLiteral("/api/social/friends/block")), 1);
+        // The page takes nothing while the block is on its way, and shows why.
+        QVERIFY(page->blocking());
+        QTRY_VERIFY(item(QStringLiteral("blockingIndicator")));
 
         QStringList warnings = QmlTestSupport::warnings();
         warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("missing.png")); });
