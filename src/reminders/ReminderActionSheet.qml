@@ -112,6 +112,8 @@ BottomSheet {
                     Layout.minimumHeight: Math.min(texts.implicitHeight, 48)
                     contentWidth: availableWidth
                     contentHeight: texts.implicitHeight
+                    // A text that scrolls keeps clear of its scroll bar.
+                    rightPadding: contentHeight > availableHeight + 1 ? ScrollBar.vertical.width : 0
                     clip: true
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     // A text that fits leaves a drag to the sheet.

@@ -205,9 +205,22 @@ private slots:
         QQuickItem *text = sheetItem(0, QStringLiteral("reminderContent"));
         QVERIFY(text);
         QCOMPARE(text->property("text").toString(), content);
-        // A short text shows whole, in its own height.
+        // A short text shows whole, in its own height; a long one scrolls,
+        // its lines clear of the scroll bar.
         if (length < 10)
             QVERIFY(text->height() < 60);
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *child : m_sheets.at(0)->findChildren<QQuickItem *>())
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical
+                && child->property("size").toReal() < 1.0)
+                bar = child;
+        QCOMPARE(bar != nullptr, length >= 10);
+        if (bar) {
+            const qreal textEnd = text->mapToScene(QPointF(text->width(), 0)).x();
+            const qreal barStart = bar->mapToScene(QPointF(0, 0)).x();
+            QVERIFY2(textEnd <= barStart + 0.5,
+                     qPrintable(QStringLiteral("text to %1, bar from %2").arg(textEnd).arg(barStart)));
+        }
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         awaitTask(std::move(shown));
     }
