@@ -104,6 +104,54 @@ private slots:
         QVERIFY2(m_ui.waitForText(QStringLiteral("晚上一起吃饭")), qPrintable(m_ui.describe()));
         m_ui.saveScreenshot(QStringLiteral("chat-sent"));
     }
+
+    // By keys alone: Tab to the friend's card and Space opens the chat with
+    // the keys in its input, so the user types at once; back by Tab to the
+    // arrow and Return, the card that opened it has the keys again.
+    void aKeyboardUserOpensAChatAndComesBack()
+    {
+        routeSocialCalls();
+        m_ui.signInAndOpenFriends(QStringLiteral("小明"), QStringLiteral("secret"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_ui.waitForText(QStringLiteral("在吗？")), qPrintable(m_ui.describe()));
+        const auto cardFocused = [&](int timeoutMs) {
+            return m_ui.waitForNode(
+                [](const AtSpiClient::Node &node) {
+                    return node.role == QStringLiteral("list item") && node.name == QStringLiteral("小红")
+                           && node.focused;
+                },
+                timeoutMs);
+        };
+        for (int tabs = 0; tabs < 8 && !cardFocused(300); ++tabs)
+            QVERIFY(m_ui.x().key(QStringLiteral("Tab")));
+        QVERIFY2(cardFocused(300), qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("space")));
+
+        const QString input = QStringLiteral("说点什么...");
+        QVERIFY2(m_ui.field(input), qPrintable(m_ui.describe()));
+        QVERIFY2(m_ui.waitUntil(input, [](const auto &node) { return node.focused; }),
+                 qPrintable(QStringLiteral("the chat's input does not have the keys:\n") + m_ui.describe()));
+        QVERIFY(m_ui.x().type(QStringLiteral("hi")));
+        QVERIFY2(m_ui.waitUntil(input, [](const auto &node) { return node.text == QStringLiteral("hi"); }),
+                 qPrintable(m_ui.describe()));
+
+        const auto backFocused = [&] {
+            return m_ui.waitForNode(
+                [](const AtSpiClient::Node &node) {
+                    return node.role == QStringLiteral("push button") && node.name == QStringLiteral("返回")
+                           && node.focused && node.showing;
+                },
+                300);
+        };
+        for (int tabs = 0; tabs < 12 && !backFocused(); ++tabs)
+            QVERIFY(m_ui.x().key(QStringLiteral("Tab")));
+        QVERIFY2(backFocused(), qPrintable(m_ui.describe()));
+        QVERIFY(m_ui.x().key(QStringLiteral("Return")));
+        QVERIFY2(cardFocused(RealInputFixture::kReactMs),
+                 qPrintable(QStringLiteral("the card does not have the keys back:\n") + m_ui.describe()));
+        m_ui.saveScreenshot(QStringLiteral("friends-back-by-keys"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRealInputSocial)
