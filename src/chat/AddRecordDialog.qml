@@ -23,7 +23,9 @@ Dialog {
     width: Math.min(460, (parent ? parent.width : 460) - 32)
     padding: 20
     topPadding: 8
+    // The title and the hint hold the category's name as the user typed it.
     title: dialogState ? dialogState.title : ""
+    header: DialogTitle { text: dialog.title }
 
     background: Rectangle {
         color: dialog.Material.dialogColor
@@ -112,8 +114,8 @@ Dialog {
             TextArea {
                 id: recordField
                 objectName: "addRecordField"
-                placeholderText: dialog.dialogState ? dialog.dialogState.hint : ""
-                Accessible.name: placeholderText !== "" ? placeholderText : "内容"
+                placeholderText: dialog.dialogState ? Theme.placeholderAsTyped(dialog.dialogState.hint) : ""
+                Accessible.name: dialog.dialogState && dialog.dialogState.hint !== "" ? dialog.dialogState.hint : "内容"
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 selectByMouse: true

@@ -18,7 +18,9 @@ Dialog {
     width: Math.min(440, (parent ? parent.width : 440) - 32)
     padding: 20
     topPadding: 8
+    // The title holds the friend's name.
     title: dialogState ? dialogState.title : ""
+    header: DialogTitle { text: dialog.title }
     closePolicy: submitting ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {

@@ -58,6 +58,15 @@ Dialog {
                 Accessible.name: row.modelData.name
                 enabled: row.modelData.tickable
                 checked: row.modelData.ticked
+                // A friend's name as typed: the style's label reads it as rich text.
+                contentItem: Label {
+                    leftPadding: row.mirrored ? row.indicator.width + row.spacing : 0
+                    rightPadding: row.mirrored ? 0 : row.indicator.width + row.spacing
+                    text: row.text
+                    textFormat: Text.PlainText
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
                 onToggled: if (selector.dialog) selector.dialog.setTicked(row.index, checked)
             }
         }

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// Colours and sizes the views share, the theme palette, and the icon font.
-// Stateless: each engine gets its own.
+// Colours and sizes the views share, the theme palette, the icon font, and
+// a placeholder's text as typed. Stateless: each engine gets its own.
 class Theme : public QObject
 {
     Q_OBJECT
@@ -70,6 +70,11 @@ public:
     Q_INVOKABLE QColor gradientStartFor(const QString &themeKey) const;
     Q_INVOKABLE QColor gradientEndFor(const QString &themeKey) const;
     Q_INVOKABLE QColor chatBackgroundFor(const QString &themeKey) const;
+    // `text` for a field's placeholder, which Qt 6.4 draws as styled text
+    // whenever the text looks like markup and gives no say in it: a name in
+    // it shows as typed. A text that does not look like markup is drawn
+    // plain already and comes back as it is.
+    Q_INVOKABLE QString placeholderAsTyped(const QString &text) const;
 
 private:
     QString m_iconFont;

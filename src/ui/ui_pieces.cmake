@@ -1,7 +1,8 @@
 # The view pieces every page shares: navigator, message bar, selection menu,
-# theme, icons, the assistant's avatar circle, the window's dialog host, the
-# bottom sheet, text limits, the zoomable picture and its pager, the date
-# picker and the time wheel, and a reminder dialog's day and time rows over them.
+# theme, icons, the assistant's avatar circle, the window's dialog host, a
+# dialog's plain-text title, the bottom sheet, text limits, the zoomable
+# picture and its pager, the date picker and the time wheel, and a reminder
+# dialog's day and time rows over them.
 target_sources(marlow_ui PRIVATE
   ui/assistant_avatar_looks.h ui/assistant_avatar_looks.cpp
   ui/bottom_sheet_rules.h ui/bottom_sheet_rules.cpp
@@ -34,6 +35,7 @@ qt_target_qml_sources(marlow_qml QML_FILES
   ui/DatePickerDialog.qml
   ui/DayTimeRows.qml
   ui/DiagonalGradient.qml
+  ui/DialogTitle.qml
   ui/EndInView.qml
   ui/FocusRing.qml
   ui/FormTextField.qml

@@ -2,13 +2,16 @@
 // no text from data as rich text, and names every control a user can act on.
 // Views are found by walking the module's resources, so new ones are covered too.
 
+#include "chat/add_record_dialog.h"
 #include "offline_app_state.h"
 #include "qml_test_support.h"
 #include "shell/color_picker_dialog.h"
 #include "shell/picture_pages.h"
 #include "shell/user_guide_page_state.h"
+#include "social/friend_reminder_dialog.h"
 #include "social/guestbook_dialogs.h"
 #include "social/social_dialogs.h"
+#include "social/sticky_note_composer.h"
 #include "ui/confirm_dialog.h"
 
 #include <QDirIterator>
@@ -25,6 +28,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -89,8 +93,8 @@ QString describe(const QObject *object)
 
 // Whether the object is declared in one of the module's files. The items a
 // control's style makes for it (a button's label, a field's placeholder, a
-// dialog's title) are not: they show the control's own text, which our views
-// give as their own words, and no view can set their format.
+// dialog's title) are not: they show the control's own text, mostly our
+// views' own words; where it holds a name, styleTextsShowNamesAsTyped looks.
 bool declaredByModule(const QObject *object)
 {
     const QQmlContext *context = qmlContext(object);
@@ -199,6 +203,27 @@ QQuickItem *madeItem(QObject *view, const char *className, const QString &name =
     return nullptr;
 }
 
+// The text item that draws what `item` shows: itself, or the first text
+// among its descendants (a style's icon label keeps its text in one).
+QQuickItem *textIn(QQuickItem *item)
+{
+    if (!item || item->inherits("QQuickText"))
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *text = textIn(child))
+            return text;
+    }
+    return nullptr;
+}
+
+// The state a view shows, made holding `name` where the user or the server gives one.
+using NamedState = std::function<std::unique_ptr<QObject>(const QString &name)>;
+
+// Where a view shows a name through its control's style: the dialog's title,
+// the placeholder of its text area, or a row of its list (a delegate's label).
+enum class StyleText { Title, Placeholder, Row };
+
 // A window showing the user guide page, the way a keyboard user meets it.
 struct ShownGuide
 {
@@ -210,6 +235,9 @@ struct ShownGuide
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(NamedState)
+Q_DECLARE_METATYPE(StyleText)
 
 class TestQmlViews : public QObject
 {
@@ -636,6 +664,113 @@ private slots:
             focused && focused->objectName() == field,
             qPrintable(
                 QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+    }
+
+    // A name the user or the server gave shows as typed where a dialog puts it
+    // in a text its control's style draws, markup and all: the header that
+    // shows the title, a placeholder, a delegate's label. The style reads
+    // these as rich text, so a view draws its own plain text instead or
+    // hands the text over escaped. What is drawn is judged by its text where
+    // the item is plain text, and otherwise by the room it takes: markup read
+    // as such draws other letters (or bold ones, or loses some).
+    void styleTextsShowNamesAsTyped_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("stateProperty");
+        QTest::addColumn<NamedState>("state");
+        QTest::addColumn<StyleText>("where");
+        // The state's text the view shows; empty: the name itself.
+        QTest::addColumn<QString>("words");
+
+        const NamedState addRecord = [](const QString &name) -> std::unique_ptr<QObject> {
+            return std::make_unique<AddRecordDialogState>(name, nullptr, nullptr);
+        };
+        const NamedState friendReminder = [](const QString &name) -> std::unique_ptr<QObject> {
+            return std::make_unique<FriendReminderDialogState>(7, name, FriendReminderSetup{});
+        };
+        const NamedState friendSelector = [](const QString &name) -> std::unique_ptr<QObject> {
+            return std::make_unique<FriendSelectorState>(QList<FriendChoice>{{7, name}}, QList<qint64>{},
+                                                         [](qint64, bool) {});
+        };
+        QTest::newRow("add record, title")
+            << QStringLiteral("chat/AddRecordDialog.qml") << QStringLiteral("dialogState") << addRecord
+            << StyleText::Title << QStringLiteral("title");
+        QTest::newRow("add record, hint") << QStringLiteral("chat/AddRecordDialog.qml") << QStringLiteral("dialogState")
+                                          << addRecord << StyleText::Placeholder << QStringLiteral("hint");
+        QTest::newRow("friend reminder, title")
+            << QStringLiteral("social/FriendReminderDialog.qml") << QStringLiteral("dialogState") << friendReminder
+            << StyleText::Title << QStringLiteral("title");
+        QTest::newRow("friend selector, a friend")
+            << QStringLiteral("social/FriendSelectorDialog.qml") << QStringLiteral("dialog") << friendSelector
+            << StyleText::Row << QString();
+    }
+
+    void styleTextsShowNamesAsTyped()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, stateProperty);
+        QFETCH(NamedState, state);
+        QFETCH(StyleText, where);
+        QFETCH(QString, words);
+        // Tags, entities, a lone "&" and two blanks: each reads otherwise as markup.
+        const QString name = QStringLiteral("<b>x</b>&lt;&  y");
+        const std::unique_ptr<QObject> shownState = state(name);
+        const QString typed = words.isEmpty() ? name : shownState->property(qPrintable(words)).toString();
+        QVERIFY2(typed.contains(name), qPrintable(typed));
+
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(500, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
+        QVERIFY(dialog);
+        QVERIFY(dialog->setProperty(qPrintable(stateProperty), QVariant::fromValue(shownState.get())));
+        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY2(drawnAgain(&window), "the dialog was never drawn");
+
+        QQuickItem *drawn = nullptr;
+        switch (where) {
+        case StyleText::Title: drawn = textIn(dialog->property("header").value<QQuickItem *>()); break;
+        case StyleText::Placeholder:
+            if (QQuickItem *field = madeItem(dialog.get(), "QQuickTextEdit")) {
+                const QList<QQuickItem *> children = field->childItems();
+                const auto placeholder = std::find_if(children.begin(), children.end(), [](QQuickItem *child) {
+                    return child->inherits("QQuickPlaceholderText");
+                });
+                drawn = placeholder != children.end() ? *placeholder : nullptr;
+            }
+            break;
+        case StyleText::Row:
+            for (QObject *object : madeObjects(dialog.get())) {
+                if (object->inherits("QQuickAbstractButton") && object->property("text").toString() == name)
+                    drawn = textIn(object->property("contentItem").value<QQuickItem *>());
+            }
+            break;
+        }
+        QVERIFY2(drawn, "the text is drawn");
+        QVERIFY2(!drawn->property("truncated").toBool(), "the text has room");
+
+        // The words in plain text of the same font, for the room they take.
+        QQmlComponent plainText(&engine);
+        plainText.setData("import QtQuick\nText { textFormat: Text.PlainText }", QUrl());
+        std::unique_ptr<QObject> plain(plainText.create());
+        QVERIFY2(plain, qPrintable(plainText.errorString()));
+        plain->setProperty("font", drawn->property("font"));
+        plain->setProperty("text", typed);
+
+        const QString shown = drawn->property("text").toString();
+        if (drawn->property("textFormat").toInt() == Qt::PlainText)
+            QCOMPARE(shown, typed);
+        QVERIFY2(qAbs(drawn->property("contentWidth").toReal() - plain->property("contentWidth").toReal()) < 0.5,
+                 qPrintable(QStringLiteral("\"%1\" in text format %2 takes %3 px, \"%4\" in plain text %5 px")
+                                .arg(shown)
+                                .arg(drawn->property("textFormat").toInt())
+                                .arg(drawn->property("contentWidth").toReal())
+                                .arg(typed)
+                                .arg(plain->property("contentWidth").toReal())));
     }
 
     // A dialog of choices starts with the keys on its first one, ringed when
