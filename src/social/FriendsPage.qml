@@ -128,8 +128,12 @@ Item {
                     required property string lastMessage
                     required property string timeText
                     required property string badgeText
+                    // Its deletion on its way: the card takes nothing until the list is in again.
+                    required property bool deleting
 
                     objectName: "friendCard"
+                    enabled: !deleting
+                    opacity: deleting ? 0.5 : 1
                     x: 12
                     width: ListView.view.width - 24
                     implicitHeight: 72

@@ -117,6 +117,7 @@ QVariant FriendListModel::data(const QModelIndex &index, int role) const
         return social::listTimeText(social::textOf(record, QStringLiteral("last_message_time")), now, m_context.zone);
     }
     case BadgeTextRole: return UnreadBadge::text(social::idOf(record, QStringLiteral("unread_count")).value_or(0));
+    case DeletingRole: return isDeleting(index.row());
     default: return {};
     }
 }
@@ -125,7 +126,30 @@ QHash<int, QByteArray> FriendListModel::roleNames() const
 {
     return {{NameRole, "name"},           {InitialRole, "initial"},
             {AvatarUrlRole, "avatarUrl"}, {LastMessageRole, "lastMessage"},
-            {TimeTextRole, "timeText"},   {BadgeTextRole, "badgeText"}};
+            {TimeTextRole, "timeText"},   {BadgeTextRole, "badgeText"},
+            {DeletingRole, "deleting"}};
+}
+
+bool FriendListModel::isDeleting(int row) const
+{
+    if (row < 0 || row >= m_friends.size())
+        return false;
+    const std::optional<qint64> id = friendIdOf(m_friends.at(row));
+    return id && isDeletingFriend(*id);
+}
+
+void FriendListModel::setDeleting(qint64 friendId, bool deleting)
+{
+    if (deleting == m_deleting.contains(friendId))
+        return;
+    if (deleting)
+        m_deleting.insert(friendId);
+    else
+        m_deleting.remove(friendId);
+    for (int row = 0; row < m_friends.size(); ++row) {
+        if (friendIdOf(m_friends.at(row)) == friendId)
+            emit dataChanged(index(row), index(row), {DeletingRole});
+    }
 }
 
 FriendsPageState::FriendsPageState(QObject *parent)
@@ -267,7 +291,7 @@ QCoro::Task<> FriendsPageState::loadUserTheme()
 
 void FriendsPageState::openChat(int row)
 {
-    if (!isStarted() || row < 0 || row >= m_friends->rowCount())
+    if (!isStarted() || row < 0 || row >= m_friends->rowCount() || m_friends->isDeleting(row))
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     const std::optional<qint64> id = friendIdOf(record);
@@ -290,7 +314,7 @@ QCoro::Task<> FriendsPageState::openChatWith(qint64 friendId, QString friendName
 
 void FriendsPageState::showFriendReminder(int row)
 {
-    if (!isStarted() || row < 0 || row >= m_friends->rowCount())
+    if (!isStarted() || row < 0 || row >= m_friends->rowCount() || m_friends->isDeleting(row))
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     if (const std::optional<qint64> id = friendIdOf(record))
@@ -299,7 +323,7 @@ void FriendsPageState::showFriendReminder(int row)
 
 void FriendsPageState::deleteFriend(int row)
 {
-    if (!isStarted() || row < 0 || row >= m_friends->rowCount())
+    if (!isStarted() || row < 0 || row >= m_friends->rowCount() || m_friends->isDeleting(row))
         return;
     const QJsonObject &record = m_friends->friends().at(row);
     if (const std::optional<qint64> id = friendIdOf(record))
@@ -314,19 +338,26 @@ QCoro::Task<> FriendsPageState::confirmDeleteFriend(qint64 friendId, QString nam
                            QStringLiteral("确定要删除好友 ") + name + QStringLiteral(" 吗？"), QStringLiteral("删除"),
                            true, false};
     const bool confirmed = co_await confirm->openConfirm(std::move(request));
-    if (!self || !confirmed)
+    // Asked twice before the first answer: the first deletion is the one.
+    if (!self || !confirmed || m_friends->isDeletingFriend(friendId))
         co_return;
+    // Until the list without the friend is in, the card takes nothing: a
+    // chat opened meanwhile would be with a friend about to go.
+    m_friends->setDeleting(friendId, true);
     ApiService *api = m_setup.api;
     auto call = api->deleteFriend(friendId);
     const std::optional<QString> failure = co_await failureOf(std::move(call));
     if (!self)
         co_return;
     if (failure) {
+        m_friends->setDeleting(friendId, false);
         showMessage(QStringLiteral("删除失败: ") + *failure, true);
         co_return;
     }
     showMessage(QStringLiteral("已删除好友"));
-    runDetached(loadFriends(), QStringLiteral("FriendsPage.loadFriends"));
+    co_await loadFriends();
+    if (self)
+        m_friends->setDeleting(friendId, false);
 }
 
 void FriendsPageState::showAddFriendDialog()

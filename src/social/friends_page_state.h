@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -41,6 +42,7 @@ public:
         LastMessageRole, // "暂无消息" when there is none
         TimeTextRole,
         BadgeTextRole, // empty, the count, or "99+"
+        DeletingRole,  // the friend's deletion is on its way: the card takes nothing
     };
 
     struct Context
@@ -56,6 +58,9 @@ public:
     void setContext(Context context);
     void setFriends(QList<QJsonObject> friends);
     const QList<QJsonObject> &friends() const { return m_friends; }
+    void setDeleting(qint64 friendId, bool deleting);
+    bool isDeletingFriend(qint64 friendId) const { return m_deleting.contains(friendId); }
+    bool isDeleting(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -69,6 +74,7 @@ private:
 
     Context m_context;
     QList<QJsonObject> m_friends;
+    QSet<qint64> m_deleting;
     TimeTextTicker m_ticker;
 };
 

@@ -266,6 +266,50 @@ private slots:
         QCOMPARE(requestsTo(kFriends), lists);
     }
 
+    // While a friend's deletion is on its way the card takes nothing: no
+    // chat with the friend about to go, no reminder, no second deletion;
+    // a failed one gives the card back.
+    void aFriendBeingDeletedTakesNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("deleted") << 200 << QStringLiteral("已删除好友");
+        QTest::newRow("refused") << 400 << QStringLiteral("删除失败: Exception: 网络错误: Exception: 不是好友");
+    }
+
+    void aFriendBeingDeletedTakesNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        ScriptedResponse slow = ScriptedResponse::json(status, status == 200 ? "{}" : R"({"message":"不是好友"})");
+        slow.delayMs = 300;
+        m_fx->api.route("POST", QStringLiteral("/api/social/friends/delete"), slow);
+        open();
+        QSignalSpy changed(m_page->friends(), &QAbstractItemModel::dataChanged);
+        m_page->deleteFriend(1);
+        QVERIFY(QTest::qWaitFor([&] { return m_fx->dialogs->confirms.opened.size() == 1; }));
+        m_page->deleteFriend(1); // asked again before the first answer
+        QVERIFY(QTest::qWaitFor([&] { return m_fx->dialogs->confirms.opened.size() == 2; }));
+        m_fx->dialogs->confirms.answer(0, true);
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/api/social/friends/delete")) == 1; }));
+        m_fx->dialogs->confirms.answer(1, true);
+        QVERIFY(m_page->friends()->index(1).data(FriendListModel::DeletingRole).toBool());
+        QVERIFY(!m_page->friends()->index(0).data(FriendListModel::DeletingRole).toBool());
+        QVERIFY(!changed.isEmpty());
+        m_page->openChat(1);
+        m_page->showFriendReminder(1);
+        m_page->deleteFriend(1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages(), QStringList{shown}, kAnswerMs);
+        QTRY_VERIFY(!m_page->friends()->index(1).data(FriendListModel::DeletingRole).toBool());
+        QCOMPARE(m_fx->navigator.depth(), 0);
+        QVERIFY(m_fx->seams->reminders.isEmpty());
+        QCOMPARE(m_fx->dialogs->confirms.opened.size(), 2);
+        QCOMPARE(requestsTo(QStringLiteral("/api/social/friends/delete")), 1);
+        // Given back, the card opens the chat again.
+        m_page->openChat(1);
+        QVERIFY(QTest::qWaitFor([&] { return m_fx->navigator.depth() == 1; }));
+    }
+
     void theSearchKeepsItsKeyword()
     {
         open();
