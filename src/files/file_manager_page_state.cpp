@@ -415,7 +415,9 @@ QCoro::Task<> FileManagerPageState::deleteRecord(QJsonObject record)
 {
     ensureParts();
     const std::optional<qint64> id = FileListModel::idOf(record);
-    if (!id || !m_parts.confirm)
+    // A file whose deletion runs is not asked about again: the second would
+    // fail on the file just gone ("文件不存在").
+    if (!id || !m_parts.confirm || m_deleting.contains(*id))
         co_return;
     QPointer<FileManagerPageState> self(this);
     const QString name = shownName(record, QStringLiteral("文件"));
@@ -423,19 +425,24 @@ QCoro::Task<> FileManagerPageState::deleteRecord(QJsonObject record)
                             QStringLiteral("确定要删除文件 \"") + name + QStringLiteral("\" 吗？"),
                             QStringLiteral("删除"), true};
     const bool yes = co_await m_parts.confirm->openConfirm(std::move(question));
-    if (!self || !yes)
+    if (!self || !yes || m_deleting.contains(*id))
         co_return;
+    m_deleting.insert(*id);
     try {
         co_await environment()->api()->deleteFile(*id);
     } catch (const ApiError &error) {
-        if (self)
+        if (self) {
+            m_deleting.remove(*id);
             showMessage(QStringLiteral("删除失败: ") + error.description(), true);
+        }
         co_return;
     }
     if (!self)
         co_return;
     environment()->messageBar()->show(QStringLiteral("删除成功"), MessageBarQueue::Tone::Success);
     co_await load();
+    if (self)
+        m_deleting.remove(*id);
 }
 
 QString FileManagerPageState::downloadPath(const QString &name, const QString &fallback, QSet<QString> &taken) const

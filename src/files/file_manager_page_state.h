@@ -175,6 +175,7 @@ private:
     QList<QJsonObject> m_files;
     QJsonObject m_stats;
     int m_loads = 0;
+    QSet<qint64> m_deleting; // files whose deletion is on its way
     QString m_category;
     QString m_search;
     bool m_selectionMode = false;

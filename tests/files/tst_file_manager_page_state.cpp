@@ -284,6 +284,26 @@ private slots:
         QCOMPARE(listLoads(), loads);
     }
 
+    // Asked to delete a file again while its deletion runs: nothing more is
+    // asked or sent, and the user reads "删除成功" alone.
+    void aFileBeingDeletedIsNotDeletedTwice()
+    {
+        m_confirm->answers << true << true;
+        ScriptedResponse slow = ScriptedResponse::json(200, "{}");
+        slow.delayMs = 300;
+        m_fx->server.addRoute("POST", QStringLiteral("/ai/api/file/delete"),
+                              QList<ScriptedResponse>{slow, ScriptedResponse::json(404, R"({"error":"文件不存在"})")});
+        const QJsonObject record = m_state->files()->records().at(1);
+        QCoro::Task<> first = m_state->deleteRecord(record);
+        QVERIFY(
+            QTest::qWaitFor([&] { return !m_fx->server.requests(QStringLiteral("/ai/api/file/delete")).isEmpty(); }));
+        awaitTask(m_state->deleteRecord(record));
+        awaitTask(std::move(first));
+        QCOMPARE(m_confirm->requests.size(), 1);
+        QCOMPARE(m_fx->server.requests(QStringLiteral("/ai/api/file/delete")).size(), 1);
+        QCOMPARE(m_env->messages(), QStringList{QStringLiteral("删除成功")});
+    }
+
     void aBatchDownloadNamesEachFileUniquelyAndSkipsHiddenOnes()
     {
         m_state->setSelectionMode(true);
