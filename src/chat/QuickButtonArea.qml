@@ -30,6 +30,9 @@ ListView {
         required property string modelData
 
         objectName: "quickButton"
+        // A click leaves the keys in the message field: the row folds away
+        // under the button, and typing would go nowhere.
+        focusPolicy: Qt.TabFocus
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         height: 36
         text: modelData

@@ -2,6 +2,7 @@
 // without a QML warning, draws each kind with its own piece, and its input
 // bar sends.
 
+#include "chat/chat_page_parts.h"
 #include "chat/main_chat_page_state.h"
 #include "chat_page_fakes.h"
 #include "core/api_service.h"
@@ -51,6 +52,27 @@ QList<QQuickItem *> visibleChildren(QObject *root, const QString &name)
     return found;
 }
 
+// The row's two buttons; a tap folds the row, as the chat page does.
+class FoldingQuickButtons final : public ChatQuickButtons
+{
+public:
+    explicit FoldingQuickButtons(std::function<void()> fold)
+        : m_fold(std::move(fold))
+    {}
+    void loadAll(MainChatPageState &) override {}
+    QStringList buttons() const override { return {QStringLiteral("提醒"), QStringLiteral("工作")}; }
+    void tap(const QString &name) override
+    {
+        tapped << name;
+        m_fold();
+    }
+
+    QStringList tapped;
+
+private:
+    std::function<void()> m_fold;
+};
+
 } // namespace
 
 class TestMainChatPageView : public QObject
@@ -64,6 +86,29 @@ private:
     NotificationService m_notifications;
     WebSocketService m_socket;
     std::unique_ptr<TesselAppState> m_app;
+
+    // A window showing the assistant chat.
+    std::unique_ptr<QObject> showChat(QQmlEngine &engine)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Marlow
+            ApplicationWindow {
+                width: 480; height: 900; visible: true
+                required property TesselAppState appState
+                property var user
+                MainChatPage { anchors.fill: parent; environment: parent.Window.window.appState; unreadCount: 120 }
+            })",
+                          QUrl(QStringLiteral("qrc:/test/ChatPageTest.qml")));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_app.get())}}));
+        if (!root)
+            qWarning("%s", qPrintable(component.errorString()));
+        return root;
+    }
 
 private slots:
     void initTestCase()
@@ -94,9 +139,10 @@ private slots:
         ChatPageEnvironment::configure(nullptr);
     }
 
-    void drawsEveryKindAndSends()
+    // A quick button clicked while the user types leaves the keys in the
+    // field: the row folds away under the button, and typing went nowhere.
+    void aQuickButtonClickedLeavesTheKeysInTheField()
     {
-        s_warnings.clear();
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
@@ -105,15 +151,44 @@ private slots:
             import QtQuick.Controls
             import Marlow
             ApplicationWindow {
-                width: 480; height: 900; visible: true
-                required property TesselAppState appState
-                property var user
-                MainChatPage { anchors.fill: parent; environment: parent.Window.window.appState; unreadCount: 120 }
+                width: 480; height: 300; visible: true
+                Column {
+                    anchors.fill: parent
+                    TextField { objectName: "field"; width: 300 }
+                    QuickButtonArea { objectName: "area"; width: 480 }
+                }
             })",
-                          QUrl(QStringLiteral("qrc:/test/ChatPageTest.qml")));
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_app.get())}}));
+                          QUrl(QStringLiteral("qrc:/test/QuickButtonsTest.qml")));
+        std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *area = root->findChild<QQuickItem *>(QStringLiteral("area"));
+        auto *field = root->findChild<QQuickItem *>(QStringLiteral("field"));
+        QVERIFY(area && field);
+        FoldingQuickButtons buttons([area] { area->setVisible(false); });
+        area->setProperty("buttons", QVariant::fromValue<QObject *>(&buttons));
+        field->forceActiveFocus(Qt::MouseFocusReason);
+        QList<QQuickItem *> shown;
+        QTRY_COMPARE((shown = visibleChildren(root.get(), QStringLiteral("quickButton"))).size(), 2);
+        QQuickItem *work = shown.at(1);
+        QCOMPARE(work->property("text").toString(), QStringLiteral("工作"));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          work->mapToScene(QPointF(work->width() / 2, work->height() / 2)).toPoint());
+        QCOMPARE(buttons.tapped, QStringList{QStringLiteral("工作")});
+        QTRY_VERIFY(!work->isVisible());
+        QVERIFY2(field->hasActiveFocus(), qPrintable(window->activeFocusItem() ? window->activeFocusItem()->objectName()
+                                                                               : QStringLiteral("nothing")));
+        QTest::keyClick(window, Qt::Key_Z);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("z"));
+    }
+
+    void drawsEveryKindAndSends()
+    {
+        s_warnings.clear();
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showChat(engine);
+        QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
