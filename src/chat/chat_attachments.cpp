@@ -168,6 +168,7 @@ QCoro::Task<> ChatAttachmentFlow::sendAll(QPointer<MainChatPageState> page, Kind
 
     int sent = 0;
     std::optional<QString> failure;
+    std::optional<int> progressLine; // this send's entry on the page's progress line
     try {
         QCoro::Task<std::optional<QString>> asking =
             m_setup.description->openDescription(pictures ? QStringLiteral("图片描述") : QStringLiteral("文件描述"));
@@ -180,8 +181,9 @@ QCoro::Task<> ChatAttachmentFlow::sendAll(QPointer<MainChatPageState> page, Kind
         if (description->isEmpty())
             *description = pictures ? QStringLiteral("聊天中发送的图片") : QStringLiteral("聊天中发送的文件");
 
+        progressLine = page->startUpload();
         for (const Item &item : std::as_const(items)) {
-            QCoro::Task<std::optional<UploadedFile>> uploading = upload(page, item, *description);
+            QCoro::Task<std::optional<UploadedFile>> uploading = upload(page, *progressLine, item, *description);
             const std::optional<UploadedFile> uploaded = co_await std::move(uploading);
             removeCopy(item.path);
             if (!page)
@@ -204,10 +206,10 @@ QCoro::Task<> ChatAttachmentFlow::sendAll(QPointer<MainChatPageState> page, Kind
     }
     for (const QString &copy : std::as_const(copies))
         removeCopy(copy);
-    if (page)
-        page->clearUploadProgress();
     if (!page)
         co_return;
+    if (progressLine)
+        page->endUpload(*progressLine);
     if (failure) {
         show((pictures ? QStringLiteral("选择图片失败: ") : QStringLiteral("选择文件失败: ")) + *failure, true);
         co_return;
@@ -228,16 +230,16 @@ QCoro::Task<> ChatAttachmentFlow::sendAll(QPointer<MainChatPageState> page, Kind
              false);
 }
 
-QCoro::Task<std::optional<UploadedFile>> ChatAttachmentFlow::upload(QPointer<MainChatPageState> page, Item item,
-                                                                    QString description)
+QCoro::Task<std::optional<UploadedFile>> ChatAttachmentFlow::upload(QPointer<MainChatPageState> page, int line,
+                                                                    Item item, QString description)
 {
     const std::shared_ptr<ChatAttachmentFlow> keep = shared_from_this();
     if (page)
-        page->setUploadProgress(item.name, 0);
+        page->setUploadProgress(line, item.name, 0);
     const QString name = item.name;
-    UploadProgress progress = [page, name](qint64 done, qint64 total) {
+    UploadProgress progress = [page, line, name](qint64 done, qint64 total) {
         if (page && total > 0)
-            page->setUploadProgress(name, double(done) / double(total));
+            page->setUploadProgress(line, name, double(done) / double(total));
     };
     QCoro::Task<QJsonObject> uploading = m_setup.api->uploadFile(item.path, description, std::move(progress));
     const QJsonObject reply = co_await std::move(uploading);

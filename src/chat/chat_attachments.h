@@ -118,7 +118,8 @@ private:
 
     // Describes, uploads and sends `items` in order, then sums up.
     QCoro::Task<> sendAll(QPointer<MainChatPageState> page, Kind kind, QList<Item> items, bool fromCamera);
-    QCoro::Task<std::optional<UploadedFile>> upload(QPointer<MainChatPageState> page, Item item, QString description);
+    QCoro::Task<std::optional<UploadedFile>> upload(QPointer<MainChatPageState> page, int line, Item item,
+                                                    QString description);
     void removeCopy(const QString &path) const;
     void show(const QString &text, bool failure) const;
 

@@ -356,18 +356,22 @@ void MainChatPageState::showMessage(const QString &text, bool failure, int durat
                                  std::chrono::milliseconds(durationMs));
 }
 
-void MainChatPageState::setUploadProgress(const QString &name, double fraction)
+void MainChatPageState::setUploadProgress(int upload, const QString &name, double fraction)
 {
-    m_upload = Upload{name, std::clamp(fraction, 0.0, 1.0)};
+    const Upload now{upload, name, std::clamp(fraction, 0.0, 1.0)};
+    const auto it = std::find_if(m_uploads.begin(), m_uploads.end(),
+                                 [upload](const Upload &running) { return running.number == upload; });
+    if (it == m_uploads.end())
+        m_uploads.append(now);
+    else
+        *it = now;
     emit uploadProgressChanged();
 }
 
-void MainChatPageState::clearUploadProgress()
+void MainChatPageState::endUpload(int upload)
 {
-    if (!m_upload)
-        return;
-    m_upload.reset();
-    emit uploadProgressChanged();
+    if (m_uploads.removeIf([upload](const Upload &running) { return running.number == upload; }) > 0)
+        emit uploadProgressChanged();
 }
 
 void MainChatPageState::showSnackBar(const QString &text)

@@ -199,12 +199,15 @@ public:
     Q_INVOKABLE void onFrameSwapped();
     // The message bar at the bottom of the window.
     void showSnackBar(const QString &text);
-    bool uploading() const { return m_upload.has_value(); }
-    QString uploadName() const { return m_upload ? m_upload->name : QString(); }
-    double uploadFraction() const { return m_upload ? m_upload->fraction : 0; }
-    // The attachments report their upload here; the line goes when it is cleared.
-    void setUploadProgress(const QString &name, double fraction);
-    void clearUploadProgress();
+    bool uploading() const { return !m_uploads.isEmpty(); }
+    QString uploadName() const { return m_uploads.isEmpty() ? QString() : m_uploads.constFirst().name; }
+    double uploadFraction() const { return m_uploads.isEmpty() ? 0 : m_uploads.constFirst().fraction; }
+    // The attachments report each send's uploads here, under the number
+    // startUpload() gave it. Sends may overlap: the line shows the oldest
+    // still running and goes when the last ends.
+    int startUpload() { return m_nextUpload++; }
+    void setUploadProgress(int upload, const QString &name, double fraction);
+    void endUpload(int upload);
 
     QCoro::Task<> refreshUserProfile();
     QCoro::Task<> startListening() { return m_dictation.start(); }
@@ -273,10 +276,12 @@ private:
     QMetaObject::Connection m_lookSubscription;
     struct Upload
     {
+        int number = 0;
         QString name;
         double fraction = 0;
     };
-    std::optional<Upload> m_upload;
+    QList<Upload> m_uploads;
+    int m_nextUpload = 0;
     // Last: it goes before anything its signals reach.
     Dictation m_dictation{QStringLiteral("MainChatPage"), this};
 };

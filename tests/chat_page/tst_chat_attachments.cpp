@@ -365,6 +365,29 @@ private slots:
         QVERIFY(!m_page->uploading());
     }
 
+    // Two sends at once: the line stays while either runs, naming the one
+    // sent first, and goes when the last ends.
+    void overlappingSendsShareTheLineUntilTheLastEnds()
+    {
+        ScriptedResponse slow = ScriptedResponse::json(200, uploaded(4, QStringLiteral("big.bin")));
+        slow.delayMs = 600;
+        m_fixture->server.addRoute(
+            "POST", kUpload,
+            QList<ScriptedResponse>{slow, ScriptedResponse::json(200, uploaded(5, QStringLiteral("small.txt")))});
+        m_files->openAnswers << QStringList{makeFile(QStringLiteral("big.bin"), false)}
+                             << QStringList{makeFile(QStringLiteral("small.txt"), false)};
+        m_descriptions->answers << QString() << QString();
+        QCoro::Task<> big = m_flow->pickFile(m_page.get());
+        QVERIFY(m_fixture->server.waitForRequests(1));
+        awaitTask(m_flow->pickFile(m_page.get()));
+        QCOMPARE(sentFileIds(), QList<qint64>{5});
+        QVERIFY(m_page->uploading());
+        QCOMPARE(m_page->uploadName(), QStringLiteral("big.bin"));
+        awaitTask(std::move(big));
+        QCOMPARE(sentFileIds(), (QList<qint64>{5, 4}));
+        QVERIFY(!m_page->uploading());
+    }
+
     void theSheetStartsTheEntryChosen_data()
     {
         QTest::addColumn<std::optional<AttachmentSource>>("choice");
