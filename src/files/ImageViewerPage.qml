@@ -50,6 +50,17 @@ Page {
         }
     }
 
+    // "分享" fetches the picture first: a large one takes a while.
+    BusyIndicator {
+        objectName: "shareBusy"
+        anchors.centerIn: parent
+        z: 2
+        running: viewerState.preparingShare
+        visible: running
+        Material.accent: "white"
+        Accessible.name: "分享"
+    }
+
     ImagePager {
         id: pager
         objectName: "imageViewerPager"

@@ -199,6 +199,14 @@ void ImageViewerPageState::goBack()
         navigator->pop();
 }
 
+void ImageViewerPageState::setPreparingShare(bool preparing)
+{
+    if (m_preparingShare == preparing)
+        return;
+    m_preparingShare = preparing;
+    emit preparingShareChanged();
+}
+
 void ImageViewerPageState::shareCurrent()
 {
     runDetached(shareImage(), QStringLiteral("分享图片"));
@@ -222,9 +230,15 @@ QCoro::Task<> ImageViewerPageState::shareImage()
     try {
         const QString local =
             parts.folder->filePath(FileRules::text(record, QStringLiteral("filename")), QStringLiteral("image.jpg"));
+        setPreparingShare(true);
+        const auto fetched = qScopeGuard([self] {
+            if (self)
+                self->setPreparingShare(false);
+        });
         co_await parts.downloader->download(QUrl(address), local);
         if (!self)
             co_return;
+        setPreparingShare(false);
         const QStringList paths{local};
         co_await parts.share->shareFiles(paths, FileRules::text(record, QStringLiteral("description")));
     } catch (const std::exception &error) {

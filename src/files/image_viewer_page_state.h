@@ -41,6 +41,8 @@ class ImageViewerPageState : public QObject
     Q_PROPERTY(int count READ count NOTIFY imagesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool showControls READ showControls WRITE setShowControls NOTIFY showControlsChanged)
+    // "分享" is fetching the shown picture before the share sheet opens.
+    Q_PROPERTY(bool preparingShare READ preparingShare NOTIFY preparingShareChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY currentIndexChanged)
     Q_PROPERTY(QString currentName READ currentName NOTIFY currentIndexChanged)
     // The details sheet's rows of the shown picture: {label, value} each.
@@ -71,6 +73,7 @@ public:
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     bool showControls() const { return m_showControls; }
+    bool preparingShare() const { return m_preparingShare; }
     void setShowControls(bool shown);
     QString counterText() const;
     QString currentName() const;
@@ -100,8 +103,10 @@ signals:
     void sourcesChanged();
     void currentIndexChanged();
     void showControlsChanged();
+    void preparingShareChanged();
 
 private:
+    void setPreparingShare(bool preparing);
     void ensureParts();
     QJsonObject current() const;
 
@@ -116,4 +121,5 @@ private:
     int m_current = 0;
     bool m_showControls = true;
     bool m_sharing = false;
+    bool m_preparingShare = false;
 };

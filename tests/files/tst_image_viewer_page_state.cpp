@@ -228,8 +228,11 @@ private slots:
         parts.folder = std::make_shared<TransferFolder>(m_dir->filePath(QStringLiteral("transfers")));
         m_state->setParts(std::move(parts));
         open(kFive, 0);
+        QVERIFY(!m_state->preparingShare());
         m_state->shareCurrent();
         QTRY_COMPARE(held->requests.size(), 1);
+        // The page shows the picture being fetched until the sheet opens.
+        QVERIFY(m_state->preparingShare());
         m_state->shareCurrent();
         m_state->setCurrentIndex(3);
         m_state->shareCurrent();
@@ -237,6 +240,7 @@ private slots:
         QCOMPARE(held->requests.size(), 1);
         emit held->released();
         QTRY_COMPARE(m_share->shares.size(), 1);
+        QVERIFY(!m_state->preparingShare());
         QCOMPARE(QFileInfo(m_share->shares.constFirst().first.constFirst()).fileName(), QStringLiteral("image.jpg"));
 
         m_state->shareCurrent();
@@ -269,6 +273,7 @@ private slots:
         QCOMPARE(m_share->shares.size(), shares);
         QCOMPARE(m_env->messages(), QStringList{QStringLiteral("分享失败: ")
                                                 + (downloadFailure.isEmpty() ? shareFailure : downloadFailure)});
+        QVERIFY(!m_state->preparingShare());
     }
 };
 
