@@ -134,7 +134,7 @@ std::optional<HeardReminder> heardRelative(const QString &text, const QDateTime 
     if (!minutes || *minutes <= 0)
         return HeardReminder{};
     SpokenReminder reminder;
-    reminder.when = wholeMinute(now).addSecs(qint64(*minutes) * 60);
+    reminder.when = minutesFrom(now, *minutes);
     reminder.repeatType = QStringLiteral("once");
     reminder.content = contentWithout(text, {{match.capturedStart(), match.capturedLength()}});
     return HeardReminder{reminder, false};

@@ -236,7 +236,10 @@ void DemoFiles::serveBytes(qint64 id)
 
 void DemoFiles::seed(qint64 userId)
 {
-    const QString today = m_now().date().toString(Qt::ISODate);
+    // One picture from earlier today, for the "今日上传" count: an hour ago,
+    // or midnight in the first hour, never later than now.
+    const QDateTime now = m_now();
+    const QDateTime earlierToday = std::max(QDateTime(now.date(), QTime(0, 0)), now.addSecs(-3600));
     const auto seedFile = [&](const QString &name, const QString &mime, const QString &description,
                               const QString &createdAt, QByteArray bytes) {
         add(File{0, userId, name, mime, description, createdAt, QString(), std::move(bytes)});
@@ -250,7 +253,7 @@ void DemoFiles::seed(qint64 userId)
              QStringLiteral("2024-11-02 18:20:00"),
              picture(QColor(0x21, 0x96, 0xF3), QColor(0x00, 0xBC, 0xD4), 800, 500));
     seedFile(QStringLiteral("日落.png"), QStringLiteral("image/png"), QStringLiteral("山顶的日落"),
-             today + QStringLiteral(" 08:00:00"),
+             earlierToday.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
              picture(QColor(0xFF, 0x98, 0x00), QColor(0xE9, 0x1E, 0x63), 600, 800));
     seedFile(QStringLiteral("照片备份.zip"), QStringLiteral("application/zip"), QString(),
              QStringLiteral("2024-09-01 20:00:00"), QByteArray(3 * 1024 * 1024 + 512, 'z'));

@@ -69,6 +69,13 @@ QDateTime wholeMinute(const QDateTime &time)
     return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
 }
 
+QDateTime minutesFrom(const QDateTime &now, int minutes)
+{
+    // Times are kept to the minute: rounded up, so the wait is never shorter than asked.
+    const QDateTime truncated = wholeMinute(now);
+    return (truncated < now ? truncated.addSecs(60) : truncated).addSecs(qint64(minutes) * 60);
+}
+
 QJsonObject DemoReminder::toJson() const
 {
     return QJsonObject{
@@ -189,7 +196,7 @@ std::optional<DemoReminder> DemoReminderBook::snooze(qint64 userId, qint64 id, S
     DemoReminder *reminder = find(userId, id);
     if (!reminder)
         return std::nullopt;
-    const QDateTime next = kind == Snooze::Minutes ? wholeMinute(now).addSecs(qint64(minutes) * 60)
+    const QDateTime next = kind == Snooze::Minutes ? minutesFrom(now, minutes)
                                                    : QDateTime(now.date().addDays(1), reminder->remindTime.time());
     // A repeating reminder keeps its own times; only the coming push moves.
     if (!repeats(reminder->repeatType)) {

@@ -11,6 +11,8 @@ QString demoTimeText(const QDateTime &time);
 // The time with its seconds dropped: the demo keeps whole minutes, so a time
 // it shows is the time it pushes.
 QDateTime wholeMinute(const QDateTime &time);
+// `minutes` from now, on a whole minute no earlier than that.
+QDateTime minutesFrom(const QDateTime &now, int minutes);
 
 // One reminder the demo keeps for a user.
 struct DemoReminder

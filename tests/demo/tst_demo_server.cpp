@@ -249,6 +249,48 @@ private slots:
                                    << "daily";
     }
 
+    // Asked in the middle of a minute, "N分钟后" falls on the next whole
+    // minute past it: never sooner than asked, as a snooze of an hour.
+    void minutesFromNowAreNeverSooner_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("remindTime");
+        QTest::newRow("two minutes") << "2分钟后提醒我喝水"
+                                     << "2025-03-07 10:03";
+        QTest::newRow("half an hour") << "半小时后提醒我出门"
+                                      << "2025-03-07 10:31";
+    }
+
+    void minutesFromNowAreNeverSooner()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, remindTime);
+        demoClock->advance(30'000); // 10:00:30
+        signInAsDemo();
+        const ChatResponse reply = awaitTask(api->sendMessage(message));
+        QVERIFY(reply.detectedReminders && reply.detectedReminders->size() == 1);
+        QCOMPARE(reply.detectedReminders->constFirst().remindTime, remindTime);
+    }
+
+    // Started before eight in the morning, the demo's files are all from
+    // before now; one is from earlier that day.
+    void seededFilesAreNotFromTheFuture()
+    {
+        api.reset();
+        server.reset();
+        demoClock = std::make_unique<FakeClock>(QDateTime(QDate(2025, 3, 7), QTime(6, 30)).toMSecsSinceEpoch());
+        server = std::make_unique<DemoServer>(DemoServer::Setup{demoClock.get(), 0ms});
+        QVERIFY(server->listen());
+        api = makeApi();
+        signInAsDemo();
+        const QString now = QStringLiteral("2025-03-07 06:30:00");
+        for (const QJsonValue &file : awaitTask(api->getFiles())) {
+            const QString created = file.toObject().value(QStringLiteral("created_at")).toString();
+            QVERIFY2(created <= now, qPrintable(created));
+        }
+        QCOMPARE(awaitTask(api->getFileStats()).value(QStringLiteral("today_uploads")).toInteger(), 1);
+    }
+
     // The reply carries the reminder, and the reminder is the user's from then on.
     void chatDetectsReminder()
     {
