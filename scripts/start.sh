@@ -20,16 +20,20 @@ if [ -n "$named_server" ]; then
   exec "$client" "$@"
 fi
 
-# No server named: the demo server, stopped again when the client ends.
+# No server named: the demo server, stopped again when the client ends. Its
+# log is appended to, never cut: a second start while a window is open hands
+# over to that window, whose server goes on writing here; this run's lines
+# are those after `from`.
 log="$build/demo-server.log"
-"$build/demo/marlow_demo_server" --port 0 >"$log" 2>&1 &
+from=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
+"$build/demo/marlow_demo_server" --port 0 >>"$log" 2>&1 &
 demo_pid=$!
 trap 'kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
 
 address=""
 for _ in $(seq 100); do
-  address=$(sed -n 's/^listening on //p' "$log" | head -n 1)
+  address=$(tail -c +"$from" "$log" | sed -n 's/^listening on //p' | head -n 1)
   if [ -n "$address" ] || ! kill -0 "$demo_pid" 2>/dev/null; then
     break
   fi
@@ -37,7 +41,7 @@ for _ in $(seq 100); do
 done
 if [ -z "$address" ]; then
   echo "marlow: 演示服务器未能启动（$log）:" >&2
-  cat "$log" >&2
+  tail -c +"$from" "$log" >&2
   exit 1
 fi
 
