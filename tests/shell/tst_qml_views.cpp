@@ -268,6 +268,34 @@ private:
     // The view at `url`, made in `engine` with the fixtures (and, with
     // `sampleTexts`, the sample text in its text inputs), bindings and first
     // layouts run; none, with the reason in the test log, when it fails.
+    // The module's dialog `view` opened in `window`, shown first, with the
+    // properties `given` set; none when it could not be.
+    std::unique_ptr<QObject> openDialogIn(QQmlEngine &engine, QQuickWindow &window, const QString &view,
+                                          const QVariantMap &given = {})
+    {
+        window.resize(500, 760);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
+        if (!dialog)
+            return nullptr;
+        for (auto it = given.cbegin(); it != given.cend(); ++it)
+            dialog->setProperty(qPrintable(it.key()), it.value());
+        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
+        if (!QMetaObject::invokeMethod(dialog.get(), "open")
+            || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+            return nullptr;
+        return dialog;
+    }
+
+    // Where the keys are, for a failure's message.
+    static QString keysAt(const QQuickWindow &window)
+    {
+        const QQuickItem *focused = window.activeFocusItem();
+        return QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"));
+    }
+
     std::unique_ptr<QObject> create(QQmlEngine &engine, const QString &url, bool sampleTexts)
     {
         QmlTestSupport::addModuleImportPath(engine);
@@ -651,19 +679,10 @@ private slots:
         QFETCH(QString, field);
         QQmlEngine engine;
         QQuickWindow window;
-        window.resize(500, 760);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
+        const std::unique_ptr<QObject> dialog = openDialogIn(engine, window, view);
         QVERIFY(dialog);
-        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
-        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        QQuickItem *focused = window.activeFocusItem();
-        QVERIFY2(
-            focused && focused->objectName() == field,
-            qPrintable(
-                QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+        const QQuickItem *focused = window.activeFocusItem();
+        QVERIFY2(focused && focused->objectName() == field, qPrintable(keysAt(window)));
     }
 
     // A name the user or the server gave shows as typed where a dialog puts it
@@ -720,15 +739,9 @@ private slots:
 
         QQmlEngine engine;
         QQuickWindow window;
-        window.resize(500, 760);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
+        const std::unique_ptr<QObject> dialog =
+            openDialogIn(engine, window, view, {{stateProperty, QVariant::fromValue(shownState.get())}});
         QVERIFY(dialog);
-        QVERIFY(dialog->setProperty(qPrintable(stateProperty), QVariant::fromValue(shownState.get())));
-        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
-        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
-        QTRY_VERIFY(dialog->property("opened").toBool());
         QVERIFY2(drawnAgain(&window), "the dialog was never drawn");
 
         QQuickItem *drawn = nullptr;
@@ -797,25 +810,16 @@ private slots:
         QFETCH(bool, byKeys);
         QQmlEngine engine;
         QQuickWindow window;
-        window.resize(500, 760);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         UserSearchResultsState results({QJsonObject{{QStringLiteral("id"), 9}, {QStringLiteral("username"), "小明"}},
                                         QJsonObject{{QStringLiteral("id"), 10}, {QStringLiteral("username"), "小刚"}}},
                                        nullptr, [](qint64) -> QCoro::Task<bool> { co_return false; });
-        std::unique_ptr<QObject> dialog = create(engine, QStringLiteral("qrc:/qt/qml/Marlow/") + view, false);
-        QVERIFY(dialog);
+        QVariantMap given{{QStringLiteral("askedByKeys"), byKeys}};
         if (view.contains(QLatin1String("UserSearchResults")))
-            dialog->setProperty("dialog", QVariant::fromValue<QObject *>(&results));
-        dialog->setProperty("askedByKeys", byKeys);
-        dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
-        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "open"));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+            given.insert(QStringLiteral("dialog"), QVariant::fromValue<QObject *>(&results));
+        const std::unique_ptr<QObject> dialog = openDialogIn(engine, window, view, given);
+        QVERIFY(dialog);
         QQuickItem *focused = window.activeFocusItem();
-        QVERIFY2(
-            focused && focused->objectName() == choice,
-            qPrintable(
-                QStringLiteral("the focus is on %1").arg(focused ? describe(focused) : QStringLiteral("nothing"))));
+        QVERIFY2(focused && focused->objectName() == choice, qPrintable(keysAt(window)));
         QCOMPARE(focused->property("visualFocus").toBool(), byKeys);
         if (choice == QLatin1String("requestButton"))
             QCOMPARE(QmlTestSupport::accessibleName(focused), QStringLiteral("添加 小明"));
