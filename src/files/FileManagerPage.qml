@@ -23,6 +23,14 @@ Page {
         window: page.Window.window
     }
 
+    // As the bar's "取消选择" does, from wherever the keys are on the page.
+    // A dialog or sheet over the page takes Escape first.
+    Shortcut {
+        sequence: "Escape"
+        enabled: fileState.selectionMode && page.visible
+        onActivated: fileState.goBack()
+    }
+
     header: ToolBar {
         Material.background: page.pageColor
         Material.foreground: "white"

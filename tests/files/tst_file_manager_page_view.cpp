@@ -181,6 +181,30 @@ private slots:
         QCOMPARE(tipOver(QStringLiteral("selectAllButton")), QStringLiteral("全选/取消全选"));
     }
 
+    // Escape leaves the selection mode as its "取消选择" does, wherever the
+    // keys are on the page; out of it Escape does not leave the page.
+    void escapeLeavesTheSelection()
+    {
+        QSignalSpy popped(&m_env->navigatorRef(), &Navigator::popRequested);
+        QQuickItem *enter = item(QStringLiteral("selectModeButton"));
+        QVERIFY(enter);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(enter));
+        QVERIFY(m_state->selectionMode());
+        QQuickItem *row = item(QStringLiteral("fileRow_0"));
+        QVERIFY(row);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QmlTestSupport::centreOf(row));
+        QCOMPARE(m_state->selectedCount(), 1);
+
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QVERIFY(!m_state->selectionMode());
+        QCOMPARE(m_state->selectedCount(), 0);
+        QTRY_VERIFY(item(QStringLiteral("backButton")));
+
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QVERIFY(!m_state->selectionMode());
+        QCOMPARE(popped.count(), 0);
+    }
+
     // The statistics, search and chips are the top of the one column the
     // rows are in: a drag on either moves both by the same distance.
     void aDragAnywhereScrollsTheHeaderWithTheRows_data()
