@@ -31,46 +31,12 @@ void FriendListModel::setContext(Context context)
     m_ticker.start(m_context.clock, m_context.timers, [this](const QDateTime &now) { return nextTimeTextChange(now); });
 }
 
-namespace {
-
-QList<qint64> friendIds(const QList<QJsonObject> &friends)
-{
-    QList<qint64> ids;
-    ids.reserve(friends.size());
-    for (const QJsonObject &record : friends)
-        ids << friendIdOf(record).value_or(0);
-    return ids;
-}
-
-} // namespace
-
 void FriendListModel::setFriends(QList<QJsonObject> friends)
 {
     // Loaded again (back from a chat), the cards of the same friends stay,
     // and so does the one that has the keys.
-    const qsizetype before = m_friends.size();
-    const std::optional<social::KeyedChanges> changes =
-        m_friends.isEmpty() ? std::nullopt : social::keyedChanges(friendIds(m_friends), friendIds(friends));
-    if (!changes) {
-        beginResetModel();
-        m_friends = std::move(friends);
-        endResetModel();
-    } else {
-        for (int row : changes->removed) {
-            beginRemoveRows(QModelIndex(), row, row);
-            m_friends.removeAt(row);
-            endRemoveRows();
-        }
-        for (int row : changes->inserted) {
-            beginInsertRows(QModelIndex(), row, row);
-            m_friends.insert(row, friends.at(row));
-            endInsertRows();
-        }
-        m_friends = std::move(friends);
-        if (!m_friends.isEmpty())
-            emit dataChanged(index(0), index(int(m_friends.size()) - 1));
-    }
-    if (!changes || m_friends.size() != before)
+    if (social::KeyedRows::replace(*this, m_friends, std::move(friends),
+                                   [](const QJsonObject &record) { return friendIdOf(record).value_or(0); }))
         emit countChanged();
     m_ticker.rearm();
 }

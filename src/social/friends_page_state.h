@@ -25,6 +25,10 @@ class Navigator;
 class SocialPageEnvironment;
 class TimerFactory;
 
+namespace social {
+struct KeyedRows;
+}
+
 // The friends as the list shows them, in the server's order, each with its
 // unread count, last message and that message's time.
 class FriendListModel : public QAbstractListModel
@@ -70,6 +74,8 @@ signals:
     void countChanged();
 
 private:
+    friend struct social::KeyedRows; // its row signals
+
     QDateTime nextTimeTextChange(const QDateTime &now) const;
 
     Context m_context;

@@ -29,47 +29,13 @@ void GuestbookNoteModel::setContext(Context context)
         emit dataChanged(index(0), index(int(m_notes.size()) - 1));
 }
 
-namespace {
-
-QList<qint64> noteIds(const QList<GuestbookNote> &notes)
-{
-    QList<qint64> ids;
-    ids.reserve(notes.size());
-    for (const GuestbookNote &note : notes)
-        ids << social::idOf(note.values, QStringLiteral("id")).value_or(0);
-    return ids;
-}
-
-} // namespace
-
 void GuestbookNoteModel::setNotes(QList<GuestbookNote> notes)
 {
     // A reload after a reaction, reply, deletion or post changes those rows
     // only, so the list stays at the note the user was reading.
-    const qsizetype before = m_notes.size();
-    const std::optional<social::KeyedChanges> changes =
-        m_notes.isEmpty() ? std::nullopt : social::keyedChanges(noteIds(m_notes), noteIds(notes));
-    if (!changes) {
-        beginResetModel();
-        m_notes = std::move(notes);
-        endResetModel();
-        emit countChanged();
-        return;
-    }
-    for (int row : changes->removed) {
-        beginRemoveRows(QModelIndex(), row, row);
-        m_notes.removeAt(row);
-        endRemoveRows();
-    }
-    for (int row : changes->inserted) {
-        beginInsertRows(QModelIndex(), row, row);
-        m_notes.insert(row, notes.at(row));
-        endInsertRows();
-    }
-    m_notes = std::move(notes);
-    if (!m_notes.isEmpty())
-        emit dataChanged(index(0), index(int(m_notes.size()) - 1));
-    if (m_notes.size() != before)
+    if (social::KeyedRows::replace(*this, m_notes, std::move(notes), [](const GuestbookNote &note) {
+            return social::idOf(note.values, QStringLiteral("id")).value_or(0);
+        }))
         emit countChanged();
 }
 

@@ -19,6 +19,10 @@
 class ApiService;
 class Clock;
 
+namespace social {
+struct KeyedRows;
+}
+
 // The wall's notes in the server's order, each read by the wall's rules:
 // colour, tilt, mood, pictures, time, reactions, replies and the menu.
 class GuestbookNoteModel : public QAbstractListModel
@@ -67,6 +71,8 @@ signals:
     void countChanged();
 
 private:
+    friend struct social::KeyedRows; // its row signals
+
     Context m_context;
     QList<GuestbookNote> m_notes;
 };
