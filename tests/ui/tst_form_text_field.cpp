@@ -41,6 +41,17 @@ class TestFormTextField : public QObject
             QTest::keyClick(window, *letter);
     }
 
+    // Which of the named controls has the keys; `otherwise` when none does.
+    static QString keysHolder(const QQuickWindow &window, std::initializer_list<const char *> names,
+                              const QString &otherwise)
+    {
+        const QQuickItem *focused = window.activeFocusItem();
+        for (const char *name : names)
+            if (focused && focused == findItem(window.contentItem(), QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return otherwise;
+    }
+
 private slots:
     void initTestCase() { QmlTestSupport::registerModule(); }
 
@@ -334,12 +345,8 @@ ApplicationWindow {
         keys.setWindow(window.get());
         QQuickItem *waiter = findItem(window->contentItem(), QStringLiteral("waiter"));
         QVERIFY(waiter);
-        const auto holder = [&]() -> QString {
-            QQuickItem *focused = window->activeFocusItem();
-            for (const char *name : {"first", "waiter", "next", "last"})
-                if (focused == findItem(window->contentItem(), QString::fromLatin1(name)))
-                    return QString::fromLatin1(name);
-            return QStringLiteral("scope");
+        const auto holder = [&] {
+            return keysHolder(*window, {"first", "waiter", "next", "last"}, QStringLiteral("scope"));
         };
         if (byKeys) {
             waiter->forceActiveFocus(Qt::TabFocusReason);
@@ -436,12 +443,7 @@ ApplicationWindow {
             folding->parentItem()->parentItem()->setVisible(true);
         QTest::qWait(20);
         QCOMPARE(page->property("taps").toInt(), 1);
-        QQuickItem *focused = window->activeFocusItem();
-        QString holder = QStringLiteral("none");
-        for (const char *name : {"first", "folding", "other", "next"})
-            if (focused && focused == findItem(window->contentItem(), QString::fromLatin1(name)))
-                holder = QString::fromLatin1(name);
-        QCOMPARE(holder, keysAfter);
+        QCOMPARE(keysHolder(*window, {"first", "folding", "other", "next"}, QStringLiteral("none")), keysAfter);
         if (keysAfter == QLatin1String("folding") && shownAgain)
             QCOMPARE(folding->property("visualFocus").toBool(), true);
     }
