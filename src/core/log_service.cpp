@@ -52,8 +52,13 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext &, const QString 
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
         LogService::instance().error(QString::fromLatin1(kQtErrorTag), text);
     t_inMessageHandler = false;
-    if (type == QtFatalMsg)
+    if (type == QtFatalMsg) {
+        // The last word of the process (no display, no platform plugin): on
+        // the terminal too, or the user sees only "Aborted".
+        std::fprintf(stderr, "marlow: %s\n", qPrintable(text));
+        std::fflush(stderr);
         std::abort();
+    }
 }
 
 } // namespace
