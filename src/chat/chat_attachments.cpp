@@ -186,8 +186,9 @@ QCoro::Task<> ChatAttachmentFlow::sendAll(QPointer<MainChatPageState> page, Kind
             QCoro::Task<std::optional<UploadedFile>> uploading = upload(page, *progressLine, item, *description);
             const std::optional<UploadedFile> uploaded = co_await std::move(uploading);
             removeCopy(item.path);
+            // A chat left meanwhile sends nothing more; the copies still go below.
             if (!page)
-                co_return;
+                break;
             if (!uploaded)
                 continue;
             QCoro::Task<> sending =
@@ -198,7 +199,7 @@ QCoro::Task<> ChatAttachmentFlow::sendAll(QPointer<MainChatPageState> page, Kind
                                                      std::nullopt, uploaded->name, uploaded->mimeType);
             co_await std::move(sending);
             if (!page)
-                co_return;
+                break;
             ++sent;
         }
     } catch (const std::exception &error) {

@@ -273,6 +273,11 @@ QCoro::Task<> PrivateChatTransfers::sendPictures(QPointer<ChatPageState> page, Q
         else
             showOn(page, QStringLiteral("✅ 已成功发送 %1 张图片").arg(sent));
     } catch (const std::exception &error) {
+        // The copies fitted for the pictures never sent have no use either.
+        if (m_setup.folder) {
+            for (const QString &path : std::as_const(paths))
+                m_setup.folder->removeCopy(path);
+        }
         closeProgress(progress);
         showOn(page, QStringLiteral("❌ 图片发送失败: ") + describeFailure(error), true);
     }

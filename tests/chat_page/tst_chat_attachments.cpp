@@ -365,6 +365,27 @@ private slots:
         QVERIFY(!m_page->uploading());
     }
 
+    // The chat left while the first of three pictures uploads: nothing more
+    // is sent, and none of the fitted copies stays in the transfer folder.
+    void aChatLeftMidBatchLeavesNoCopies()
+    {
+        ScriptedResponse slow = ScriptedResponse::json(200, uploaded(1, QStringLiteral("p1.jpg")));
+        slow.delayMs = 300;
+        m_fixture->server.addRoute("POST", kUpload, QList<ScriptedResponse>{slow});
+        const QList<PickedImage> picked = pictures(3);
+        m_images->libraryAnswers << picked;
+        m_descriptions->answers << QString();
+        QCoro::Task<> sending = m_flow->pickImage(m_page.get(), AttachmentSource::Library);
+        QVERIFY(m_fixture->server.waitForRequests(1));
+        m_page.reset();
+        awaitTask(std::move(sending));
+
+        QCOMPARE(m_fixture->server.requests(kUpload).size(), 1);
+        QVERIFY(m_fixture->server.requests(kChat).isEmpty());
+        for (const PickedImage &picture : picked)
+            QVERIFY2(!QFile::exists(picture.path), qPrintable(picture.path));
+    }
+
     // Two sends at once: the line stays while either runs, naming the one
     // sent first, and goes when the last ends.
     void overlappingSendsShareTheLineUntilTheLastEnds()

@@ -51,9 +51,10 @@ private:
     std::shared_ptr<PrivateChatTransfers> m_transfers;
     std::unique_ptr<ChatPageState> m_page;
 
-    QString makeFile(const QString &name)
+    // Where the user keeps it, or in the transfer folder as a picker's fitted copy.
+    QString makeFile(const QString &name, bool copy = false)
     {
-        const QString path = m_dir->filePath(name);
+        const QString path = copy ? m_folder->path() + QLatin1Char('/') + name : m_dir->filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
@@ -61,12 +62,12 @@ private:
         return path;
     }
 
-    QList<PickedImage> pictures(int count)
+    QList<PickedImage> pictures(int count, bool copies = false)
     {
         QList<PickedImage> list;
         for (int i = 1; i <= count; ++i) {
             const QString name = QStringLiteral("p%1.jpg").arg(i);
-            list << PickedImage{name, makeFile(name)};
+            list << PickedImage{name, makeFile(name, copies)};
         }
         return list;
     }
@@ -175,10 +176,13 @@ private slots:
                                   QList<ScriptedResponse>{ScriptedResponse::json(200, uploadedWithId(1)),
                                                           ScriptedResponse::json(500, R"({"message":"磁盘已满"})"),
                                                           ScriptedResponse::json(200, uploadedWithId(3))});
-        m_images->libraryAnswers << pictures(3);
+        const QList<PickedImage> picked = pictures(3, true);
+        m_images->libraryAnswers << picked;
         const qsizetype loadsBefore = conversationLoads();
         awaitTask(m_transfers->pickAndSendImage(m_page.get(), AttachmentSource::Library));
 
+        for (const PickedImage &picture : picked) // the fitted copies, also those never sent
+            QVERIFY2(!QFile::exists(picture.path), qPrintable(picture.path));
         QCOMPARE(sentIds(QStringLiteral("image")), QList<qint64>{1});
         QCOMPARE(m_fx->api.server.requests(kUpload).size(), 2); // the third is not tried
         QVERIFY(m_fx->messages().constLast().startsWith(QStringLiteral("❌ 图片发送失败: ")));
