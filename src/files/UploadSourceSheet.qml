@@ -45,14 +45,14 @@ BottomSheet {
                     spacing: 16
                     MaterialIcon {
                         name: entry.modelData.icon
-                        color: Theme.nearBlack
+                        color: sheet.textColor
                         size: 22
                     }
                     Label {
                         Layout.fillWidth: true
                         text: entry.text
                         textFormat: Text.PlainText
-                        color: Theme.nearBlack
+                        color: sheet.textColor
                         font.pixelSize: 16
                     }
                 }

@@ -36,7 +36,7 @@ BottomSheet {
             textFormat: Text.PlainText
             font.pixelSize: 20
             font.bold: true
-            color: Theme.nearBlack
+            color: sheet.textColor
         }
         Label {
             objectName: "noRequests"

@@ -37,7 +37,7 @@ BottomSheet {
                 text: entry.modelData.label
                 Accessible.name: text
                 readonly property color toneColor: entry.modelData.tone === "danger" ? Theme.badge
-                                                 : entry.modelData.tone === "warning" ? Theme.warning : Theme.nearBlack
+                                                 : entry.modelData.tone === "warning" ? Theme.warning : sheet.textColor
                 contentItem: RowLayout {
                     spacing: 16
                     MaterialIcon {

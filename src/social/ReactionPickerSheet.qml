@@ -30,7 +30,7 @@ BottomSheet {
             textFormat: Text.PlainText
             font.pixelSize: 18
             font.bold: true
-            color: Theme.nearBlack
+            color: sheet.textColor
         }
         Flow {
             Layout.fillWidth: true

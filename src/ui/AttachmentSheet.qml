@@ -13,6 +13,8 @@ BottomSheet {
     property AttachmentSheetState dialog: null
 
     dragAnywhere: true
+    // White in every look, its words dark.
+    color: "white"
     accessibleName: "添加附件"
 
     Connections {

@@ -29,7 +29,13 @@ Popup {
     property real lowestFraction: openFraction
     property real highestFraction: openFraction
     property color color: Material.dialogColor
-    property color handleColor: Material.hintTextColor
+    // A sheet whose user makes it white (or dark) against the window's look
+    // takes the look of its own colour, so that its words read on it.
+    readonly property bool lightSurface: color.hslLightness > 0.6
+    readonly property bool againstTheLook: lightSurface === (Material.theme === Material.Dark)
+    readonly property color textColor: againstTheLook ? (lightSurface ? Theme.nearBlack : "white") : Material.foreground
+    property color handleColor: againstTheLook ? (lightSurface ? Qt.rgba(0, 0, 0, 0.38) : Qt.rgba(1, 1, 1, 0.3))
+                                               : Material.hintTextColor
     property int cornerRadius: Theme.cardRadius
     property string accessibleName: title
 
@@ -125,6 +131,8 @@ Popup {
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         id: frame
         spacing: 0
+        Material.theme: sheet.lightSurface ? Material.Light : Material.Dark
+        Material.foreground: sheet.textColor
         Accessible.role: Accessible.Dialog
         Accessible.name: sheet.accessibleName
 
@@ -191,7 +199,7 @@ Popup {
                     visible: sheet.closeButtonVisible
                     enabled: !sheet.busy
                     Accessible.name: "关闭"
-                    contentItem: MaterialIcon { name: "close"; color: sheet.Material.foreground }
+                    contentItem: MaterialIcon { name: "close"; color: sheet.textColor }
                     onClicked: sheet.close()
                 }
             }

@@ -3,15 +3,19 @@
 // Views are found by walking the module's resources, so new ones are covered too.
 
 #include "chat/add_record_dialog.h"
+#include "chat/category_edit_sheet.h"
+#include "files/file_manager_dialogs.h"
 #include "offline_app_state.h"
 #include "qml_test_support.h"
 #include "shell/color_picker_dialog.h"
 #include "shell/picture_pages.h"
 #include "shell/user_guide_page_state.h"
 #include "social/friend_reminder_dialog.h"
+#include "social/friend_requests_sheet.h"
 #include "social/guestbook_dialogs.h"
 #include "social/social_dialogs.h"
 #include "social/sticky_note_composer.h"
+#include "ui/attachment_sheet.h"
 #include "ui/confirm_dialog.h"
 
 #include <QDirIterator>
@@ -29,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -233,6 +238,60 @@ struct ShownGuide
     QQuickItem *backArrow = nullptr;
     QQuickItem *scroller = nullptr;
 };
+
+// How far apart two colours read (1 to 21), the first drawn over the second.
+double contrast(QColor text, const QColor &ground)
+{
+    const auto blend = [&](float over, float under) { return over * text.alphaF() + under * (1 - text.alphaF()); };
+    text = QColor::fromRgbF(blend(text.redF(), ground.redF()), blend(text.greenF(), ground.greenF()),
+                            blend(text.blueF(), ground.blueF()));
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](float c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(text) + 0.05;
+    const double b = luminance(ground) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+// Whether a text is emoji alone, which a colour font draws in its own colours.
+bool onlyEmoji(const QString &text)
+{
+    const QList<uint> points = text.toUcs4();
+    return std::all_of(points.cbegin(), points.cend(), [](uint c) {
+        return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
+    });
+}
+
+// The colour an item is drawn on: the first opaque one behind it, a
+// rectangle it lies in or the background of a control it is part of.
+std::optional<QColor> groundOf(const QQuickItem *item)
+{
+    const auto opaque = [](const QQuickItem *rectangle) -> std::optional<QColor> {
+        if (!rectangle || !rectangle->isVisible() || !rectangle->inherits("QQuickRectangle"))
+            return std::nullopt;
+        const QColor colour = rectangle->property("color").value<QColor>();
+        return colour.alphaF() > 0.9 ? std::optional(colour) : std::nullopt;
+    };
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QQuickItem *on = item;
+    for (const QQuickItem *at = item->parentItem(); at; on = at, at = at->parentItem()) {
+        // Drawn before it there, under its middle: a sibling it lies on.
+        const QList<QQuickItem *> siblings = at->childItems();
+        for (qsizetype i = siblings.indexOf(on) - 1; i >= 0; --i) {
+            const QQuickItem *below = siblings.at(i);
+            if (below->z() <= on->z() && below->contains(below->mapFromScene(centre))) {
+                if (const std::optional<QColor> colour = opaque(below))
+                    return colour;
+            }
+        }
+        if (const std::optional<QColor> own = opaque(at))
+            return own;
+        if (const std::optional<QColor> behind = opaque(at->property("background").value<QQuickItem *>()))
+            return behind;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -823,6 +882,91 @@ private slots:
         QCOMPARE(focused->property("visualFocus").toBool(), byKeys);
         if (choice == QLatin1String("requestButton"))
             QCOMPARE(QmlTestSupport::accessibleName(focused), QStringLiteral("添加 小明"));
+    }
+
+    // Each sheet's words read on it in a light and in a dark look: a sheet
+    // the style colours takes the look's texts, one that is white whatever
+    // the look keeps dark ones, its title and close button too.
+    void sheetTextsReadOnTheirSheet_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("stateProperty");
+        QTest::addColumn<bool>("dark");
+        const QList<QPair<QString, QString>> sheets{
+            {QStringLiteral("ui/AttachmentSheet.qml"), QStringLiteral("dialog")},
+            {QStringLiteral("files/UploadSourceSheet.qml"), QStringLiteral("dialog")},
+            {QStringLiteral("social/FriendRequestsSheet.qml"), QStringLiteral("dialog")},
+            {QStringLiteral("social/ReactionPickerSheet.qml"), QStringLiteral("dialog")},
+            {QStringLiteral("social/MessageActionSheet.qml"), QStringLiteral("dialog")},
+            {QStringLiteral("chat/CategoryEditSheet.qml"), QStringLiteral("sheet")},
+        };
+        for (const bool dark : {false, true}) {
+            for (const auto &[view, property] : sheets)
+                QTest::addRow("%s, %s", qPrintable(view), dark ? "dark" : "light") << view << property << dark;
+        }
+    }
+
+    void sheetTextsReadOnTheirSheet()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, stateProperty);
+        QFETCH(bool, dark);
+        std::unique_ptr<QObject> state;
+        if (view.contains(QLatin1String("Attachment")))
+            state = std::make_unique<AttachmentSheetState>();
+        else if (view.contains(QLatin1String("UploadSource")))
+            state = std::make_unique<UploadSourceSheetState>();
+        else if (view.contains(QLatin1String("FriendRequests")))
+            state = std::make_unique<FriendRequestsSheetState>(
+                QList<QJsonObject>{{{QStringLiteral("id"), 4},
+                                    {QStringLiteral("username"), QStringLiteral("小明")},
+                                    {QStringLiteral("requested_at"), QStringLiteral("2026-12-01 10:00")}}},
+                nullptr, [](qint64, bool) -> QCoro::Task<bool> { co_return false; });
+        else if (view.contains(QLatin1String("ReactionPicker")))
+            state = std::make_unique<ReactionPickerState>(
+                QList<QPair<QString, QString>>{{QStringLiteral("like"), QStringLiteral("👍")}});
+        else if (view.contains(QLatin1String("MessageAction")))
+            state = std::make_unique<MessageSheetState>(QStringList{QStringLiteral("copy"), QStringLiteral("report"),
+                                                                    QStringLiteral("block"), QStringLiteral("cancel")});
+        else
+            state = std::make_unique<CategoryEditSheetState>(QStringLiteral("读书"), QStringLiteral("ocean"),
+                                                             CategoryEditSheetSetup{});
+
+        QQmlEngine engine;
+        QmlTestSupport::addModuleImportPath(engine);
+        // The window's look as the client sets it.
+        QQmlComponent windowComponent(&engine);
+        windowComponent.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls.Material\n"
+                                               "Window { Material.theme: %1; Material.foreground: \"%2\" }")
+                                    .arg(dark ? QStringLiteral("Material.Dark") : QStringLiteral("Material.Light"),
+                                         dark ? QStringLiteral("#E3E2E6") : QStringLiteral("#1A1C1E"))
+                                    .toUtf8(),
+                                QUrl());
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(windowComponent.create()));
+        QVERIFY2(window, qPrintable(windowComponent.errorString()));
+        const std::unique_ptr<QObject> sheet =
+            openDialogIn(engine, *window, view, {{stateProperty, QVariant::fromValue<QObject *>(state.get())}});
+        QVERIFY(sheet);
+        QTest::qWait(300); // opened and drawn
+
+        int texts = 0;
+        for (QObject *object : madeObjects(sheet.get())) {
+            auto *text = qobject_cast<QQuickItem *>(object);
+            if (!text || !text->inherits("QQuickText") || !text->isVisible()
+                || text->property("text").toString().isEmpty())
+                continue;
+            if (onlyEmoji(text->property("text").toString()))
+                continue; // drawn in their own colours
+            const std::optional<QColor> ground = groundOf(text);
+            QVERIFY2(ground, qPrintable(describe(text)));
+            const QColor colour = text->property("color").value<QColor>();
+            const double ratio = contrast(colour, *ground);
+            QVERIFY2(ratio >= 2.0, qPrintable(QStringLiteral("\"%1\" in %2 on %3: %4")
+                                                  .arg(text->property("text").toString(), colour.name(QColor::HexArgb),
+                                                       ground->name(), QString::number(ratio, 'f', 2))));
+            ++texts;
+        }
+        QVERIFY(texts > 0); // the title at least
     }
 
     // The word that confirms an account's deletion is sent upper-cased, so
