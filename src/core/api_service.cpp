@@ -669,6 +669,12 @@ QCoro::Task<User> ApiService::login(QString username, QString password)
 QCoro::Task<> ApiService::logout()
 {
     QPointer<ApiService> self(this);
+    // The saved sign-in goes before the server is asked: a client closed
+    // while it answers would start signed in again. The request still
+    // carries the token, which is dropped after it.
+    co_await clearToken();
+    if (!self)
+        co_return;
     try {
         co_await sendWithin("POST", QStringLiteral("/api/auth/logout"), true, QByteArray(), m_logoutTimeout);
     } catch (...) {
@@ -677,7 +683,6 @@ QCoro::Task<> ApiService::logout()
     if (!self)
         co_return;
     replaceToken(std::nullopt);
-    co_await clearToken();
 }
 
 QCoro::Task<User> ApiService::getUserProfile()

@@ -181,10 +181,11 @@ private slots:
 
     void logoutClearsWhateverTheServerDoes_data()
     {
-        QTest::addColumn<int>("mode"); // 0 answers, 1 unreachable, 2 never answers
+        QTest::addColumn<int>("mode"); // 0 answers, 1 unreachable, 2 never answers, 3 left waiting
         QTest::newRow("answers") << 0;
         QTest::newRow("unreachable") << 1;
         QTest::newRow("never answers") << 2;
+        QTest::newRow("the client closed before the answer") << 3;
     }
 
     void logoutClearsWhateverTheServerDoes()
@@ -199,7 +200,18 @@ private slots:
             m_fx->server.close();
         else
             m_fx->server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), ScriptedResponse::neverAnswer());
+        QVERIFY(m_fx->credentials->entries.contains(QStringLiteral("auth_token")));
 
+        if (mode == 3) {
+            // The next start must not find the sign-in the user gave up.
+            QCoro::Task<> leaving = m_fx->api->logout();
+            QVERIFY(m_fx->server.waitForRequests(1));
+            m_fx->api.reset();
+            awaitTask(std::move(leaving));
+            QVERIFY(!m_fx->credentials->entries.contains(QStringLiteral("auth_token")));
+            QVERIFY(!m_fx->preferences->value(QStringLiteral("auth_token")));
+            return;
+        }
         QElapsedTimer timer;
         timer.start();
         awaitTask(m_fx->api->logout());
