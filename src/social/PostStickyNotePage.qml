@@ -108,7 +108,9 @@ Page {
                         Accessible.name: "写下你的心情..."
                         wrapMode: TextEdit.Wrap
                         selectByMouse: true
+                        // On the note's own light colour in every look.
                         color: Theme.nearBlack
+                        placeholderTextColor: Theme.placeholderText
                         background: Item {}
                         text: composer.text
                         onTextChanged: if (composer.text !== text && limiter.fits(text)) composer.text = text
@@ -223,7 +225,7 @@ Page {
                                 text: option.modelData.label
                                 textFormat: Text.PlainText
                                 font.bold: option.chosen
-                                color: option.chosen ? Theme.composer : Theme.nearBlack
+                                color: option.chosen ? Theme.composer : Material.foreground
                             }
                             Label {
                                 objectName: "visibilityDescription"
@@ -334,10 +336,10 @@ Page {
         }
     }
 
+    // On the page, in the look's own text colour.
     component SectionTitle: Label {
         textFormat: Text.PlainText
         font.pixelSize: 16
         font.bold: true
-        color: Theme.nearBlack
     }
 }

@@ -33,7 +33,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -238,60 +237,6 @@ struct ShownGuide
     QQuickItem *backArrow = nullptr;
     QQuickItem *scroller = nullptr;
 };
-
-// How far apart two colours read (1 to 21), the first drawn over the second.
-double contrast(QColor text, const QColor &ground)
-{
-    const auto blend = [&](float over, float under) { return over * text.alphaF() + under * (1 - text.alphaF()); };
-    text = QColor::fromRgbF(blend(text.redF(), ground.redF()), blend(text.greenF(), ground.greenF()),
-                            blend(text.blueF(), ground.blueF()));
-    const auto luminance = [](const QColor &colour) {
-        const auto linear = [](float c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    };
-    const double a = luminance(text) + 0.05;
-    const double b = luminance(ground) + 0.05;
-    return std::max(a, b) / std::min(a, b);
-}
-
-// Whether a text is emoji alone, which a colour font draws in its own colours.
-bool onlyEmoji(const QString &text)
-{
-    const QList<uint> points = text.toUcs4();
-    return std::all_of(points.cbegin(), points.cend(), [](uint c) {
-        return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
-    });
-}
-
-// The colour an item is drawn on: the first opaque one behind it, a
-// rectangle it lies in or the background of a control it is part of.
-std::optional<QColor> groundOf(const QQuickItem *item)
-{
-    const auto opaque = [](const QQuickItem *rectangle) -> std::optional<QColor> {
-        if (!rectangle || !rectangle->isVisible() || !rectangle->inherits("QQuickRectangle"))
-            return std::nullopt;
-        const QColor colour = rectangle->property("color").value<QColor>();
-        return colour.alphaF() > 0.9 ? std::optional(colour) : std::nullopt;
-    };
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    const QQuickItem *on = item;
-    for (const QQuickItem *at = item->parentItem(); at; on = at, at = at->parentItem()) {
-        // Drawn before it there, under its middle: a sibling it lies on.
-        const QList<QQuickItem *> siblings = at->childItems();
-        for (qsizetype i = siblings.indexOf(on) - 1; i >= 0; --i) {
-            const QQuickItem *below = siblings.at(i);
-            if (below->z() <= on->z() && below->contains(below->mapFromScene(centre))) {
-                if (const std::optional<QColor> colour = opaque(below))
-                    return colour;
-            }
-        }
-        if (const std::optional<QColor> own = opaque(at))
-            return own;
-        if (const std::optional<QColor> behind = opaque(at->property("background").value<QQuickItem *>()))
-            return behind;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -949,24 +894,15 @@ private slots:
         QVERIFY(sheet);
         QTest::qWait(300); // opened and drawn
 
-        int texts = 0;
+        QList<QQuickItem *> items;
         for (QObject *object : madeObjects(sheet.get())) {
-            auto *text = qobject_cast<QQuickItem *>(object);
-            if (!text || !text->inherits("QQuickText") || !text->isVisible()
-                || text->property("text").toString().isEmpty())
-                continue;
-            if (onlyEmoji(text->property("text").toString()))
-                continue; // drawn in their own colours
-            const std::optional<QColor> ground = groundOf(text);
-            QVERIFY2(ground, qPrintable(describe(text)));
-            const QColor colour = text->property("color").value<QColor>();
-            const double ratio = contrast(colour, *ground);
-            QVERIFY2(ratio >= 2.0, qPrintable(QStringLiteral("\"%1\" in %2 on %3: %4")
-                                                  .arg(text->property("text").toString(), colour.name(QColor::HexArgb),
-                                                       ground->name(), QString::number(ratio, 'f', 2))));
-            ++texts;
+            if (auto *item = qobject_cast<QQuickItem *>(object))
+                items << item;
         }
-        QVERIFY(texts > 0); // the title at least
+        const QList<QmlTestSupport::TextOnGround> texts = QmlTestSupport::textsOnTheirGround(items);
+        for (const QmlTestSupport::TextOnGround &text : texts)
+            QVERIFY2(text.ratio >= QmlTestSupport::kReadableContrast, qPrintable(text.describe()));
+        QVERIFY(!texts.isEmpty()); // the title at least
     }
 
     // The word that confirms an account's deletion is sent upper-cased, so

@@ -80,7 +80,7 @@ private:
         m_engine = std::make_unique<QQmlEngine>();
         QmlTestSupport::addModuleImportPath(*m_engine);
         QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Marlow\n"
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\nimport Marlow\n"
                           "ApplicationWindow { width: 480; height: 800; visible: true\n"
                           "  required property TesselAppState appState\n"
                               + page + "\n}",
@@ -323,6 +323,48 @@ private slots:
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(m_window.get(), Qt::Key_A);
         QCOMPARE(field->property("text").toString(), QStringLiteral("a"));
+    }
+
+    // The composer's headings, choices and the note's hint read on the page in
+    // a light and in a dark look, as the client's window sets them.
+    void theComposersWordsRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theComposersWordsRead()
+    {
+        QFETCH(bool, dark);
+        m_fx->api.route("GET", QStringLiteral("/api/social/guestbook/config"), 200,
+                        QByteArray("{\"mood_tags\":{\"happy\":{\"emoji\":\"😊\",\"label\":\"开心\"}},"
+                                   "\"bg_colors\":[\"#FFF9C4\"]}"));
+        show(QByteArray(dark ? "Material.theme: Material.Dark; Material.foreground: \"#E3E2E6\"\n"
+                             : "Material.theme: Material.Light; Material.foreground: \"#1A1C1E\"\n")
+             + R"(PostStickyNotePage { anchors.fill: parent; appState: parent.Window.window.appState; ownerId: 3 })");
+        auto *composer = m_window->findChild<PostStickyNotePageState *>();
+        QVERIFY(composer);
+        QTRY_VERIFY(!composer->configLoading());
+        QTest::qWait(100); // laid out and drawn
+
+        const QList<QmlTestSupport::TextOnGround> texts =
+            QmlTestSupport::textsOnTheirGround(QmlTestSupport::itemsUnder(m_window->contentItem()));
+        QStringList shown;
+        for (const QmlTestSupport::TextOnGround &text : texts) {
+            shown << text.text;
+            QVERIFY2(text.ratio >= QmlTestSupport::kReadableContrast, qPrintable(text.describe()));
+        }
+        for (const QString &word :
+             {QStringLiteral("选择心情"), QStringLiteral("可见范围"), QStringLiteral("仅自己可见")})
+            QVERIFY2(shown.contains(word), qPrintable(word));
+        // The hint is drawn by the field itself, on the note's colour.
+        QQuickItem *field = item(QStringLiteral("noteTextField"));
+        QVERIFY(field);
+        const QColor hint = field->property("placeholderTextColor").value<QColor>();
+        const QColor note = QmlTestSupport::groundOf(field).value_or(QColor());
+        QVERIFY2(QmlTestSupport::contrast(hint, note) >= QmlTestSupport::kReadableContrast,
+                 qPrintable(hint.name(QColor::HexArgb) + QStringLiteral(" on ") + note.name()));
     }
 
     // A picture's remove button on the composer shows the keyboard's focus.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QColor>
 #include <QPoint>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,7 +12,10 @@
 #include <QStringList>
 #include <QTest>
 #include <QtGlobal>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 // The QML side shared by view tests: the Marlow module with the style the
 // app uses, and a collector of the warnings engines print. Header-only: the
@@ -175,6 +179,110 @@ inline void typeAtBothEnds(QQuickWindow *window)
     QTest::keyClick(window, Qt::Key_Home);
     for (const char key : {'x', 'y', 'z'})
         QTest::keyClick(window, key);
+}
+
+// How far apart two colours read (1 to 21), the first drawn over the second.
+inline double contrast(QColor text, const QColor &ground)
+{
+    const auto blend = [&](float over, float under) { return over * text.alphaF() + under * (1 - text.alphaF()); };
+    text = QColor::fromRgbF(blend(text.redF(), ground.redF()), blend(text.greenF(), ground.greenF()),
+                            blend(text.blueF(), ground.blueF()));
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](float c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(text) + 0.05;
+    const double b = luminance(ground) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+// Whether a text is emoji alone, which a colour font draws in its own colours.
+inline bool onlyEmoji(const QString &text)
+{
+    const QList<uint> points = text.toUcs4();
+    return std::all_of(points.cbegin(), points.cend(), [](uint c) {
+        return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
+    });
+}
+
+// The colour an item is drawn on: the first opaque one behind it, a
+// rectangle it lies in or the background of a control it is part of.
+inline std::optional<QColor> groundOf(const QQuickItem *item)
+{
+    const auto opaque = [](const QQuickItem *rectangle) -> std::optional<QColor> {
+        if (!rectangle || !rectangle->isVisible() || !rectangle->inherits("QQuickRectangle"))
+            return std::nullopt;
+        const QColor colour = rectangle->property("color").value<QColor>();
+        return colour.alphaF() > 0.9 ? std::optional(colour) : std::nullopt;
+    };
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QQuickItem *on = item;
+    for (const QQuickItem *at = item->parentItem(); at; on = at, at = at->parentItem()) {
+        // Drawn before it there, under its middle: a sibling it lies on.
+        const QList<QQuickItem *> siblings = at->childItems();
+        for (qsizetype i = siblings.indexOf(on) - 1; i >= 0; --i) {
+            const QQuickItem *below = siblings.at(i);
+            if (below->z() <= on->z() && below->contains(below->mapFromScene(centre))) {
+                if (const std::optional<QColor> colour = opaque(below))
+                    return colour;
+            }
+        }
+        if (const std::optional<QColor> own = opaque(at))
+            return own;
+        if (const std::optional<QColor> behind = opaque(at->property("background").value<QQuickItem *>()))
+            return behind;
+    }
+    return std::nullopt;
+}
+
+// Below this two colours do not read as text on ground: dark words on a
+// dark sheet, light ones on white. Greys for hints stay above it.
+constexpr double kReadableContrast = 2.0;
+
+// A text a view shows, its colour and the colour it is drawn on.
+struct TextOnGround
+{
+    QString text;
+    QColor colour;
+    QColor ground;
+    double ratio = 0;
+
+    QString describe() const
+    {
+        return QStringLiteral("\"%1\" in %2 on %3: %4")
+            .arg(text, colour.name(QColor::HexArgb), ground.name(), QString::number(ratio, 'f', 2));
+    }
+};
+
+// The visible texts among `items` with what they are drawn on; emoji alone,
+// which a colour font draws in its own colours, are left out. A text with
+// nothing opaque behind it has an invalid ground and ratio 0.
+inline QList<TextOnGround> textsOnTheirGround(const QList<QQuickItem *> &items)
+{
+    QList<TextOnGround> texts;
+    for (QQuickItem *item : items) {
+        if (!item->inherits("QQuickText") || !item->isVisible())
+            continue;
+        const QString text = item->property("text").toString();
+        if (text.isEmpty() || onlyEmoji(text))
+            continue;
+        TextOnGround found{text, item->property("color").value<QColor>(), QColor(), 0};
+        if (const std::optional<QColor> ground = groundOf(item)) {
+            found.ground = *ground;
+            found.ratio = contrast(found.colour, *ground);
+        }
+        texts << found;
+    }
+    return texts;
+}
+
+// `root` and every item under it.
+inline QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items{root};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items << items.at(i)->childItems();
+    return items;
 }
 
 } // namespace QmlTestSupport
