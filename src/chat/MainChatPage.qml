@@ -282,6 +282,9 @@ Page {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         color: chatState.inputTextColor
+                        // The bar follows the user's theme, not the desktop's look: so does its hint.
+                        placeholderTextColor: Qt.colorEqual(chatState.inputTextColor, "white")
+                                              ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.38)
                         rightPadding: micButton.width + 4
                         selectByMouse: true
                         persistentSelection: true

@@ -88,18 +88,21 @@ private:
     std::unique_ptr<TesselAppState> m_app;
 
     // A window showing the assistant chat.
-    std::unique_ptr<QObject> showChat(QQmlEngine &engine)
+    // `look`: the window's Material settings, as the client's root sets them.
+    std::unique_ptr<QObject> showChat(QQmlEngine &engine, const QByteArray &look = {})
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
             import QtQuick.Controls
+            import QtQuick.Controls.Material
             import Marlow
             ApplicationWindow {
                 width: 480; height: 900; visible: true
                 required property TesselAppState appState
                 property var user
+                )" + look + R"(
                 MainChatPage { anchors.fill: parent; environment: parent.Window.window.appState; unreadCount: 120 }
             })",
                           QUrl(QStringLiteral("qrc:/test/ChatPageTest.qml")));
@@ -181,6 +184,42 @@ private slots:
                                                                                : QStringLiteral("nothing")));
         QTest::keyClick(window, Qt::Key_Z);
         QCOMPARE(field->property("text").toString(), QStringLiteral("z"));
+    }
+
+    // The message field's hint is drawn in the colours of the user's theme,
+    // as the field and its text are, not in those of the desktop's look.
+    void theHintFollowsTheUsersTheme_data()
+    {
+        QTest::addColumn<bool>("darkLook");
+        QTest::addColumn<QString>("theme");
+        for (const bool dark : {false, true}) {
+            for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+                QTest::addRow("%s look, %s theme", dark ? "dark" : "light", qPrintable(theme)) << dark << theme;
+        }
+    }
+
+    void theHintFollowsTheUsersTheme()
+    {
+        QFETCH(bool, darkLook);
+        QFETCH(QString, theme);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root =
+            showChat(engine, darkLook ? "Material.theme: Material.Dark; Material.foreground: \"#E3E2E6\""
+                                      : "Material.theme: Material.Light; Material.foreground: \"#1A1C1E\"");
+        QVERIFY(root);
+        auto *state = root->findChild<MainChatPageState *>();
+        QVERIFY(state);
+        User user;
+        user.id = 3;
+        user.theme = theme;
+        state->setUser(user);
+        auto *field = root->findChild<QQuickItem *>(QStringLiteral("chatInput"));
+        QVERIFY(field);
+        const QColor text = field->property("color").value<QColor>();
+        const QColor hint = field->property("placeholderTextColor").value<QColor>();
+        // A hint is a fainter text: on the text's side of grey.
+        QVERIFY2((hint.lightnessF() > 0.5) == (text.lightnessF() > 0.5),
+                 qPrintable(hint.name(QColor::HexArgb) + QStringLiteral(" with text ") + text.name()));
     }
 
     void drawsEveryKindAndSends()
