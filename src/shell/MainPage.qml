@@ -75,97 +75,121 @@ Page {
         height: page.height
         interactive: page.StackView.view === null || page.StackView.status === StackView.Active
 
-        ColumnLayout {
+        // A window lower than the entries (a screen at 200 %) scrolls them.
+        Flickable {
+            id: drawerScroll
             anchors.fill: parent
-            spacing: 0
+            contentHeight: drawerColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: drawerScroll.contentHeight > drawerScroll.height
+                                                    ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
-            Item {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 176
+            // The entry Tab reaches comes into view.
+            readonly property Item keysAt: Window.activeFocusItem
+            onKeysAtChanged: if (keysAt && keysAt.parent === drawerColumn) reveal(keysAt)
+            function reveal(entry) {
+                const top = entry.mapToItem(drawerColumn, 0, 0).y
+                if (top < contentY)
+                    contentY = top
+                else if (top + entry.height > contentY + height)
+                    contentY = Math.min(contentHeight - height, top + entry.height - height)
+            }
 
-                DiagonalGradient {
-                    anchors.fill: parent
-                    startColor: mainState.gradientStart
-                    endColor: mainState.gradientEnd
-                }
+            ColumnLayout {
+                id: drawerColumn
+                width: drawerScroll.width
+                height: Math.max(drawerScroll.height, implicitHeight)
+                spacing: 0
 
-                Column {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: Theme.spacing
-                    spacing: 12
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 176
 
-                    PersonAvatar {
-                        objectName: "drawerAvatar"
-                        size: 70
-                        color: Qt.rgba(1, 1, 1, 0.3)
-                        source: mainState.avatarUrl
-                        showsLoading: true
+                    DiagonalGradient {
+                        anchors.fill: parent
+                        startColor: mainState.gradientStart
+                        endColor: mainState.gradientEnd
                     }
 
-                    Label {
-                        objectName: "drawerUsername"
-                        width: parent.width
-                        elide: Text.ElideRight
-                        text: mainState.username
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.pixelSize: 18
-                        font.bold: true
+                    Column {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: Theme.spacing
+                        spacing: 12
+
+                        PersonAvatar {
+                            objectName: "drawerAvatar"
+                            size: 70
+                            color: Qt.rgba(1, 1, 1, 0.3)
+                            source: mainState.avatarUrl
+                            showsLoading: true
+                        }
+
+                        Label {
+                            objectName: "drawerUsername"
+                            width: parent.width
+                            elide: Text.ElideRight
+                            text: mainState.username
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 18
+                            font.bold: true
+                        }
                     }
                 }
-            }
 
-            DrawerEntry {
-                objectName: "drawerChat"
-                text: "对话"
-                iconName: "chat_bubble"
-                onClicked: {
-                    mainState.switchPage(MainPageState.ChatPage)
-                    drawer.close()
+                DrawerEntry {
+                    objectName: "drawerChat"
+                    text: "对话"
+                    iconName: "chat_bubble"
+                    onClicked: {
+                        mainState.switchPage(MainPageState.ChatPage)
+                        drawer.close()
+                    }
                 }
-            }
-            DrawerEntry {
-                objectName: "drawerFiles"
-                text: "文件管理"
-                iconName: "folder"
-                onClicked: {
-                    drawer.close()
-                    mainState.openFileManager()
+                DrawerEntry {
+                    objectName: "drawerFiles"
+                    text: "文件管理"
+                    iconName: "folder"
+                    onClicked: {
+                        drawer.close()
+                        mainState.openFileManager()
+                    }
                 }
-            }
-            DrawerEntry {
-                objectName: "drawerFriends"
-                text: "朋友"
-                iconName: "people"
-                badgeText: mainState.unreadBadgeText
-                onClicked: {
-                    drawer.close()
-                    mainState.openSocialPage()
+                DrawerEntry {
+                    objectName: "drawerFriends"
+                    text: "朋友"
+                    iconName: "people"
+                    badgeText: mainState.unreadBadgeText
+                    onClicked: {
+                        drawer.close()
+                        mainState.openSocialPage()
+                    }
                 }
-            }
-            MenuSeparator { Layout.fillWidth: true }
-            DrawerEntry {
-                objectName: "drawerGuide"
-                text: "点我成精"
-                iconName: "lightbulb"
-                accent: true
-                onClicked: {
-                    drawer.close()
-                    mainState.openUserGuide()
+                MenuSeparator { Layout.fillWidth: true }
+                DrawerEntry {
+                    objectName: "drawerGuide"
+                    text: "点我成精"
+                    iconName: "lightbulb"
+                    accent: true
+                    onClicked: {
+                        drawer.close()
+                        mainState.openUserGuide()
+                    }
                 }
-            }
-            DrawerEntry {
-                objectName: "drawerSettings"
-                text: "设置"
-                iconName: "settings"
-                onClicked: {
-                    mainState.switchPage(MainPageState.SettingsPage)
-                    drawer.close()
+                DrawerEntry {
+                    objectName: "drawerSettings"
+                    text: "设置"
+                    iconName: "settings"
+                    onClicked: {
+                        mainState.switchPage(MainPageState.SettingsPage)
+                        drawer.close()
+                    }
                 }
+                Item { Layout.fillHeight: true }
             }
-            Item { Layout.fillHeight: true }
         }
     }
 

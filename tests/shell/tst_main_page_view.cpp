@@ -150,6 +150,48 @@ private slots:
         QVERIFY(signedIn.endWarmUp());
     }
 
+    // In a window lower than the drawer's entries (a screen at 200 %) the
+    // drawer scrolls: by the wheel, and to the entry Tab reaches.
+    void theDrawerScrollsInALowWindow()
+    {
+        User user;
+        user.id = 6;
+        user.username = QStringLiteral("小明");
+        SignedInRoot signedIn;
+        QVERIFY(signedIn.show(user, QSize(420, 400)));
+        QQuickWindow *window = signedIn.root.get();
+        auto *drawer = window->findChild<QObject *>(QStringLiteral("mainDrawer"));
+        QVERIFY(drawer);
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        auto *drawerItem = drawer->property("contentItem").value<QQuickItem *>();
+        auto *settings = window->findChild<QQuickItem *>(QStringLiteral("drawerSettings"));
+        QVERIFY(drawerItem && settings);
+        const auto shownWhole = [&] {
+            const QRectF at = settings->mapRectToItem(drawerItem, settings->boundingRect());
+            return at.top() >= -0.5 && at.bottom() <= drawerItem->height() + 0.5;
+        };
+        QVERIFY2(!shownWhole(), "the window is low enough to hide the last entry");
+
+        const QPointF middle = drawerItem->mapToScene(QPointF(drawerItem->width() / 2, drawerItem->height() / 2));
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(middle, window->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window, &wheel);
+        }
+        QTRY_VERIFY2(shownWhole(), "the wheel scrolls the drawer to its end");
+
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        for (int i = 0; i < 5 && window->activeFocusItem() != settings; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), settings);
+        QTRY_VERIFY2(shownWhole(), "the entry with the keys is shown");
+        QVERIFY(signedIn.endWarmUp());
+    }
+
     // A keyboard reaches the drawer's entries and the settings rows, and a
     // long user name stays inside the drawer and the profile page.
     void keyboardAndALongNameReachEveryEntry()
