@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,11 +22,12 @@ namespace {
 
 constexpr int kDocuments = 12;
 
-// Twelve documents and one picture without a stored path (so no thumbnail is fetched).
-QByteArray fileList()
+// Twelve documents (or as many as asked) and one picture without a stored
+// path (so no thumbnail is fetched).
+QByteArray fileList(int documents = kDocuments)
 {
     QJsonArray files;
-    for (int i = 1; i <= kDocuments; ++i) {
+    for (int i = 1; i <= documents; ++i) {
         files.append(QJsonObject{{"id", i},
                                  {"original_name", QStringLiteral("report_%1.pdf").arg(i)},
                                  {"mime_type", "application/pdf"},
@@ -233,6 +235,63 @@ private slots:
         const qreal rowMoved = sceneY(row) - rowBefore;
         QVERIFY2(rowMoved < -50, qPrintable(QStringLiteral("the rows moved by %1").arg(rowMoved)));
         QCOMPARE(headerMoved, rowMoved);
+    }
+
+    // A store of hundreds of files makes only the rows in view and near it,
+    // and Tab still walks the rows in their order, each brought into view.
+    void manyFilesMakeOnlyTheRowsInView()
+    {
+        constexpr int kMany = 400;
+        m_fx->route("GET", QStringLiteral("/api/files"), 200, fileList(kMany));
+        m_state->reload();
+        QQuickItem *list = item(QStringLiteral("fileList"));
+        QTRY_COMPARE(list->property("count").toInt(), kMany + 1);
+        QTRY_VERIFY(item(QStringLiteral("fileRow_0")));
+        QVERIFY2(!item(QStringLiteral("fileRow_%1").arg(kMany - 1)), "the last row is made while far out of view");
+
+        QQuickItem *field = item(QStringLiteral("fileSearchField"));
+        QVERIFY(field);
+        field->forceActiveFocus(Qt::TabFocusReason);
+        int lastRow = -1;
+        static const QRegularExpression rowName(QStringLiteral("_(\\d+)$"));
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+            QQuickItem *focused = m_window->activeFocusItem();
+            QVERIFY(focused);
+            const QRegularExpressionMatch match = rowName.match(focused->objectName());
+            const bool inARow = focused->objectName().startsWith(QLatin1String("fileRow_"))
+                                || focused->objectName().contains(QLatin1String("Button_"));
+            if (!match.hasMatch() || !inARow)
+                continue;
+            const int row = match.captured(1).toInt();
+            QVERIFY2(row >= lastRow, qPrintable(QStringLiteral("row %1 after row %2").arg(row).arg(lastRow)));
+            lastRow = row;
+            const QRectF shown = focused->mapRectToItem(list, focused->boundingRect());
+            QTRY_VERIFY2(focused->mapRectToItem(list, focused->boundingRect()).top() >= -0.5
+                             && focused->mapRectToItem(list, focused->boundingRect()).bottom() <= list->height() + 0.5,
+                         qPrintable(QStringLiteral("%1 at %2-%3 of %4")
+                                        .arg(focused->objectName())
+                                        .arg(shown.top())
+                                        .arg(shown.bottom())
+                                        .arg(list->height())));
+        }
+        QVERIFY2(lastRow >= 15, qPrintable(QStringLiteral("Tab reached row %1 only").arg(lastRow)));
+
+        // And back up by Shift+Tab, through rows made again on the way.
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(m_window.get(), Qt::Key_Backtab);
+            QQuickItem *focused = m_window->activeFocusItem();
+            QVERIFY(focused);
+            const QRegularExpressionMatch match = rowName.match(focused->objectName());
+            const bool inARow = focused->objectName().startsWith(QLatin1String("fileRow_"))
+                                || focused->objectName().contains(QLatin1String("Button_"));
+            if (!match.hasMatch() || !inARow)
+                continue;
+            const int row = match.captured(1).toInt();
+            QVERIFY2(row <= lastRow, qPrintable(QStringLiteral("row %1 before row %2").arg(row).arg(lastRow)));
+            lastRow = row;
+        }
+        QVERIFY2(lastRow < 10, qPrintable(QStringLiteral("Shift+Tab came back to row %1 only").arg(lastRow)));
     }
 
     // At the top the search field takes focus and keeps it while typing
