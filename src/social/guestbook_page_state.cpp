@@ -20,6 +20,10 @@
 
 GuestbookNoteModel::GuestbookNoteModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_ticker([this] {
+        if (!m_notes.isEmpty())
+            emit dataChanged(index(0), index(int(m_notes.size()) - 1), {TimeLabelRole, RepliesRole});
+    })
 {}
 
 void GuestbookNoteModel::setContext(Context context)
@@ -27,6 +31,25 @@ void GuestbookNoteModel::setContext(Context context)
     m_context = std::move(context);
     if (!m_notes.isEmpty())
         emit dataChanged(index(0), index(int(m_notes.size()) - 1));
+    m_ticker.start(m_context.clock, m_context.timers,
+                   [this](const QDateTime &now) { return nextTimeLabelChange(now); });
+}
+
+QDateTime GuestbookNoteModel::nextTimeLabelChange(const QDateTime &now) const
+{
+    QDateTime next;
+    const auto consider = [&](const QJsonObject &record) {
+        const std::optional<QDateTime> change = guestbook::nextTimeLabelChange(
+            social::optionalText(record, QStringLiteral("created_at")).value_or(QString()), now, m_context.zone);
+        if (change && (!next.isValid() || *change < next))
+            next = *change;
+    };
+    for (const GuestbookNote &note : m_notes) {
+        consider(note.values);
+        for (const QJsonValue &reply : note.values.value(QStringLiteral("replies")).toArray())
+            consider(reply.toObject());
+    }
+    return next;
 }
 
 void GuestbookNoteModel::setNotes(QList<GuestbookNote> notes)
@@ -37,6 +60,7 @@ void GuestbookNoteModel::setNotes(QList<GuestbookNote> notes)
             return social::idOf(note.values, QStringLiteral("id")).value_or(0);
         }))
         emit countChanged();
+    m_ticker.rearm();
 }
 
 int GuestbookNoteModel::rowCount(const QModelIndex &parent) const
@@ -148,7 +172,7 @@ void GuestbookPageState::start()
 
 void GuestbookPageState::updateContext()
 {
-    m_notes->setContext({m_setup.api, m_setup.clock, m_setup.social->zone, m_config, m_userId});
+    m_notes->setContext({m_setup.api, m_setup.clock, m_setup.social->zone, m_config, m_userId, m_setup.social->timers});
 }
 
 void GuestbookPageState::setLoading(bool loading)

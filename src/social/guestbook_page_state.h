@@ -3,6 +3,7 @@
 #include "core/guestbook_reply.h"
 #include "social_page_setup.h"
 #include "ui/page_environment.h"
+#include "ui/time_text_ticker.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 
 class ApiService;
 class Clock;
+class TimerFactory;
 
 namespace social {
 struct KeyedRows;
@@ -56,6 +58,8 @@ public:
         QTimeZone zone = QTimeZone::systemTimeZone();
         GuestbookConfig config;
         std::optional<qint64> userId;
+        // Keep the "5分钟前" of the notes and replies current; none: they stay.
+        std::shared_ptr<TimerFactory> timers;
     };
 
     explicit GuestbookNoteModel(QObject *parent = nullptr);
@@ -73,8 +77,11 @@ signals:
 private:
     friend struct social::KeyedRows; // its row signals
 
+    QDateTime nextTimeLabelChange(const QDateTime &now) const;
+
     Context m_context;
     QList<GuestbookNote> m_notes;
+    TimeTextTicker m_ticker;
 };
 
 // The guestbook wall: the user's profile, the configuration and the notes

@@ -27,6 +27,21 @@ QString timeLabel(const QString &text, const QDateTime &now, const QTimeZone &zo
     return QStringLiteral("%1月%2日").arg(time->date().month()).arg(time->date().day());
 }
 
+std::optional<QDateTime> nextTimeLabelChange(const QString &text, const QDateTime &now, const QTimeZone &zone)
+{
+    const std::optional<QDateTime> time = text.isEmpty() ? std::nullopt : isotime::localDateTime(text, zone);
+    if (!time)
+        return std::nullopt;
+    const qint64 seconds = time->secsTo(now.toTimeZone(zone));
+    if (seconds < 60)
+        return time->addSecs(60);
+    // The unit the label counts in: it reads otherwise when the count goes up.
+    const qint64 unit = seconds < 3600 ? 60 : seconds < 86'400 ? 3600 : seconds < 7 * 86'400 ? 86'400 : 0;
+    if (unit == 0)
+        return std::nullopt;
+    return time->addSecs((seconds / unit + 1) * unit);
+}
+
 std::optional<QColor> colorOfText(const QString &text)
 {
     QString digits = text;

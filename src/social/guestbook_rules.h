@@ -20,6 +20,9 @@ inline const QString kDefaultColor = QStringLiteral("#FFF9C4");
 // "刚刚", "5分钟前", "3小时前", "2天前", else "3月7日" in `zone`; the text itself
 // when it is no date-time; empty for an empty text.
 QString timeLabel(const QString &text, const QDateTime &now, const QTimeZone &zone);
+// The first moment after `now` at which that label reads otherwise; none
+// once it is a date, or for a text that is no date-time.
+std::optional<QDateTime> nextTimeLabelChange(const QString &text, const QDateTime &now, const QTimeZone &zone);
 
 // "#RRGGBB": every "#" removed, "FF" in front, read as hexadecimal ARGB. None
 // for a text that is not hexadecimal.

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                       &clock,
                       QTimeZone(QByteArrayLiteral("Asia/Shanghai")),
                       {config, {}, {}},
-                      ok ? std::optional(id) : std::nullopt});
+                      ok ? std::optional(id) : std::nullopt,
+                      nullptr});
     // The server's key order of "reactions", given here as their keys
     // backwards, with one key twice and one the note lacks.
     QList<GuestbookNote> written;

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -123,6 +124,50 @@ private slots:
     {
         m_dialogs->dismissAll();
         m_fx.reset();
+    }
+
+    // A wall left open tells its notes' and replies' times again as they
+    // read otherwise, by one timer: "2分钟前" turns "3分钟前" on the minute.
+    void theTimesFollowTheClock()
+    {
+        const QDateTime now = m_fx->api.clock.now();
+        const QString posted = now.addSecs(-150).toUTC().toString(Qt::ISODate);
+        const QString replied = now.addSecs(-3590).toUTC().toString(Qt::ISODate);
+        m_fx->api.route("GET", kList, 200,
+                        QStringLiteral("{\"messages\":[{\"id\":1,\"content\":\"a\",\"created_at\":\"%1\","
+                                       "\"replies\":[{\"id\":2,\"content\":\"b\",\"created_at\":\"%2\"}]}]}")
+                            .arg(posted, replied)
+                            .toUtf8());
+        auto wall = openWall();
+        QVERIFY(QTest::qWaitFor([&] { return wall->notes()->rowCount() == 1; }));
+        const QModelIndex note = wall->notes()->index(0);
+        const auto label = [&] { return note.data(GuestbookNoteModel::TimeLabelRole).toString(); };
+        const auto replyTime = [&] {
+            return note.data(GuestbookNoteModel::RepliesRole).toList().constFirst().toMap().value("time").toString();
+        };
+        QCOMPARE(label(), QStringLiteral("2分钟前"));
+        QCOMPARE(replyTime(), QStringLiteral("59分钟前"));
+        // What the cards are told: the view reads a text again only then.
+        QSignalSpy changed(wall->notes(), &QAbstractItemModel::dataChanged);
+        const auto timesTold = [&] {
+            return std::count_if(changed.begin(), changed.end(), [](const QList<QVariant> &signal) {
+                const QList<int> roles = signal.at(2).value<QList<int>>();
+                return roles.contains(GuestbookNoteModel::TimeLabelRole)
+                       && roles.contains(GuestbookNoteModel::RepliesRole);
+            });
+        };
+
+        // The reply's hour comes first, 10 s on; the note's minute 30 s on.
+        m_fx->api.timers->advance(9'000);
+        QCOMPARE(timesTold(), 0);
+        m_fx->api.timers->advance(1'000);
+        QCOMPARE(timesTold(), 1);
+        QCOMPARE(replyTime(), QStringLiteral("1小时前"));
+        QCOMPARE(label(), QStringLiteral("2分钟前"));
+        m_fx->api.timers->advance(20'000);
+        QCOMPARE(timesTold(), 2);
+        QCOMPARE(label(), QStringLiteral("3分钟前"));
+        QCOMPARE(m_fx->api.timers->periodicCount(), 0);
     }
 
     // The back arrows: the composer goes with nothing posted (its post gives

@@ -60,6 +60,17 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, label);
         QCOMPARE(guestbook::timeLabel(text, kNow, kShanghai), label);
+
+        // A wall left open tells the label again when it reads otherwise:
+        // it holds up to that moment and changes there; a date never does.
+        const std::optional<QDateTime> next = guestbook::nextTimeLabelChange(text, kNow, kShanghai);
+        const bool counts = label == QStringLiteral("刚刚") || label.endsWith(QStringLiteral("前"));
+        QCOMPARE(next.has_value(), counts);
+        if (!next)
+            return;
+        QVERIFY(*next > kNow);
+        QCOMPARE(guestbook::timeLabel(text, next->addSecs(-1), kShanghai), label);
+        QVERIFY(guestbook::timeLabel(text, *next, kShanghai) != label);
     }
 
     void colours_data()
