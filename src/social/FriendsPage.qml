@@ -239,7 +239,25 @@ Item {
         ToolTip.visible: hovered
         ToolTip.text: "添加好友"
         Material.background: friendsState.primaryColor
-        contentItem: MaterialIcon { name: "person_add"; color: "white" }
+        // While a search is on its way it shows so and starts no other.
+        enabled: !friendsState.searching
+        contentItem: Item {
+            MaterialIcon {
+                anchors.centerIn: parent
+                visible: !friendsState.searching
+                name: "person_add"
+                color: "white"
+            }
+            ProgressRing {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                running: friendsState.searching
+                visible: running
+                Material.accent: "white"
+                Accessible.name: "搜索中"
+            }
+        }
         onClicked: friendsState.showAddFriendDialog()
     }
 }

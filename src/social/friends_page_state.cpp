@@ -328,7 +328,8 @@ QCoro::Task<> FriendsPageState::confirmDeleteFriend(qint64 friendId, QString nam
 
 void FriendsPageState::showAddFriendDialog()
 {
-    if (isStarted())
+    // One search at a time: a second answer would stack its results on the first.
+    if (isStarted() && !m_searching)
         runDetached(runAddFriendDialog(), QStringLiteral("FriendsPage.addFriend"));
 }
 
@@ -351,11 +352,13 @@ QCoro::Task<> FriendsPageState::runAddFriendDialog()
 QCoro::Task<> FriendsPageState::searchUsers(QString keyword)
 {
     QPointer<FriendsPageState> self(this);
-    if (!isStarted() || keyword.trimmed().isEmpty())
+    if (!isStarted() || m_searching || keyword.trimmed().isEmpty())
         co_return;
     ApiService *api = m_setup.api;
     std::optional<QString> failure;
     QList<QJsonObject> users;
+    m_searching = true;
+    emit searchingChanged();
     try {
         // As typed: only the blank test trims.
         users = co_await api->searchUsers(keyword);
@@ -364,6 +367,8 @@ QCoro::Task<> FriendsPageState::searchUsers(QString keyword)
     }
     if (!self)
         co_return;
+    m_searching = false;
+    emit searchingChanged();
     if (failure) {
         showMessage(QStringLiteral("搜索失败: ") + *failure, true);
         co_return;

@@ -102,6 +102,8 @@ class FriendsPageState : public QObject, public QQmlParserStatus, public SocialP
     Q_PROPERTY(QColor gradientStart READ gradientStart NOTIFY themeChanged)
     Q_PROPERTY(QColor gradientEnd READ gradientEnd NOTIFY themeChanged)
     Q_PROPERTY(QString searchKeyword READ searchKeyword NOTIFY searchKeywordChanged)
+    // A user search is on its way: its answer opens the results.
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
 
 public:
     using Setup = SocialPageSetup;
@@ -123,6 +125,7 @@ public:
     QColor gradientStart() const;
     QColor gradientEnd() const;
     QString searchKeyword() const { return m_searchKeyword; }
+    bool searching() const { return m_searching; }
 
     // The list again (created, pulled down, F5, after a chat or a change).
     Q_INVOKABLE void reload();
@@ -150,6 +153,7 @@ signals:
     void requestsChanged();
     void themeChanged();
     void searchKeywordChanged();
+    void searchingChanged();
 
 private:
     void setLoading(bool loading);
@@ -163,4 +167,5 @@ private:
     QList<QJsonObject> m_requests;
     std::optional<QString> m_userTheme;
     QString m_searchKeyword;
+    bool m_searching = false;
 };

@@ -361,6 +361,28 @@ private slots:
         QCOMPARE(m_fx->dialogs->results.opened.size(), results ? 1 : 0);
     }
 
+    // While a search is on its way the page says so, and the add button
+    // starts no second one: two answers stacked two result dialogs.
+    void oneSearchAtATime()
+    {
+        ScriptedResponse slow = ScriptedResponse::json(200, R"({"users":[{"id":9,"username":"小明"}]})");
+        slow.delayMs = 300;
+        m_fx->api.route("GET", kSearch, slow);
+        open();
+        QVERIFY(!m_page->searching());
+        searchFor(QStringLiteral("小明"));
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kSearch), 1, kAnswerMs);
+        QVERIFY(m_page->searching());
+        m_page->showAddFriendDialog();
+        QTest::qWait(50);
+        QCOMPARE(m_fx->dialogs->searches.opened.size(), 1); // no second search dialog meanwhile
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->dialogs->results.opened.size(), 1, kAnswerMs);
+        QVERIFY(!m_page->searching());
+        QTest::qWait(400);
+        QCOMPARE(requestsTo(kSearch), 1);
+        QCOMPARE(m_fx->dialogs->results.opened.size(), 1);
+    }
+
     void aRequestTakesARemark_data()
     {
         QTest::addColumn<int>("status");
