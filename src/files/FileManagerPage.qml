@@ -119,8 +119,7 @@ Page {
         spacing: 8
         model: fileState.files
 
-        // The control Tab reaches in a row comes into view, so that the row
-        // after it is made and Tab goes on to it.
+        // The control Tab reaches comes into view.
         readonly property Item keysAt: Window.activeFocusItem
         onKeysAtChanged: {
             let up = keysAt

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -17,6 +19,70 @@ bool unmodified(const QKeyEvent &key)
 bool isEnter(const QKeyEvent &key)
 {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// Tab or Shift+Tab alone: which way it goes; none for any other key.
+std::optional<bool> tabForward(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers others = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (others != Qt::NoModifier)
+        return std::nullopt;
+    if (key.key() == Qt::Key_Backtab)
+        return false;
+    if (key.key() == Qt::Key_Tab)
+        return !(key.modifiers() & Qt::ShiftModifier);
+    return std::nullopt;
+}
+
+bool takesTab(const QQuickItem *item)
+{
+    return item->activeFocusOnTab() && item->isVisible() && item->isEnabled();
+}
+
+// The first (or last) control Tab stops at in `item`, itself included, in
+// the order of its children.
+QQuickItem *tabStopIn(QQuickItem *item, bool first)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return nullptr;
+    if (first && takesTab(item))
+        return item;
+    QList<QQuickItem *> children = item->childItems();
+    if (!first)
+        std::reverse(children.begin(), children.end());
+    for (QQuickItem *child : std::as_const(children)) {
+        if (QQuickItem *stop = tabStopIn(child, first))
+            return stop;
+    }
+    return !first && takesTab(item) ? item : nullptr;
+}
+
+// A row of a list view holding `item`, with its view; none outside one.
+std::pair<QQuickItem *, QQuickItem *> listRowOf(QQuickItem *item)
+{
+    for (QQuickItem *up = item; up && up->parentItem(); up = up->parentItem()) {
+        QQuickItem *content = up->parentItem();
+        QQuickItem *view = content->parentItem();
+        if (view && view->inherits("QQuickItemView") && view->property("contentItem").value<QQuickItem *>() == content)
+            return {up, view};
+    }
+    return {nullptr, nullptr};
+}
+
+int rowIndexOf(QQuickItem *view, QQuickItem *row)
+{
+    int index = -1;
+    const QPointF middle(row->x() + row->width() / 2, row->y() + row->height() / 2);
+    QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, middle.x()),
+                              Q_ARG(qreal, middle.y()));
+    return index;
+}
+
+QQuickItem *rowAt(QQuickItem *view, int index)
+{
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
 }
 
 } // namespace
@@ -55,9 +121,58 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
     if (tabOnFromDropped(key))
         return true;
     QQuickItem *focused = m_window->activeFocusItem();
+    if (focused && tabAlongList(focused, key))
+        return true;
     if (!focused || !unmodified(key))
         return false;
     return leaveTextArea(focused, key) || pressButton(focused, key);
+}
+
+bool DesktopKeys::tabAlongList(QQuickItem *focused, const QKeyEvent &key)
+{
+    const std::optional<bool> forward = tabForward(key);
+    if (!forward)
+        return false;
+    const auto [row, view] = listRowOf(focused);
+    if (!row)
+        return false;
+    // Within the row the chain's order holds.
+    QQuickItem *next = focused->nextItemInFocusChain(*forward);
+    if (next && (next == row || row->isAncestorOf(next)))
+        return false;
+    // A list makes only the rows in view and near it, in the order they
+    // come into view, which the chain follows: the row next by index is
+    // brought into view, which makes it, and takes the keys.
+    const int index = rowIndexOf(view, row);
+    const int target = index + (*forward ? 1 : -1);
+    if (index < 0 || target < 0 || target >= view->property("count").toInt())
+        return leaveList(focused, view, *forward);
+    constexpr int kContain = 4; // ItemView.Contain
+    QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, target), Q_ARG(int, kContain));
+    QQuickItem *targetRow = rowAt(view, target);
+    QQuickItem *stop = targetRow ? tabStopIn(targetRow, *forward) : nullptr;
+    if (!stop)
+        return false;
+    stop->forceActiveFocus(*forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool DesktopKeys::leaveList(QQuickItem *focused, QQuickItem *view, bool forward)
+{
+    // Past the first or the last row the chain goes on outside the rows,
+    // over any row it would meet out of its order.
+    QQuickItem *next = focused;
+    for (int guard = 0; guard < 10'000; ++guard) {
+        next = next->nextItemInFocusChain(forward);
+        if (!next || next == focused)
+            return false;
+        const auto [row, rowView] = listRowOf(next);
+        if (rowView != view || rowIndexOf(view, row) < 0) {
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DesktopKeys::leaveTextArea(QQuickItem *focused, const QKeyEvent &key)

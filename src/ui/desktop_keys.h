@@ -25,6 +25,10 @@ class QQuickItem;
 //   row of buttons that folds when one is tapped) loses them in the same
 //   way, so Space presses nothing unseen; Tab goes on from it, and shown
 //   again (a list loaded again) it takes them back.
+// - Tab and Shift+Tab go along a list's rows by their order in the list: a
+//   list makes only the rows in view and near it, as they come into view,
+//   and the chain would follow that order or stop at the last row made.
+//   The next row is brought into view and takes the keys.
 // - Keys handed to a control while the keyboard is in use (a drawer or a
 //   page closed by keys gives them back to what opened it) show their ring,
 //   as Tab's do.
@@ -47,6 +51,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool tabAlongList(QQuickItem *focused, const QKeyEvent &key);
+    static bool leaveList(QQuickItem *focused, QQuickItem *view, bool forward);
     static bool leaveTextArea(QQuickItem *focused, const QKeyEvent &key);
     bool pressButton(QQuickItem *focused, const QKeyEvent &key);
     bool releaseButton(const QKeyEvent &key);

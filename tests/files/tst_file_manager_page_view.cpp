@@ -108,6 +108,8 @@ private slots:
                 width: 420; height: 560
                 required property PageEnvironment environment
                 FileManagerPage { anchors.fill: parent; appState: root.environment }
+                // The keys' desktop habits, as the client's window has them.
+                DesktopKeys { window: root }
             })",
                           QUrl(QStringLiteral("qrc:/test/FileManagerPageTest.qml")));
         m_window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
