@@ -4,6 +4,7 @@
 #include "core/log_service.h"
 #include "core/server_address.h"
 #include "platform/launch_request.h"
+#include "platform/quit_on_signals.h"
 #include "platform/single_instance.h"
 #include "shell/client_startup.h"
 
@@ -62,5 +63,7 @@ int main(int argc, char *argv[])
         return 1;
     client.listenTo(instance);
     client.start();
+    // Asked to stop (a logout, a service manager, Ctrl+C), it quits as its close button does.
+    QuitOnSignals stopping(app);
     return app.exec();
 }
