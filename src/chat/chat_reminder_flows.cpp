@@ -80,9 +80,10 @@ ChatReminderEditorSetup ChatReminderFlows::editorSetup() const
     return {m_setup.api, m_setup.messageBar, m_setup.clock, m_setup.zone, m_setup.datePicker, m_setup.timeWheel};
 }
 
-DetectedReminder ChatReminderFlows::handOffOf(const ChatReminderDraft &draft, std::optional<qint64> id)
+DetectedReminder ChatReminderFlows::handOffOf(const ChatReminderDraft &draft, std::optional<qint64> id,
+                                              const QTimeZone &zone)
 {
-    const QDateTime due(draft.date, draft.time);
+    const QDateTime due = isotime::wallClock(draft.date, draft.time, zone);
     return DetectedReminder{
         draft.content, due.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
         draft.repeatType == QLatin1String("once") ? std::nullopt : std::optional<QString>(draft.repeatType), id};
@@ -158,7 +159,7 @@ QCoro::Task<> ChatReminderFlows::saveCreated(ChatReminderDraft draft)
 
     std::optional<QString> syncFailure;
     if (mode() == QLatin1String(kSystemMode)) {
-        QList<DetectedReminder> one{handOffOf(draft, id)};
+        QList<DetectedReminder> one{handOffOf(draft, id, m_setup.zone)};
         co_await syncRemindersToSystem(std::move(one));
     } else {
         syncFailure = co_await resyncSchedule();

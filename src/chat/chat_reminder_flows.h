@@ -83,7 +83,9 @@ public:
 
     // What a create hands on in "system" mode: the local time in ISO-8601
     // with milliseconds and no zone, no repeat rule for "once", the server's id.
-    static DetectedReminder handOffOf(const ChatReminderDraft &draft, std::optional<qint64> id);
+    // A minute the zone's clock skips is handed on as far past the skip.
+    static DetectedReminder handOffOf(const ChatReminderDraft &draft, std::optional<qint64> id,
+                                      const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     void showReminderDialog(QString prefilledContent) override;
     QCoro::Task<> syncRemindersToSystem(QList<DetectedReminder> reminders) override;

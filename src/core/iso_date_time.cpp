@@ -219,11 +219,24 @@ std::optional<QDateTime> localDateTime(QStringView text, const QTimeZone &zone)
         qint64 msecs = usecs / 1000 - (usecs % 1000 < 0 ? 1 : 0);
         return QDateTime::fromMSecsSinceEpoch(msecs, zone);
     }
-    const QDateTime local(QDate(int(wall.year), wall.month, wall.day),
-                          QTime(wall.hour, wall.minute, wall.second, wall.usec / 1000), zone);
+    const QDateTime local = wallClock(QDate(int(wall.year), wall.month, wall.day),
+                                      QTime(wall.hour, wall.minute, wall.second, wall.usec / 1000), zone);
     if (!local.isValid())
         return std::nullopt;
     return local;
+}
+
+QDateTime wallClock(QDate date, QTime time, const QTimeZone &zone)
+{
+    QDateTime local(date, time, zone);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    // In a skip: read the wall time with the offset in force before it, which
+    // lands as far past the skip's start as the time was.
+    const qint64 naiveMs = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    constexpr qint64 kDayMs = 86'400'000;
+    const int offsetBefore = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(naiveMs - kDayMs, Qt::UTC));
+    return QDateTime::fromMSecsSinceEpoch(naiveMs - qint64(offsetBefore) * 1000, zone);
 }
 
 } // namespace isotime

@@ -54,4 +54,10 @@ std::optional<ParsedTime> parse(QStringView text);
 // in `zone`. None for a text parse() refuses.
 std::optional<QDateTime> localDateTime(QStringView text, const QTimeZone &zone);
 
+// `date` at `time` on `zone`'s wall clock. A time the clock skips (the hour
+// lost to daylight saving) moves on by the length of the skip, 02:30 to
+// 03:30, as a wall calendar does; Qt gives an invalid moment there. Invalid
+// only for an invalid date or time.
+QDateTime wallClock(QDate date, QTime time, const QTimeZone &zone);
+
 } // namespace isotime

@@ -1,6 +1,7 @@
 #include "day_time_choice.h"
 
 #include "core/async.h"
+#include "core/iso_date_time.h"
 #include "date_picker.h"
 #include "platform/clock.h"
 #include "time_wheel.h"
@@ -21,6 +22,11 @@ QDateTime DayTimeChoice::now() const
     const qint64 msecs = clock.currentMSecsSinceEpoch();
     return m_pickers.zone ? QDateTime::fromMSecsSinceEpoch(msecs, *m_pickers.zone)
                           : QDateTime::fromMSecsSinceEpoch(msecs);
+}
+
+QDateTime DayTimeChoice::moment() const
+{
+    return isotime::wallClock(m_date, m_time, m_pickers.zone.value_or(QTimeZone::systemTimeZone()));
 }
 
 void DayTimeChoice::set(QDate date, QTime time)

@@ -48,8 +48,9 @@ public:
     QDateTime now() const;
     QDate date() const { return m_date; }
     QTime time() const { return m_time; }
-    // The chosen day and minute as one local moment (seconds zero).
-    QDateTime moment() const { return QDateTime(m_date, m_time); }
+    // The chosen day and minute as one moment of the zone (seconds zero); a
+    // minute the clock skips is the one as far past the skip.
+    QDateTime moment() const;
     // Seconds are dropped.
     void set(QDate date, QTime time);
     QString dateText() const { return m_date.toString(QStringLiteral("yyyy-MM-dd")); } // "2025-03-07"

@@ -285,6 +285,11 @@ private slots:
         QCOMPARE(ChatReminderFlows::handOffOf(draft, std::nullopt),
                  (DetectedReminder{QStringLiteral("喝水"), QStringLiteral("2025-03-07T08:05:00.000"),
                                    QStringLiteral("weekly"), std::nullopt}));
+        // A minute Sydney's clock skips is not handed on as an empty time.
+        draft.date = QDate(2027, 10, 3);
+        draft.time = QTime(2, 30);
+        QCOMPARE(ChatReminderFlows::handOffOf(draft, 41, QTimeZone("Australia/Sydney")).remindTime,
+                 QStringLiteral("2027-10-03T03:30:00.000"));
     }
 
     void blankContentIsRefusedAndTheDialogStays()

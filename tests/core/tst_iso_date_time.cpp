@@ -197,6 +197,57 @@ private slots:
         QCOMPARE(got->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), expected);
     }
 
+    // Wall times the clock skips (daylight saving) move on by the skip; the
+    // hour the clock goes through twice stays a valid moment.
+    void wallClockAcrossTheSwitches_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // the zone's wall clock and offset
+
+        QTest::newRow("Sydney, in the skipped hour") << "Australia/Sydney"
+                                                     << "2027-10-03 02:30"
+                                                     << "2027-10-03T03:30:00+11:00";
+        QTest::newRow("Sydney, the skip's first minute") << "Australia/Sydney"
+                                                         << "2027-10-03 02:00"
+                                                         << "2027-10-03T03:00:00+11:00";
+        QTest::newRow("Sydney, just after the skip") << "Australia/Sydney"
+                                                     << "2027-10-03 03:00"
+                                                     << "2027-10-03T03:00:00+11:00";
+        QTest::newRow("Sydney, the hour gone through twice") << "Australia/Sydney"
+                                                             << "2027-04-04 02:30"
+                                                             << "2027-04-04T02:30:00+";
+        QTest::newRow("New York, in the skipped hour") << "America/New_York"
+                                                       << "2027-03-14 02:59:30"
+                                                       << "2027-03-14T03:59:30-04:00";
+        QTest::newRow("Lord Howe skips half an hour") << "Australia/Lord_Howe"
+                                                      << "2027-10-03 02:10"
+                                                      << "2027-10-03T02:40:00+11:00";
+        QTest::newRow("a text with its zone is that instant") << "Australia/Sydney"
+                                                              << "2027-10-02T16:30:00Z"
+                                                              << "2027-10-03T03:30:00+11:00";
+    }
+
+    void wallClockAcrossTheSwitches()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QTimeZone tz(zone.toLatin1());
+        QVERIFY(tz.isValid());
+        const std::optional<QDateTime> got = isotime::localDateTime(text, tz);
+        QVERIFY2(got && got->isValid(), qPrintable(text));
+        QVERIFY2(got->toString(Qt::ISODate).startsWith(expected), qPrintable(got->toString(Qt::ISODate)));
+        const std::optional<isotime::ParsedTime> parsed = isotime::parse(text);
+        QVERIFY(parsed);
+        if (!parsed->offsetSecs) {
+            const isotime::WallTime &w = parsed->wall;
+            QCOMPARE(isotime::wallClock(QDate(int(w.year), w.month, w.day), QTime(w.hour, w.minute, w.second), tz),
+                     *got);
+        }
+        QVERIFY(!isotime::wallClock(QDate(2027, 2, 30), QTime(2, 30), tz).isValid());
+    }
+
     void readsWhatThePatternReads()
     {
         const QStringList texts = textsNearTheShapes();

@@ -33,11 +33,28 @@ private slots:
         DayTimeChoice choice({&clock, kZone, nullptr, nullptr}, &dialog);
         QCOMPARE(choice.dateText(), QStringLiteral("2025-12-31"));
         QCOMPARE(choice.timeText(), QStringLiteral("23:59"));
-        QCOMPARE(choice.moment(), QDateTime(QDate(2025, 12, 31), QTime(23, 59)));
+        QCOMPARE(choice.moment(), at(QDate(2025, 12, 31), QTime(23, 59)));
         // Nothing opens without a picker, and nothing changes.
         awaitTask(choice.choose(true));
         awaitTask(choice.choose(false));
         QCOMPARE(choice.dateText(), QStringLiteral("2025-12-31"));
+    }
+
+    // A minute the clock skips still makes a moment to send: the one as far
+    // past the skip, not an invalid one whose text is empty.
+    void aSkippedMinuteStillMakesAMoment()
+    {
+        const QTimeZone sydney("Australia/Sydney");
+        QVERIFY(sydney.isValid());
+        FakeClock clock(QDateTime(QDate(2027, 10, 1), QTime(9, 0), sydney).toMSecsSinceEpoch());
+        DialogState dialog;
+        DayTimeChoice choice({&clock, sydney, nullptr, nullptr}, &dialog);
+        choice.set(QDate(2027, 10, 3), QTime(2, 30));
+        QCOMPARE(choice.timeText(), QStringLiteral("02:30"));
+        QVERIFY(choice.moment().isValid());
+        QCOMPARE(choice.moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 QStringLiteral("2027-10-03 03:30:00"));
+        QCOMPARE(choice.moment(), QDateTime(QDate(2027, 10, 2), QTime(16, 30), Qt::UTC));
     }
 
     void picks_data()
