@@ -54,6 +54,9 @@ Dialog {
             clip: true
             spacing: 8
             model: dialog.dialogState ? dialog.dialogState.reminders : null
+            // No current row: the list would keep one made and move an unseen
+            // marker after it as the rows above are measured, drawing every frame.
+            currentIndex: -1
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
                 focusPolicy: Qt.TabFocus

@@ -111,6 +111,9 @@ Page {
             Layout.fillHeight: true
             clip: true
             model: chatState.messages
+            // No current row: the list would keep one made and move an unseen
+            // marker after it as the rows above are measured, drawing every frame.
+            currentIndex: -1
             topMargin: 16
             bottomMargin: 16
             boundsBehavior: Flickable.StopAtBounds

@@ -118,6 +118,9 @@ Page {
         clip: true
         spacing: 8
         model: fileState.files
+        // No current row: the list would keep one made and move an unseen
+        // marker after it as the rows above are measured, drawing every frame.
+        currentIndex: -1
 
         // The control Tab reaches comes into view.
         readonly property Item keysAt: Window.activeFocusItem

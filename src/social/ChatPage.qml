@@ -205,6 +205,9 @@ Page {
                 visible: !chatState.isLoading && count > 0
                 clip: true
                 model: chatState.messages
+                // No current row: the list would keep one made and move an unseen
+                // marker after it as the rows above are measured, drawing every frame.
+                currentIndex: -1
                 spacing: 12
                 topMargin: 16
                 bottomMargin: 16

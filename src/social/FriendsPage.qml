@@ -109,6 +109,9 @@ Item {
                 visible: count > 0
                 clip: true
                 model: friendsState.friends
+                // No current row: the list would keep one made and move an unseen
+                // marker after it as the rows above are measured, drawing every frame.
+                currentIndex: -1
                 spacing: 8
                 topMargin: 4
                 bottomMargin: 88

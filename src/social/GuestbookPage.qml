@@ -88,6 +88,9 @@ Item {
         visible: !wallState.isLoading && !wallState.profileFailed && count > 0
         clip: true
         model: wallState.notes
+        // No current row: the list would keep one made and move an unseen
+        // marker after it as the rows above are measured, drawing every frame.
+        currentIndex: -1
         topMargin: 8
         bottomMargin: 88
         ScrollBar.vertical: ScrollBar {}

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 extern void qml_register_types_Marlow();
@@ -220,6 +221,38 @@ private slots:
         // A hint is a fainter text: on the text's side of grey.
         QVERIFY2((hint.lightnessF() > 0.5) == (text.lightnessF() > 0.5),
                  qPrintable(hint.name(QColor::HexArgb) + QStringLiteral(" with text ") + text.name()));
+    }
+
+    // A long chat of rows of every height at its newest message stops
+    // drawing once it settles (its list kept drawing for minutes after it).
+    void aLongChatStopsDrawingOnceSettled()
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showChat(engine);
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *state = root->findChild<MainChatPageState *>();
+        QVERIFY(state);
+        for (int i = 1; i <= 300; ++i) {
+            ChatResponse reply;
+            reply.response = QStringLiteral("回答 %1 ").arg(i).repeated(1 + (i * 7) % 13);
+            QCoro::waitFor(state->handleAssistantResponse(reply));
+        }
+        auto *list = root->findChild<QQuickItem *>(QStringLiteral("messageList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() > 300);
+        list->setProperty("contentY", list->property("contentY").toReal() + 1e6);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        // The keys off the field, whose cursor blinks.
+        auto *input = root->findChild<QQuickItem *>(QStringLiteral("chatInput"));
+        QVERIFY(input);
+        window->contentItem()->forceActiveFocus();
+        QTRY_VERIFY(!input->hasActiveFocus());
+        QTest::qWait(1500);
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        QTest::qWait(1000);
+        QVERIFY2(swapped.size() <= 2, qPrintable(QString::number(swapped.size())));
     }
 
     void drawsEveryKindAndSends()

@@ -28,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +209,42 @@ private slots:
         QStringList warnings = QmlTestSupport::warnings();
         warnings.removeIf([](const QString &line) { return line.contains(QStringLiteral("missing.png")); });
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // A long conversation of rows of every height, scrolled to its newest
+    // message: once it settles the window stops drawing. Its list used to
+    // move an unseen marker after its first row for minutes, drawing every
+    // frame at full load.
+    void aLongChatStopsDrawingOnceSettled()
+    {
+        QJsonArray messages;
+        for (int i = 1; i <= 400; ++i) {
+            const QString text = QStringLiteral("消息 %1 ").arg(i).repeated(1 + (i * 7) % 13);
+            messages.append(QJsonObject{{QStringLiteral("id"), i},
+                                        {QStringLiteral("sender_id"), i % 3 ? 7 : 3},
+                                        {QStringLiteral("receiver_id"), i % 3 ? 3 : 7},
+                                        {QStringLiteral("content"), text},
+                                        {QStringLiteral("message_type"), QStringLiteral("text")},
+                                        {QStringLiteral("is_read"), 1},
+                                        {QStringLiteral("created_at"), QStringLiteral("2023-11-15 06:00:00")}});
+        }
+        m_fx->api.route("GET", QStringLiteral("/api/social/messages/conversation"), 200,
+                        QJsonDocument(QJsonObject{{QStringLiteral("messages"), messages}}).toJson());
+        show(
+            R"(ChatPage { anchors.fill: parent; appState: parent.Window.window.appState; friendId: 7; friendName: "小红" })");
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = item(QStringLiteral("messageList"))) != nullptr);
+        QTRY_COMPARE(list->property("count").toInt(), 400);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        // The keys off the input, whose cursor blinks: a tap on the messages.
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(list));
+        QTRY_VERIFY(!item(QStringLiteral("chatInput"))->hasActiveFocus());
+        // The scroll to the newest message is tried for a while after the load.
+        QTest::qWait(2500);
+        QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
+        QTest::qWait(1000);
+        QVERIFY2(swapped.size() <= 2, qPrintable(QString::number(swapped.size())));
+        QVERIFY(list->property("atYEnd").toBool());
     }
 
     // The typed text stands out from the field it is typed in, in either theme.
