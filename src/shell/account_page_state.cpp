@@ -31,11 +31,23 @@ AccountPageServices &AccountPageServices::instance()
     if (!slot) {
         // The chat's store: its background and looks are what these pages set.
         auto files = std::make_shared<WindowFilePicker>(&dialogHost());
+        std::shared_ptr<TransferFolder> folder = TransferFolder::forRun();
         slot = std::make_unique<AccountPageServices>(
             AccountPageServices{ChatPageEnvironment::instance().preferences(), std::make_shared<DesktopUrlOpener>(),
-                                std::make_shared<DesktopImagePicker>(files, std::make_shared<TransferFolder>())});
+                                std::make_shared<DesktopImagePicker>(files, folder), folder});
     }
     return *slot;
+}
+
+FittedCopy::FittedCopy(std::shared_ptr<TransferFolder> folder, QString path)
+    : m_folder(std::move(folder))
+    , m_path(std::move(path))
+{}
+
+FittedCopy::~FittedCopy()
+{
+    if (m_folder)
+        m_folder->removeCopy(m_path);
 }
 
 void AccountPageServices::configure(AccountPageServices services)

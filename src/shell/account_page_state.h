@@ -14,6 +14,7 @@
 class ApiService;
 class ImagePicker;
 class PreferenceStore;
+class TransferFolder;
 class UrlOpener;
 class WindowDialogHost;
 
@@ -26,6 +27,8 @@ struct AccountPageServices
     std::shared_ptr<PreferenceStore> preferences;
     std::shared_ptr<UrlOpener> urls;
     std::shared_ptr<ImagePicker> images;
+    // Where the picker fits its copies; each goes once its upload ended.
+    std::shared_ptr<TransferFolder> folder;
 
     static AccountPageServices &instance();
     static void configure(AccountPageServices services);
@@ -35,6 +38,22 @@ struct AccountPageServices
     // The window's host, taken unless the pages made their own before; that
     // one then opens in the host's window.
     static void useWindowHost(std::shared_ptr<WindowDialogHost> host);
+};
+
+// A picked picture's copy fitted for its upload: it goes from the transfer
+// folder when this goes out of scope, whatever became of the upload (a
+// picture the user's own folder holds is left alone).
+class FittedCopy
+{
+public:
+    FittedCopy(std::shared_ptr<TransferFolder> folder, QString path);
+    ~FittedCopy();
+    FittedCopy(const FittedCopy &) = delete;
+    FittedCopy &operator=(const FittedCopy &) = delete;
+
+private:
+    std::shared_ptr<TransferFolder> m_folder;
+    QString m_path;
 };
 
 // The base of the account pages' states: the environment the page was

@@ -179,6 +179,7 @@ QCoro::Task<> ChatBackgroundPageState::pickBackgroundImage()
         picked = firstOf(co_await images->pickFromLibrary(false, kPictureLimits));
         if (!self || !picked)
             co_return;
+        const FittedCopy copy(services().folder, picked->path);
         setBusy(true);
         const int choice = ++m_choices;
         const QJsonObject reply = co_await service->uploadImage(picked->path);
@@ -359,6 +360,7 @@ QCoro::Task<> AssistantLookPageState::uploadCustomAvatar()
         const std::optional<PickedImage> picked = firstOf(co_await images->pickFromLibrary(false, kPictureLimits));
         if (!self || !picked)
             co_return;
+        const FittedCopy copy(services().folder, picked->path);
         setBusy(true);
         const QJsonObject reply = co_await service->uploadImage(picked->path);
         const QString path = reply.value(QStringLiteral("file_path")).toString();

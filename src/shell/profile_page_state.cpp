@@ -242,6 +242,7 @@ QCoro::Task<> ProfilePageState::pickAndUploadAvatar()
     }
     if (!self || !picked)
         co_return;
+    const FittedCopy copy(services().folder, picked->path);
     setBusy(true);
     try {
         const QString address = co_await api()->uploadAvatar(picked->path);

@@ -32,7 +32,7 @@ struct AccountPageFixture
         return true;
     }
 
-    AccountPageServices services() const { return {fx.preferences, urls, nullptr}; }
+    AccountPageServices services() const { return {fx.preferences, urls, nullptr, nullptr}; }
 
     QString shownMessage() const
     {

@@ -4,6 +4,7 @@
 
 #include "account_page_fixture.h"
 #include "core/assistant_avatar.h"
+#include "platform/transfer_folder.h"
 #include "shell/color_picker_dialog.h"
 #include "shell/picture_pages.h"
 #include "shell/profile_page_state.h"
@@ -490,6 +491,58 @@ private slots:
         awaitTask(page.pickAndUploadAvatar());
         QCOMPARE(m_fx->shownMessage(), QStringLiteral("选择图片失败: 没有窗口"));
         QCOMPARE(m_fx->requestCount(kUploadAvatar), 0);
+    }
+
+    // The copy the picker fitted for an upload leaves the transfer folder
+    // once the upload ended, taken or not; it stayed until the client quit.
+    void fittedCopiesGoAfterTheUpload_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("status");
+        const QStringList pages{QStringLiteral("background"), QStringLiteral("look"), QStringLiteral("avatar")};
+        for (const QString &page : pages) {
+            QTest::addRow("%s, taken", qPrintable(page)) << page << 200;
+            QTest::addRow("%s, refused", qPrintable(page)) << page << 500;
+        }
+    }
+
+    void fittedCopiesGoAfterTheUpload()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, status);
+        QTemporaryDir parent;
+        QVERIFY(parent.isValid());
+        auto folder = std::make_shared<TransferFolder>(parent.path());
+        const QString copy = folder->filePath(QStringLiteral("fitted.jpg"), QStringLiteral("image.jpg"));
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("fitted bytes");
+        file.close();
+        m_images->next = PickedImage{QStringLiteral("p.jpg"), copy};
+        AccountPageServices all = services();
+        all.folder = folder;
+        const QByteArray failed("{}");
+        m_fx->fx.route("POST", kUpload, status, status == 200 ? uploadReply(QStringLiteral("/up/p.jpg")) : failed);
+        m_fx->fx.route("POST", kUpdateLook, 200, R"({"success":true})");
+        m_fx->fx.route("POST", kUploadAvatar, status,
+                       status == 200 ? QByteArray(R"({"success":true,"avatar_url":"/up/new.png"})") : failed);
+        if (page == QLatin1String("background")) {
+            ChatBackgroundPageState state(m_fx->app.get(), all, &m_colors);
+            awaitTask(state.pickBackgroundImage());
+        } else if (page == QLatin1String("look")) {
+            AssistantLookPageState state(m_fx->app.get(), all);
+            awaitTask(state.uploadCustomAvatar());
+        } else {
+            FakeSourceOpener sources;
+            sources.answer = AvatarSource::Library;
+            NoDeleteDialog noDelete;
+            ProfilePageState state(m_fx->app.get(), all, &noDelete, &sources);
+            awaitTask(state.pickAndUploadAvatar());
+        }
+        QCOMPARE(m_fx->requestCount(page == QLatin1String("avatar") ? kUploadAvatar : kUpload), 1);
+        QVERIFY2(!QFile::exists(copy), qPrintable(m_fx->shownMessage()));
+        // A picture picked from the user's own folder is never removed.
+        QVERIFY(QFile::exists(m_picture));
     }
 
     void colourDialogState()
