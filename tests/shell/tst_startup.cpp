@@ -43,6 +43,13 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("MARLOW_SERVER"));
+        // Stopped by TERM, the client ends as from its close button, with
+        // detached tasks still waiting on timers that never fire: the
+        // sanitizer build's leak check at exit would list their frames among
+        // the lines checked here, which are the client's own.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
         process->setProcessEnvironment(env);
         process->setProgram(QStringLiteral(MARLOW_EXECUTABLE));
         process->setArguments({QStringLiteral("--server"), server.baseUrl().toString()});
