@@ -255,17 +255,22 @@ private slots:
         QVERIFY(field);
         field->forceActiveFocus(Qt::TabFocusReason);
         int lastRow = -1;
-        static const QRegularExpression rowName(QStringLiteral("_(\\d+)$"));
+        // The row of the control with the keys: a card or one of its buttons; -1 elsewhere.
+        const auto rowWithTheKeys = [this] {
+            static const QRegularExpression rowName(QStringLiteral("_(\\d+)$"));
+            QQuickItem *focused = m_window->activeFocusItem();
+            const QString name = focused ? focused->objectName() : QString();
+            const QRegularExpressionMatch match = rowName.match(name);
+            const bool inARow = name.startsWith(QLatin1String("fileRow_")) || name.contains(QLatin1String("Button_"));
+            return match.hasMatch() && inARow ? match.captured(1).toInt() : -1;
+        };
         for (int i = 0; i < 80; ++i) {
             QTest::keyClick(m_window.get(), Qt::Key_Tab);
             QQuickItem *focused = m_window->activeFocusItem();
             QVERIFY(focused);
-            const QRegularExpressionMatch match = rowName.match(focused->objectName());
-            const bool inARow = focused->objectName().startsWith(QLatin1String("fileRow_"))
-                                || focused->objectName().contains(QLatin1String("Button_"));
-            if (!match.hasMatch() || !inARow)
+            const int row = rowWithTheKeys();
+            if (row < 0)
                 continue;
-            const int row = match.captured(1).toInt();
             QVERIFY2(row >= lastRow, qPrintable(QStringLiteral("row %1 after row %2").arg(row).arg(lastRow)));
             lastRow = row;
             const QRectF shown = focused->mapRectToItem(list, focused->boundingRect());
@@ -282,14 +287,10 @@ private slots:
         // And back up by Shift+Tab, through rows made again on the way.
         for (int i = 0; i < 40; ++i) {
             QTest::keyClick(m_window.get(), Qt::Key_Backtab);
-            QQuickItem *focused = m_window->activeFocusItem();
-            QVERIFY(focused);
-            const QRegularExpressionMatch match = rowName.match(focused->objectName());
-            const bool inARow = focused->objectName().startsWith(QLatin1String("fileRow_"))
-                                || focused->objectName().contains(QLatin1String("Button_"));
-            if (!match.hasMatch() || !inARow)
+            QVERIFY(m_window->activeFocusItem());
+            const int row = rowWithTheKeys();
+            if (row < 0)
                 continue;
-            const int row = match.captured(1).toInt();
             QVERIFY2(row <= lastRow, qPrintable(QStringLiteral("row %1 before row %2").arg(row).arg(lastRow)));
             lastRow = row;
         }
