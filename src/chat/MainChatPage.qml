@@ -203,6 +203,7 @@ Page {
             Layout.fillWidth: true
             visible: chatState.quickButtonState === MainChatPageState.Visible
             buttons: chatState.quickButtons
+            labelColor: chatState.inputTextColor
         }
         ToolButton {
             id: expandQuickButtons
@@ -218,7 +219,7 @@ Page {
                 border.color: "#9E9E9E"
                 FocusRing { control: expandQuickButtons }
             }
-            contentItem: ChatIcon { name: "keyboard_arrow_left"; size: 20 }
+            contentItem: ChatIcon { name: "keyboard_arrow_left"; size: 20; color: chatState.inputTextColor }
             onClicked: chatState.expandQuickButtons()
         }
 

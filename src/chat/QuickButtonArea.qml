@@ -11,6 +11,8 @@ ListView {
     objectName: "quickButtonArea"
 
     property ChatQuickButtons buttons: null
+    // The names other than "提醒": near-black, light on a dark chat background.
+    property color labelColor: "#212121"
 
     implicitHeight: 50
     orientation: ListView.Horizontal
@@ -54,7 +56,7 @@ ListView {
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: Font.Medium
-            color: button.text === "提醒" ? "#E53935" : "#212121"
+            color: button.text === "提醒" ? "#E53935" : row.labelColor
             verticalAlignment: Text.AlignVCenter
         }
     }

@@ -7,8 +7,10 @@
 #include "chat_page_fakes.h"
 #include "core/api_service.h"
 #include "core/notification_service.h"
+#include "core/theme_palette.h"
 #include "core/websocket_service.h"
 #include "fakes.h"
+#include "qml_test_support.h"
 #include "shell/tessel_app_state.h"
 #include "test_http_server.h"
 
@@ -221,6 +223,54 @@ private slots:
         // A hint is a fainter text: on the text's side of grey.
         QVERIFY2((hint.lightnessF() > 0.5) == (text.lightnessF() > 0.5),
                  qPrintable(hint.name(QColor::HexArgb) + QStringLiteral(" with text ") + text.name()));
+    }
+
+    // The quick buttons' names and the arrow that unfolds them read on the
+    // chat's background in every theme: near-black on the "dark" theme's
+    // background was all but invisible.
+    void theQuickButtonsRead_data()
+    {
+        QTest::addColumn<QString>("theme");
+        for (const QString &theme : ThemePalette::keys())
+            QTest::newRow(qPrintable(theme)) << theme;
+    }
+
+    void theQuickButtonsRead()
+    {
+        QFETCH(QString, theme);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showChat(engine);
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *state = root->findChild<MainChatPageState *>();
+        QVERIFY(state);
+        User user;
+        user.id = 3;
+        user.theme = theme;
+        state->setUser(user);
+        const QColor ground = state->backgroundColor();
+        // Buttons of its own: the test server keeps no categories.
+        auto *area = root->findChild<QQuickItem *>(QStringLiteral("quickButtonArea"));
+        QVERIFY(area);
+        FoldingQuickButtons buttons([] {});
+        area->setProperty("buttons", QVariant::fromValue<QObject *>(&buttons));
+        QList<QQuickItem *> shown;
+        QTRY_VERIFY(!(shown = visibleChildren(root.get(), QStringLiteral("quickButton"))).isEmpty());
+        for (QQuickItem *button : std::as_const(shown)) {
+            auto *label = button->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            const double ratio = QmlTestSupport::contrast(label->property("color").value<QColor>(), ground);
+            QVERIFY2(ratio >= QmlTestSupport::kReadableContrast,
+                     qPrintable(button->property("text").toString() + QStringLiteral(": ") + QString::number(ratio)));
+        }
+        state->setQuickButtonState(MainChatPageState::QuickButtonState::Collapsed);
+        QList<QQuickItem *> expand;
+        QTRY_COMPARE((expand = visibleChildren(root.get(), QStringLiteral("expandQuickButtons"))).size(), 1);
+        auto *arrow = expand.constFirst()->property("contentItem").value<QQuickItem *>();
+        QVERIFY(arrow);
+        const double ratio = QmlTestSupport::contrast(arrow->property("color").value<QColor>(), ground);
+        QVERIFY2(ratio >= QmlTestSupport::kReadableContrast, qPrintable(QString::number(ratio)));
     }
 
     // A long chat of rows of every height at its newest message stops
