@@ -1,6 +1,8 @@
 #include "theme_palette.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,4 +46,23 @@ QStringList ThemePalette::keys()
 QColor getThemePrimaryColor(const QString &key)
 {
     return ThemePalette::forKey(key).primary;
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double first = luminance(a) + 0.05;
+    const double second = luminance(b) + 0.05;
+    return std::max(first, second) / std::min(first, second);
+}
+
+QColor readableOnLight(const QColor &colour, const QColor &ground, double ratio)
+{
+    QColor shown = colour;
+    for (int step = 0; step < 32 && contrastRatio(shown, ground) < ratio; ++step)
+        shown = shown.darker(112);
+    return shown;
 }

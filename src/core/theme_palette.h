@@ -21,3 +21,9 @@ struct ThemePalette
 };
 
 QColor getThemePrimaryColor(const QString &key);
+
+// How far apart two opaque colours read, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
+// `colour`, darkened step by step until it reads on the light `ground` at
+// `ratio` or better; as it is when it already does.
+QColor readableOnLight(const QColor &colour, const QColor &ground, double ratio);

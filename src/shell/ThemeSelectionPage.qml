@@ -104,6 +104,9 @@ Page {
         readonly property bool marked: modelData.key === themes.selectedTheme
         readonly property color first: modelData.firstColor
         readonly property color second: modelData.secondColor
+        // The words and icons on the card, and the words on the marked card.
+        readonly property color ink: modelData.inkColor
+        readonly property color markedText: modelData.markedTextColor
 
         function faded(colour: color, alpha: real): color {
             return Qt.rgba(colour.r, colour.g, colour.b, alpha)
@@ -153,7 +156,7 @@ Page {
                     anchors.centerIn: parent
                     name: card.modelData.icon
                     size: 28
-                    color: card.first
+                    color: card.ink
                 }
             }
             Column {
@@ -167,7 +170,7 @@ Page {
                     width: parent.width
                     text: card.modelData.title
                     textFormat: Text.PlainText
-                    color: card.marked ? "white" : card.first
+                    color: card.marked ? card.markedText : card.ink
                     font.pixelSize: 16
                     font.bold: true
                 }
@@ -175,7 +178,7 @@ Page {
                     width: parent.width
                     text: card.modelData.description
                     textFormat: Text.PlainText
-                    color: card.marked ? Qt.rgba(1, 1, 1, 0.7) : card.faded(card.first, 0.7)
+                    color: card.faded(card.marked ? card.markedText : card.ink, 0.7)
                     font.pixelSize: 13
                 }
             }
@@ -192,7 +195,7 @@ Page {
                     anchors.centerIn: parent
                     name: "check"
                     size: 20
-                    color: card.first
+                    color: card.ink
                 }
             }
         }

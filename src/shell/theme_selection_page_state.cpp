@@ -4,6 +4,7 @@
 #include "core/api_service.h"
 #include "core/async.h"
 #include "core/log_service.h"
+#include "core/theme_palette.h"
 #include "page_routes.h"
 
 #include <QColor>
@@ -34,18 +35,29 @@ const QList<ThemeCard> &themeCatalogue()
 
 namespace {
 
+// The words and icons of a card keep its first colour where it reads on
+// the near-white card, and are deepened where it does not (the pale cards'
+// pale yellow and blue were all but invisible); on the marked card they are
+// white where white reads on the first colour, else near-black.
+constexpr double kReadableWords = 4.5;
+
 QVariantList cardsOf(const QString &group)
 {
     QVariantList list;
     for (const ThemeCard &card : themeCatalogue()) {
         if (card.group != group)
             continue;
+        const QColor first = QColor::fromRgba(card.firstColor);
+        const QColor white(Qt::white);
+        const QColor markedWords = contrastRatio(white, first) >= 3.0 ? white : QColor(0x21, 0x21, 0x21);
         list.append(QVariantMap{{QStringLiteral("key"), card.key},
                                 {QStringLiteral("title"), card.title},
                                 {QStringLiteral("description"), card.description},
                                 {QStringLiteral("icon"), card.icon},
-                                {QStringLiteral("firstColor"), QColor::fromRgba(card.firstColor)},
-                                {QStringLiteral("secondColor"), QColor::fromRgba(card.secondColor)}});
+                                {QStringLiteral("firstColor"), first},
+                                {QStringLiteral("secondColor"), QColor::fromRgba(card.secondColor)},
+                                {QStringLiteral("inkColor"), readableOnLight(first, white, kReadableWords)},
+                                {QStringLiteral("markedTextColor"), markedWords}});
     }
     return list;
 }

@@ -905,6 +905,59 @@ private slots:
         QVERIFY(!texts.isEmpty()); // the title at least
     }
 
+    // The theme cards' words and icons read on their cards: the marked
+    // "浅色主题" wrote white on pale yellow, and "自动主题" pale blue on a
+    // card tinted with it.
+    void theThemeCardsWordsRead()
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view =
+            create(engine, QStringLiteral("qrc:/qt/qml/Marlow/shell/ThemeSelectionPage.qml"), false);
+        QVERIFY(view);
+        const auto over = [](const QColor &top, const QColor &under) {
+            const auto mix = [&](float a, float b) { return a * top.alphaF() + b * (1 - top.alphaF()); };
+            return QColor::fromRgbF(mix(top.redF(), under.redF()), mix(top.greenF(), under.greenF()),
+                                    mix(top.blueF(), under.blueF()));
+        };
+        int cards = 0;
+        QStringList unreadable;
+        for (QObject *object : madeObjects(view.get())) {
+            auto *card = qobject_cast<QQuickItem *>(object);
+            if (!card || object->property("marked").isNull() || object->property("second").isNull())
+                continue;
+            ++cards;
+            const bool marked = card->property("marked").toBool();
+            QColor first = card->property("first").value<QColor>();
+            QColor second = card->property("second").value<QColor>();
+            if (!marked) {
+                first.setAlphaF(0.2);
+                second.setAlphaF(0.15);
+            }
+            // The card's gradient at either end, on the white page.
+            const QList<QColor> grounds{over(first, Qt::white), over(second, Qt::white)};
+            auto *content = card->property("contentItem").value<QQuickItem *>();
+            QVERIFY(content);
+            for (QQuickItem *item : QmlTestSupport::itemsUnder(content)) {
+                if (!item->inherits("QQuickText") || !item->isVisible())
+                    continue;
+                // An icon in its box or circle lies on that first.
+                QQuickItem *box = item->parentItem();
+                const bool boxed = box && box->inherits("QQuickRectangle");
+                for (const QColor &ground : grounds) {
+                    const QColor under = boxed ? over(box->property("color").value<QColor>(), ground) : ground;
+                    const double ratio = QmlTestSupport::contrast(item->property("color").value<QColor>(), under);
+                    if (ratio < QmlTestSupport::kReadableContrast)
+                        unreadable << QStringLiteral("%1 \"%2\" on %3: %4")
+                                          .arg(card->property("text").toString(), item->property("text").toString(),
+                                               under.name())
+                                          .arg(ratio, 0, 'f', 2);
+                }
+            }
+        }
+        QCOMPARE(cards, 7);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
+    }
+
     // The word that confirms an account's deletion is sent upper-cased, so
     // it shows upper-cased as it is typed: a desktop keyboard takes no hint.
     void theDeletionWordShowsAsItIsSent()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme_palette.h"
+
 #include <QAccessible>
 #include <QColor>
 #include <QPoint>
@@ -187,13 +189,7 @@ inline double contrast(QColor text, const QColor &ground)
     const auto blend = [&](float over, float under) { return over * text.alphaF() + under * (1 - text.alphaF()); };
     text = QColor::fromRgbF(blend(text.redF(), ground.redF()), blend(text.greenF(), ground.greenF()),
                             blend(text.blueF(), ground.blueF()));
-    const auto luminance = [](const QColor &colour) {
-        const auto linear = [](float c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    };
-    const double a = luminance(text) + 0.05;
-    const double b = luminance(ground) + 0.05;
-    return std::max(a, b) / std::min(a, b);
+    return contrastRatio(text, ground);
 }
 
 // Whether a text is emoji alone, which a colour font draws in its own colours.
