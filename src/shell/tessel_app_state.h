@@ -106,7 +106,7 @@ public:
     // The desktop lifecycle of the window the view hands in, unless a test
     // set its own. A first page decided before the window was made is shown then.
     Q_INVOKABLE void watchWindow(QWindow *window);
-    AppLifecycleSource *lifecycleSource() const;
+    AppLifecycleSource *lifecycleSource() const override;
     void setLifecycleSource(AppLifecycleSource *source);
 
     const Clock &clock() const override;

@@ -95,6 +95,20 @@ void ChatPageState::start()
     runDetached(loadCurrentUser(), QStringLiteral("ChatPage.getCurrentUserId"));
     runDetached(m_dictation.initialize(), QStringLiteral("ChatPage.initializeSpeech"));
     m_refreshTimer = m_setup.social->timers->startPeriodic(kReloadInterval, [this] { onTick(); });
+    if (m_setup.lifecycle)
+        connect(m_setup.lifecycle, &AppLifecycleSource::lifecycleChanged, this, &ChatPageState::onLifecycle);
+}
+
+void ChatPageState::onLifecycle(AppLifecycleSource::Event event)
+{
+    using Event = AppLifecycleSource::Event;
+    const bool away = event == Event::Hidden || event == Event::Paused;
+    if (away == m_windowAway)
+        return;
+    m_windowAway = away;
+    // Back on screen, what came meanwhile is loaded (and marked read) at once.
+    if (!away && event != Event::Detached)
+        onTick();
 }
 
 QString ChatPageState::friendInitial() const
@@ -203,6 +217,10 @@ void ChatPageState::copyToClipboard(const QString &text)
 
 void ChatPageState::onTick()
 {
+    // Minimised or hidden, nobody reads along: a load would mark the friend's
+    // new messages read.
+    if (m_windowAway)
+        return;
     // Without the user's id every message reads as the friend's and none is
     // marked read: a profile that failed (the server away) is asked again.
     if (!m_currentUserId && !m_userLoading)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dictation.h"
+#include "platform/app_lifecycle_source.h"
 #include "private_message_model.h"
 #include "social_page_setup.h"
 #include "ui/frame_queue.h"
@@ -174,6 +175,7 @@ signals:
 private:
     void setBlocking(bool blocking);
     void onTick();
+    void onLifecycle(AppLifecycleSource::Event event);
     void beginVisibleLoad();
     void endVisibleLoad();
     void setSending(bool sending);
@@ -198,6 +200,7 @@ private:
     std::optional<QString> m_userTheme;
     int m_visibleLoads = 1; // the opening load shows the indicator from the start
     int m_loadsInFlight = 0;
+    bool m_windowAway = false; // minimised or hidden: the reload waits
     qint64 m_loadSequence = 0;
     qint64 m_appliedSequence = 0;
     bool m_isSending = false;

@@ -6,6 +6,7 @@
 #include "friend_reminder_dialog.h"
 #include "friend_requests_sheet.h"
 #include "guestbook_dialogs.h"
+#include "platform/app_lifecycle_source.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "platform/speech_recognizer.h"
@@ -82,7 +83,12 @@ void SocialPageEnvironment::useWindowHost(std::shared_ptr<WindowDialogHost> host
 
 SocialPageSetup SocialPageSetup::from(const PageEnvironment &page)
 {
-    return {page.api(), &page.clock(), page.messageBar(), page.navigator(), SocialPageEnvironment::shared()};
+    return {page.api(),
+            &page.clock(),
+            page.messageBar(),
+            page.navigator(),
+            SocialPageEnvironment::shared(),
+            page.lifecycleSource()};
 }
 
 SocialPageStart::SocialPageStart(SocialPageSetup setup)

@@ -2,9 +2,11 @@
 
 #include "ui/page_start.h"
 
+#include <QPointer>
 #include <memory>
 
 class ApiService;
+class AppLifecycleSource;
 class Clock;
 class MessageBarQueue;
 class Navigator;
@@ -20,6 +22,8 @@ struct SocialPageSetup
     MessageBarQueue *messageBar = nullptr;
     Navigator *navigator = nullptr;
     std::shared_ptr<SocialPageEnvironment> social;
+    // Whether the window is on screen; none in a setup of its own.
+    QPointer<AppLifecycleSource> lifecycle;
 
     // The page's collaborators and the shared social environment.
     static SocialPageSetup from(const PageEnvironment &page);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ApiService;
+class AppLifecycleSource;
 class Clock;
 class TimerFactory;
 class WindowDialogHost;
@@ -33,4 +34,7 @@ public:
     virtual MessageBarQueue *messageBar() const = 0;
     // Where the page's dialogs open; none before the root has a window.
     virtual WindowDialogHost *dialogHost() const { return nullptr; }
+    // The window's comings and goings (minimised, back on screen); none
+    // before the root watches its window.
+    virtual AppLifecycleSource *lifecycleSource() const { return nullptr; }
 };

@@ -3,17 +3,11 @@
 // Stand-ins for the main page's parts and the lifecycle, recording what the
 // page asks of them into one shared log so tests can check the order.
 
-#include "platform/app_lifecycle_source.h"
+#include "fakes.h"
 #include "shell/main_page_parts.h"
 
 #include <QStringList>
 #include <memory>
-
-class ScriptedLifecycleSource final : public AppLifecycleSource
-{
-public:
-    void emitEvent(Event event) { emit lifecycleChanged(event); }
-};
 
 struct PartsLog
 {

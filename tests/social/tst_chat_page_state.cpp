@@ -77,6 +77,7 @@ private:
     std::unique_ptr<SocialFixture> m_fx;
     std::unique_ptr<ChatPageState> m_page;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
+    ScriptedLifecycleSource m_lifecycle;
 
     TestHttpServer &server() { return m_fx->api.server; }
     FakeTimerFactory &timers() { return *m_fx->api.timers; }
@@ -101,8 +102,8 @@ private:
     // Makes the page and lets its opening load and profile arrive.
     void open(bool waitForProfile = true)
     {
-        ChatPageState::Setup setup{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar, &m_fx->navigator,
-                                   m_fx->social};
+        ChatPageState::Setup setup{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar,
+                                   &m_fx->navigator,    m_fx->social,     &m_lifecycle};
         m_page = std::make_unique<ChatPageState>(setup, kFriend, QStringLiteral("小红"));
         m_tester = std::make_unique<QAbstractItemModelTester>(m_page->messages(),
                                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -161,8 +162,8 @@ private slots:
     void opensWithAVisibleLoadAndTheReload()
     {
         routeConversation({message(1, kFriend, QStringLiteral("你好")), message(2, kMe, QStringLiteral("在吗"))});
-        ChatPageState::Setup setup{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar, &m_fx->navigator,
-                                   m_fx->social};
+        ChatPageState::Setup setup{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar,
+                                   &m_fx->navigator,    m_fx->social,     &m_lifecycle};
         ChatPageState page(setup, kFriend, QStringLiteral("小红"));
         QVERIFY(page.isLoading());
         page.start();
@@ -217,6 +218,38 @@ private slots:
         tick();
         QVERIFY(QTest::qWaitFor([&] { return markReadBodies().size() == marks + 2; }));
         QCOMPARE(model.total(), 0);
+    }
+
+    // Minimised or hidden, the chat loads nothing, so the friend's new
+    // messages are not marked read unseen; back on screen it loads and
+    // marks them at once, and the reload goes on.
+    void awayFromTheScreenNothingIsMarked()
+    {
+        using Event = AppLifecycleSource::Event;
+        routeConversation({message(1, kFriend, QStringLiteral("你好"))});
+        open();
+        const int loads = requestsTo(kConversation);
+        m_lifecycle.emitEvent(Event::Inactive);
+        m_lifecycle.emitEvent(Event::Hidden);
+        m_lifecycle.emitEvent(Event::Paused);
+        routeConversation(
+            {message(1, kFriend, QStringLiteral("你好")), message(2, kFriend, QStringLiteral("在吗"), 0)});
+        timers().advance(20000);
+        QTest::qWait(50);
+        QCOMPARE(requestsTo(kConversation), loads);
+        QCOMPARE(markReadBodies().size(), 0);
+
+        m_lifecycle.emitEvent(Event::Hidden);
+        QTest::qWait(50);
+        QCOMPARE(requestsTo(kConversation), loads);
+        m_lifecycle.emitEvent(Event::Inactive);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kConversation), loads + 1, kAnswerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(int(markReadBodies().size()), 1, kAnswerMs);
+        QCOMPARE(markReadBodies().constLast(), QByteArray(R"({"message_ids":[2]})"));
+        QTRY_COMPARE(m_page->messages()->rowCount(), 2);
+        m_lifecycle.emitEvent(Event::Resumed);
+        QVERIFY(QTest::qWaitFor([&] { return m_page->loadsInFlight() == 0; }));
+        tick();
     }
 
     void aChangedTickAppliesRowChangesAndJumps()

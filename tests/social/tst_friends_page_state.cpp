@@ -46,8 +46,8 @@ private:
 
     void open()
     {
-        FriendsPageState::Setup setup{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar, &m_fx->navigator,
-                                      m_fx->social};
+        FriendsPageState::Setup setup{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar,
+                                      &m_fx->navigator,    m_fx->social,     nullptr};
         m_page = std::make_unique<FriendsPageState>(setup);
         new QAbstractItemModelTester(m_page->friends(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_page.get());

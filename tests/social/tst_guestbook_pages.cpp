@@ -67,7 +67,7 @@ private:
     }
     SocialPageSetup setup() const
     {
-        return {m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar, &m_fx->navigator, m_fx->social};
+        return {m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar, &m_fx->navigator, m_fx->social, nullptr};
     }
     // A picture file that exists, so its upload can be sent.
     QString picture(const QString &name) const

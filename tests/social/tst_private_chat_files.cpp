@@ -116,8 +116,8 @@ private slots:
         m_transfers = std::make_shared<PrivateChatTransfers>(std::move(setup));
         m_fx->social->files = m_transfers;
 
-        ChatPageState::Setup page{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar, &m_fx->navigator,
-                                  m_fx->social};
+        ChatPageState::Setup page{m_fx->api.api.get(), &m_fx->api.clock, &m_fx->messageBar,
+                                  &m_fx->navigator,    m_fx->social,     nullptr};
         m_page = std::make_unique<ChatPageState>(page, kFriend, QStringLiteral("小红"));
         m_page->start();
         QVERIFY(QTest::qWaitFor([this] { return !m_page->isLoading(); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/app_lifecycle_source.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/downloader.h"
@@ -201,4 +202,11 @@ public:
     QByteArray bytes = "picture";
     QString failWith;
     QList<QPair<QUrl, QString>> requests;
+};
+
+// A lifecycle the test moves by hand.
+class ScriptedLifecycleSource final : public AppLifecycleSource
+{
+public:
+    void emitEvent(Event event) { emit lifecycleChanged(event); }
 };
