@@ -116,6 +116,13 @@ private:
         return root;
     }
 
+    // The chat's state once its window is shown; none when it could not be.
+    static MainChatPageState *shownState(QObject *root)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        return window && QTest::qWaitForWindowExposed(window) ? root->findChild<MainChatPageState *>() : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -241,9 +248,7 @@ private slots:
         QQmlEngine engine;
         std::unique_ptr<QObject> root = showChat(engine);
         QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *state = root->findChild<MainChatPageState *>();
+        MainChatPageState *state = shownState(root.get());
         QVERIFY(state);
         User user;
         user.id = 3;
@@ -281,8 +286,7 @@ private slots:
         std::unique_ptr<QObject> root = showChat(engine);
         QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *state = root->findChild<MainChatPageState *>();
+        MainChatPageState *state = shownState(root.get());
         QVERIFY(state);
         for (int i = 1; i <= 300; ++i) {
             ChatResponse reply;
@@ -312,9 +316,7 @@ private slots:
         std::unique_ptr<QObject> root = showChat(engine);
         QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-
-        auto *state = root->findChild<MainChatPageState *>();
+        MainChatPageState *state = shownState(root.get());
         QVERIFY(state);
         QCOMPARE(root->findChild<QQuickItem *>(QStringLiteral("menuBadge"))->property("text").toString(),
                  QStringLiteral("99+"));
