@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace {
 
@@ -19,8 +20,9 @@ void makeOwnerOnlyFolder(const QString &path)
 
 } // namespace
 
-TransferFolder::TransferFolder(QString parent)
+TransferFolder::TransferFolder(QString parent, bool removeEarlierFirst)
     : m_parent(std::move(parent))
+    , m_removeEarlierFirst(removeEarlierFirst)
 {}
 
 TransferFolder::~TransferFolder() = default;
@@ -68,6 +70,8 @@ QString TransferFolder::path()
 {
     if (m_dir)
         return m_dir->path();
+    if (std::exchange(m_removeEarlierFirst, false))
+        removeEarlierRuns(m_parent);
     if (!QDir().mkpath(m_parent))
         throw TransferFolderError("无法创建传输文件夹");
     makeOwnerOnlyFolder(m_parent);
@@ -100,10 +104,7 @@ bool TransferFolder::restrictToOwner(const QString &filePath)
 
 std::shared_ptr<TransferFolder> TransferFolder::forRun()
 {
-    static const std::shared_ptr<TransferFolder> folder = [] {
-        removeEarlierRuns(defaultParent());
-        return std::make_shared<TransferFolder>();
-    }();
+    static const std::shared_ptr<TransferFolder> folder = std::make_shared<TransferFolder>(defaultParent(), true);
     return folder;
 }
 

@@ -23,12 +23,14 @@ public:
 // upload. It lies in the user's cache folder (never the shared system
 // temporary folder) under a random name, readable by its owner only, and is
 // made on first use. A run's folder outlives the run, so a file handed to
-// another program stays readable; the next start removes it.
+// another program stays readable; the next run removes it when it first
+// makes its own.
 class TransferFolder
 {
 public:
-    // Runs' folders live under `parent`.
-    explicit TransferFolder(QString parent = defaultParent());
+    // Runs' folders live under `parent`; with `removeEarlierFirst`, what
+    // earlier runs left there goes when this one makes its folder.
+    explicit TransferFolder(QString parent = defaultParent(), bool removeEarlierFirst = false);
     ~TransferFolder();
     TransferFolder(const TransferFolder &) = delete;
     TransferFolder &operator=(const TransferFolder &) = delete;
@@ -36,7 +38,8 @@ public:
     // "transfers" in the user's cache folder.
     static QString defaultParent();
     // The run's one folder under defaultParent(), shared by every feature;
-    // earlier runs' folders go when it is first asked for.
+    // earlier runs' folders go when it makes its folder, not when it is
+    // asked for (the sign-in page asks, as the client starts).
     static std::shared_ptr<TransferFolder> forRun();
     // Removes what earlier runs left under `parent`; the folder of a run that
     // is still going (its lock is held) stays. Call once at start.
@@ -59,4 +62,5 @@ private:
     QString m_parent;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_removeEarlierFirst = false;
 };

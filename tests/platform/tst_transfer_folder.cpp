@@ -300,6 +300,25 @@ private slots:
         QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
     }
 
+    void theRunsFolderClearsEarlierRunsAtItsFirstUse()
+    {
+        // Made as the client starts; the disk is not touched until a
+        // transfer needs the folder.
+        QTemporaryDir root;
+        const QString parent = root.filePath(QStringLiteral("transfers"));
+        QVERIFY(QDir().mkpath(parent + QStringLiteral("/run-old")));
+
+        TransferFolder folder(parent, true);
+        QVERIFY(QFileInfo::exists(parent + QStringLiteral("/run-old")));
+
+        const QString path = folder.path();
+        QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/run-old")));
+        QVERIFY(QFileInfo::exists(path));
+        // Asked again, its own folder stays.
+        QCOMPARE(folder.path(), path);
+        QVERIFY(QFileInfo::exists(path));
+    }
+
     void removingFromAMissingFolderDoesNothing()
     {
         QTemporaryDir root;
