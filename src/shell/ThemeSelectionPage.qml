@@ -14,10 +14,13 @@ Page {
     title: "主题设置"
 
     property PageEnvironment appState: null
+    // The profile's theme, marked as the page opens.
+    property string currentTheme: ""
 
     ThemeSelectionPageState {
         id: themes
         environment: page.appState
+        currentTheme: page.currentTheme
     }
 
     header: PageAppBar {

@@ -63,9 +63,11 @@ Route assistantLookPage()
     return {QStringLiteral("AIAvatarPage"), viewUrl(QStringLiteral("shell/AIAvatarPage.qml")), {}};
 }
 
-Route themeSelectionPage()
+Route themeSelectionPage(const QString &currentTheme)
 {
-    return {QStringLiteral("ThemeSelectionPage"), viewUrl(QStringLiteral("shell/ThemeSelectionPage.qml")), {}};
+    return {QStringLiteral("ThemeSelectionPage"),
+            viewUrl(QStringLiteral("shell/ThemeSelectionPage.qml")),
+            {{QStringLiteral("currentTheme"), currentTheme}}};
 }
 
 Route chatBackgroundPage()

@@ -20,7 +20,8 @@ Route chatPage(qint64 friendId, const QString &friendName);
 // The pages the settings open.
 Route profilePage(const User &user);
 Route assistantLookPage();
-Route themeSelectionPage();
+// `currentTheme`: the key the profile holds, marked until a save.
+Route themeSelectionPage(const QString &currentTheme = QString());
 Route chatBackgroundPage();
 Route changePasswordPage();
 

@@ -141,7 +141,8 @@ QCoro::Task<> SettingsPageState::themeRoute()
         co_return;
     QPointer<SettingsPageState> self(this);
     print(QStringLiteral("📄 [SettingsPage] 打开主题设置页面"));
-    QCoro::Task<QVariant> closed = navigator()->pushForResult(PageRoutes::themeSelectionPage());
+    QCoro::Task<QVariant> closed =
+        navigator()->pushForResult(PageRoutes::themeSelectionPage(m_currentUser.theme.value_or(QString())));
     const QVariant result = co_await std::move(closed);
     print(QStringLiteral("📄 [SettingsPage] 从主题设置页返回，result = ")
           + (result.isValid() ? result.toString() : QStringLiteral("null")));

@@ -82,6 +82,11 @@ void ThemeSelectionPageState::markTheme(const QString &key)
     emit selectedThemeChanged();
 }
 
+void ThemeSelectionPageState::setCurrentTheme(const QString &key)
+{
+    markTheme(key.isEmpty() ? QStringLiteral("light") : key);
+}
+
 void ThemeSelectionPageState::chooseTheme(const QString &key)
 {
     if (busy())

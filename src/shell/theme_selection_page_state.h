@@ -30,6 +30,8 @@ class ThemeSelectionPageState : public AccountPageState
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString selectedTheme READ selectedTheme NOTIFY selectedThemeChanged)
+    // The profile's theme as the page opens ("light" when it has none).
+    Q_PROPERTY(QString currentTheme READ selectedTheme WRITE setCurrentTheme NOTIFY selectedThemeChanged)
     Q_PROPERTY(QVariantList basicThemes READ basicThemes CONSTANT)
     Q_PROPERTY(QVariantList youngThemes READ youngThemes CONSTANT)
 
@@ -40,6 +42,8 @@ public:
     using AccountPageState::AccountPageState;
 
     QString selectedTheme() const { return m_selectedTheme; }
+    // Marks the theme in use as the page opens.
+    void setCurrentTheme(const QString &key);
     QVariantList basicThemes() const;
     QVariantList youngThemes() const;
 

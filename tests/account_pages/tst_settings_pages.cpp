@@ -261,6 +261,29 @@ private slots:
             QCOMPARE(page->gradientStart(), QColor::fromRgba(0xFFFF69B4));
     }
 
+    void theThemeInUseIsMarkedAsThePageOpens_data()
+    {
+        QTest::addColumn<QString>("profileTheme");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("dark") << QStringLiteral("dark") << QStringLiteral("dark");
+        QTest::newRow("candy") << QStringLiteral("candy") << QStringLiteral("candy");
+        QTest::newRow("none given") << QString() << QStringLiteral("light");
+    }
+
+    void theThemeInUseIsMarkedAsThePageOpens()
+    {
+        QFETCH(QString, profileTheme);
+        QFETCH(QString, marked);
+        auto settings = makeSettings(userWith(7, profileTheme));
+        auto route = settings->themeRoute();
+        QCOMPARE(m_fx->routes().constLast(), QStringLiteral("ThemeSelectionPage"));
+        const QVariant handed = m_fx->app->navigator()->top()->properties.value(QStringLiteral("currentTheme"));
+        ThemeSelectionPageState page(m_fx->app.get(), m_fx->services());
+        page.setCurrentTheme(handed.toString());
+        QCOMPARE(page.selectedTheme(), marked);
+        m_fx->app->navigator()->pop();
+    }
+
     void themeCatalogueOrderAndKeys()
     {
         QStringList keys;
@@ -305,7 +328,7 @@ private slots:
             flag = (co_await std::move(closed)).toBool();
         }(m_fx->app->navigator()->pushForResult(PageRoutes::themeSelectionPage()), closedWith);
         ThemeSelectionPageState page(m_fx->app.get(), m_fx->services());
-        QCOMPARE(page.selectedTheme(), QStringLiteral("light")); // whatever the user's theme
+        QCOMPARE(page.selectedTheme(), QStringLiteral("light")); // none handed in
         runSave(page, key, QStringLiteral("标题"));
         QCOMPARE(m_fx->lastBody(kUpdateProfile).value(QStringLiteral("theme")).toString(), key);
         QCOMPARE(page.selectedTheme(), marked);

@@ -958,6 +958,26 @@ private slots:
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
     }
 
+    // The page opens on the theme in use, not on "浅色主题" whatever it is.
+    void theThemeInUseIsMarked()
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> view =
+            create(engine, QStringLiteral("qrc:/qt/qml/Marlow/shell/ThemeSelectionPage.qml"), false);
+        QVERIFY(view);
+        const auto markedCards = [&view] {
+            QStringList marked;
+            for (QObject *object : madeObjects(view.get())) {
+                if (!object->property("second").isNull() && object->property("marked").toBool())
+                    marked << object->property("text").toString();
+            }
+            return marked;
+        };
+        QCOMPARE(markedCards(), QStringList{QStringLiteral("浅色主题")});
+        view->setProperty("currentTheme", QStringLiteral("ocean"));
+        QCOMPARE(markedCards(), QStringList{QStringLiteral("深海蓝")});
+    }
+
     // The word that confirms an account's deletion is sent upper-cased, so
     // it shows upper-cased as it is typed: a desktop keyboard takes no hint.
     void theDeletionWordShowsAsItIsSent()
