@@ -675,6 +675,7 @@ QCoro::Task<> ApiService::logout()
     co_await clearToken();
     if (!self)
         co_return;
+    const quint64 changes = m_tokenChanges;
     try {
         co_await sendWithin("POST", QStringLiteral("/api/auth/logout"), true, QByteArray(), m_logoutTimeout);
     } catch (...) {
@@ -682,7 +683,9 @@ QCoro::Task<> ApiService::logout()
     }
     if (!self)
         co_return;
-    replaceToken(std::nullopt);
+    // A sign-in answered meanwhile keeps its token.
+    if (m_tokenChanges == changes)
+        replaceToken(std::nullopt);
 }
 
 QCoro::Task<User> ApiService::getUserProfile()

@@ -223,6 +223,22 @@ private slots:
             QCOMPARE(m_fx->server.requests().constLast().header("Authorization"), QByteArray("Bearer t1"));
     }
 
+    // Signed out while the server answers slowly, the user signed in again
+    // meanwhile: that sign-in keeps its token.
+    void aSignInDuringASignOutKeepsItsToken()
+    {
+        m_fx->signIn(QStringLiteral("t1"));
+        ScriptedResponse slow = ScriptedResponse::json(200, "{}");
+        slow.delayMs = 400;
+        m_fx->server.addRoute("POST", QStringLiteral("/ai/api/auth/logout"), slow);
+        QCoro::Task<> leaving = m_fx->api->logout();
+        QVERIFY(m_fx->server.waitForRequests(1));
+        m_fx->signIn(QStringLiteral("t2"));
+        awaitTask(std::move(leaving));
+        QCOMPARE(m_fx->api->token(), std::optional<QString>(QStringLiteral("t2")));
+        QVERIFY(m_fx->credentials->entries.contains(QStringLiteral("auth_token")));
+    }
+
     void serviceDestroyedWhileCallsWait_data()
     {
         QTest::addColumn<QString>("call");
