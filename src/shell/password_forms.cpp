@@ -131,9 +131,7 @@ QCoro::Task<> RegisterPageState::registerAccount()
     setBusy(true);
     QPointer<RegisterPageState> self(this);
     ApiService *service = api();
-    // The root's pieces carry a sign-in the reply made: the page may be gone by then,
-    // and a stored token under the sign-in page would sign the user in only at the next start.
-    QPointer<Navigator> stack = navigator();
+    // The page may be gone by the answer; the window's bar still says it.
     QPointer<MessageBarQueue> bar = environment() ? environment()->messageBar() : nullptr;
     try {
         const User user = co_await service->registerWithVerification(m_email.trimmed(), m_password,
@@ -142,10 +140,13 @@ QCoro::Task<> RegisterPageState::registerAccount()
         // sign-in made meanwhile on the page the user went back to.
         const bool signedIn = !user.token.isEmpty() && service->token() == user.token;
         if (!self) {
-            if (signedIn && stack) {
+            // The user went on (to the sign-in page, maybe typing a password
+            // there): the new account is not put in its place. It exists, and
+            // its sign-in is not kept for the next start either.
+            if (signedIn) {
                 if (bar)
                     bar->show(QStringLiteral("注册成功！"));
-                stack->clearAndPush(PageRoutes::mainPage(user));
+                co_await service->logout();
             }
             co_return;
         }

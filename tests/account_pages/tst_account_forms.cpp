@@ -181,9 +181,12 @@ private slots:
         QTest::addColumn<qint64>("shownUser");
         QTest::addColumn<QString>("token");
         const QByteArray signsIn = R"({"success":true,"token":"tok","user_id":9,"username":"li wei"})";
-        QTest::newRow("signed in: the main page, as after staying")
-            << signsIn << false << QStringLiteral("注册成功！") << QStringList{QStringLiteral("MainPage")} << qint64(9)
-            << QStringLiteral("tok");
+        // The sign-in page the user went back to stays (what they type
+        // there went into the new account's chat): the account is made,
+        // its sign-in is not kept.
+        QTest::newRow("signed in: signed out again, the sign-in page stays")
+            << signsIn << false << QStringLiteral("注册成功！") << QStringList{QStringLiteral("LoginPage")} << qint64(0)
+            << QString();
         QTest::newRow("nobody signed in: the sign-in page stays")
             << QByteArray(R"({"success":true,"user_id":9,"username":"li wei"})") << false << QString()
             << QStringList{QStringLiteral("LoginPage")} << qint64(0) << QString();
@@ -227,6 +230,8 @@ private slots:
             QCOMPARE(user.id, std::optional<qint64>(shownUser));
         }
         QCOMPARE(m_fx->fx.api->token().value_or(QString()), token);
+        if (token.isEmpty())
+            QVERIFY(!m_fx->fx.credentials->entries.contains(QStringLiteral("auth_token")));
     }
 
     void registrationRefusals_data()
