@@ -422,18 +422,29 @@ QCoro::Task<> MainChatPageState::runSend(std::optional<QString> given)
     if (!isStarted())
         co_return;
     QString chosen;
-    if (given && !given->trimmed().isEmpty())
+    bool fromField = false;
+    if (given && !given->trimmed().isEmpty()) {
         chosen = *given;
-    else if (!m_inputText.trimmed().isEmpty())
+    } else if (!m_inputText.trimmed().isEmpty()) {
         chosen = m_inputText;
-    else if (!m_voiceText.isEmpty())
+        fromField = true;
+    } else if (!m_voiceText.isEmpty()) {
         chosen = m_voiceText;
-    else
+        fromField = true;
+    } else {
         co_return;
+    }
     const QString text = chosen.trimmed();
     if (text.isEmpty())
         co_return;
 
+    // The field gives its text up as it is sent: what is typed while the
+    // reply is awaited is the next message, not an addition to this one,
+    // and a second press of the send button finds nothing to send again.
+    if (fromField) {
+        replaceInputText(QString());
+        setVoiceText(QString());
+    }
     addToHistory(text);
     if (m_dictation.isListening()) {
         QCoro::Task<> stopping = m_dictation.stop();
@@ -449,10 +460,11 @@ QCoro::Task<> MainChatPageState::runSend(std::optional<QString> given)
     auto delivery = deliver(std::move(message), std::nullopt, true);
     if (!co_await std::move(delivery))
         co_return;
-    // What the user typed since the send stays in the field.
+    // A quick button's text leaves what is being typed alone.
     if (m_inputText.trimmed() == text)
         replaceInputText(QString());
-    setVoiceText(QString());
+    if (!fromField)
+        setVoiceText(QString());
 }
 
 QCoro::Task<> MainChatPageState::sendMessageWithFile(QString message, qint64 fileId, std::optional<QString> imageUrl,

@@ -470,6 +470,9 @@ private slots:
         QCOMPARE(m_page->inputText(), QString());
     }
 
+    // The field empties as its text goes out: a double click on the send
+    // button sent it twice, and what was typed while the reply was awaited
+    // went out joined to it.
     void aReplyKeepsWhatWasTypedSinceTheSend()
     {
         m_server.clearRoutes();
@@ -480,15 +483,19 @@ private slots:
 
         m_page->setInputText(QStringLiteral("第一句"));
         auto first = m_page->sendMessage();
+        QCOMPARE(m_page->inputText(), QString());
+        auto again = m_page->sendMessage(); // the double click's second press
         QVERIFY(m_server.waitForRequests(1));
         m_page->setInputText(QStringLiteral("正在写的第二句"));
         awaitTask(std::move(first));
+        awaitTask(std::move(again));
         QCOMPARE(m_page->inputText(), QStringLiteral("正在写的第二句"));
+        QCOMPARE(m_server.requests(kChat).size(), 1);
+        QCOMPARE(m_page->inputHistory(), QStringList{QStringLiteral("第一句")});
 
-        // Unchanged since the send: cleared.
-        m_page->setInputText(QStringLiteral("第三句"));
-        awaitTask(m_page->sendMessage());
-        QCOMPARE(m_page->inputText(), QString());
+        // A quick button's text leaves the field as it is.
+        awaitTask(m_page->sendMessage(QStringLiteral("工作")));
+        QCOMPARE(m_page->inputText(), QStringLiteral("正在写的第二句"));
     }
 
     void thinkingRowStaysWhileAnyReplyIsAwaited()
