@@ -283,17 +283,27 @@ QCoro::Task<> ChangePasswordPageState::changePassword()
     }
     setBusy(true);
     QPointer<ChangePasswordPageState> self(this);
+    // Left before the answer, the user is still told which password holds.
+    QPointer<MessageBarQueue> bar = environment() ? environment()->messageBar() : nullptr;
+    const auto tell = [&bar](const QString &text) {
+        if (bar)
+            bar->show(text, MessageBarQueue::Tone::Normal, kChangeMessageDuration);
+    };
     try {
         co_await api()->changePassword(m_newPassword, m_oldPassword);
-        if (!self)
+        if (!self) {
+            tell(QStringLiteral("密码修改成功"));
             co_return;
+        }
         setBusy(false);
         showMessage(QStringLiteral("密码修改成功"), MessageBarQueue::Tone::Normal, kChangeMessageDuration);
         leave();
         co_return;
     } catch (const std::exception &error) {
-        if (!self)
+        if (!self) {
+            tell(describeFailure(error));
             co_return;
+        }
         // This page shows the description as it comes.
         showMessage(describeFailure(error), MessageBarQueue::Tone::Normal, kChangeMessageDuration);
     }

@@ -534,26 +534,44 @@ private slots:
         QVERIFY(!page.busy());
     }
 
-    // Left by the back arrow while the change is sent: its view, and the
-    // state, stay until the pop's transition ends, so the answer comes to a
-    // live state; it closes nothing more, and the page beneath stays.
+    void changeAnsweredAfterThePageWentClosesNothingMore_data()
+    {
+        QTest::addColumn<bool>("stateGone");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        // Its view, and the state, stay until the pop's transition ends.
+        QTest::newRow("changed, the state still there") << false << 200 << QStringLiteral("密码修改成功");
+        // A slow server answers long after: the user is still told, whichever way it went.
+        QTest::newRow("changed, the state gone") << true << 200 << QStringLiteral("密码修改成功");
+        QTest::newRow("refused, the state gone")
+            << true << 400 << QStringLiteral("Exception: 网络错误: Exception: 修改密码失败");
+    }
+
+    // Left by the back arrow while the change is sent: the answer closes
+    // nothing more, and the page beneath stays.
     void changeAnsweredAfterThePageWentClosesNothingMore()
     {
+        QFETCH(bool, stateGone);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
         m_fx->fx.signIn(QStringLiteral("tok"));
-        ScriptedResponse slow = ScriptedResponse::json(200, R"({"success":true})");
+        ScriptedResponse slow =
+            ScriptedResponse::json(status, status == 200 ? QByteArray(R"({"success":true})") : QByteArray("{}"));
         slow.delayMs = 150;
         m_fx->fx.route("POST", kChange, slow);
         m_fx->app->navigator()->clearAndPush(PageRoutes::mainPage(User()));
         m_fx->app->navigator()->push(PageRoutes::themeSelectionPage());
         m_fx->app->navigator()->push(PageRoutes::changePasswordPage());
-        ChangePasswordPageState page(m_fx->app.get(), m_fx->services());
-        page.setTexts(QStringLiteral("old"), QStringLiteral("123456"), QStringLiteral("123456"));
-        QCoro::Task<> changing = page.changePassword();
+        auto page = std::make_unique<ChangePasswordPageState>(m_fx->app.get(), m_fx->services());
+        page->setTexts(QStringLiteral("old"), QStringLiteral("123456"), QStringLiteral("123456"));
+        QCoro::Task<> changing = page->changePassword();
         QTRY_COMPARE(m_fx->requestCount(kChange), 1);
-        page.goBack();
+        page->goBack();
+        if (stateGone)
+            page.reset();
         QCOMPARE(m_fx->routes().size(), 2);
         awaitTask(std::move(changing));
-        QCOMPARE(m_fx->shownMessage(), QStringLiteral("密码修改成功"));
+        QCOMPARE(m_fx->shownMessage(), shown);
         QCOMPARE(m_fx->routes().size(), 2);
     }
 };
