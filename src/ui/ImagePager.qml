@@ -46,9 +46,15 @@ FocusScope {
     }
 
     focus: true
+    // Keys the focused control leaves reach here: with a bar's button
+    // focused (after a click on it, or a sheet it opened closed), + and -
+    // still zoom the shown picture.
     Keys.onPressed: (event) => {
+        const shown = list.currentItem as ZoomableImage
         if (event.key === Qt.Key_Escape) {
             pager.closeRequested()
+            event.accepted = true
+        } else if (shown && shown.handleKey(event.key)) {
             event.accepted = true
         } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
             pager.step(event.key === Qt.Key_Left ? -1 : 1)

@@ -34,6 +34,8 @@ Item {
     function zoomIn() { controller.zoomIn() }
     function zoomOut() { controller.zoomOut() }
     function resetZoom() { controller.reset() }
+    // The zoom and pan keys, for a viewer whose buttons have the keys.
+    function handleKey(key: int): bool { return controller.handleKey(key) }
 
     clip: true
     focus: true

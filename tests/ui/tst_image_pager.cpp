@@ -228,6 +228,25 @@ private slots:
         QTRY_VERIFY(settledAt(2));
     }
 
+    // A bar's button has the keys after a click on it: + and - still zoom
+    // the shown picture, and the arrows go on paging.
+    void theZoomKeysWorkWhileAButtonHasTheKeys()
+    {
+        makePager(1);
+        QTRY_VERIFY(settledAt(1));
+        QTRY_COMPARE(page(1)->property("status").toInt(), 1);
+        QQuickItem *close = findItem(m_window->contentItem(), QStringLiteral("imagePagerCloseButton"));
+        QVERIFY(close);
+        close->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Plus);
+        QTRY_VERIFY(m_pager->property("zoomed").toBool());
+        QVERIFY(close->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Minus);
+        QTRY_VERIFY(!m_pager->property("zoomed").toBool());
+        QTest::keyClick(m_window.get(), Qt::Key_Right);
+        QTRY_VERIFY(settledAt(2));
+    }
+
     void escapeAndCloseAskToClose()
     {
         makePager(1);
